@@ -1,0 +1,53 @@
+# Entry points for people and CI. Every target installs missing packages first, so each one
+# works on a fresh machine.
+.PHONY: all deps host host-asan image demo test test-asan image-check bench fuzz format tidy clean
+
+JOBS ?= $(shell nproc)
+
+all: host image
+
+deps:
+	@bash scripts/install-deps.sh
+
+build/host/build.ninja: | deps
+	cmake --preset host >/dev/null
+
+build/host-asan/build.ninja: | deps
+	cmake --preset host-asan >/dev/null
+
+build/efi/build.ninja: | deps
+	cmake --preset efi >/dev/null
+
+host: build/host/build.ninja
+	cmake --build --preset host -j $(JOBS)
+
+host-asan: build/host-asan/build.ninja
+	cmake --build --preset host-asan -j $(JOBS)
+
+image: build/efi/build.ninja
+	cmake --build --preset efi -j $(JOBS)
+
+demo: host image
+	@bash scripts/demo.sh
+
+test: host image
+	ctest --preset host -j $(JOBS)
+	@bash scripts/check-image.sh build/efi/ResultsCacheDxe.efi
+
+test-asan: host-asan
+	ctest --preset host-asan -j $(JOBS)
+
+image-check: image
+	@bash scripts/check-image.sh build/efi/ResultsCacheDxe.efi
+
+bench: host
+	./build/host/bin/benchmarks --benchmark_min_time=0.2
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+tidy: host
+	git ls-files '*.cpp' | grep -v '^fuzz/' | xargs clang-tidy -p build/host --quiet
+
+clean:
+	rm -rf build

@@ -1,0 +1,91 @@
+# Host build: the firmware sources as a library, the firmware simulation, the tests, tools,
+# benchmarks and (with clang and the sanitizer preset) the fuzz targets.
+option(RC_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(RC_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+if(RC_SANITIZE)
+  set(SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${SANITIZE_FLAGS})
+  add_link_options(${SANITIZE_FLAGS})
+endif()
+if(RC_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+add_library(firmware STATIC ${FIRMWARE_SOURCES})
+target_include_directories(firmware PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(firmware PRIVATE ${FIRMWARE_FLAGS} ${WARNING_FLAGS})
+
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+
+# The firmware simulation that tests and tools run the driver against.
+file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/*.cpp)
+add_library(sim STATIC ${SIM_SOURCES})
+target_link_libraries(sim PUBLIC firmware nlohmann_json::nlohmann_json)
+target_compile_options(sim PRIVATE ${WARNING_FLAGS})
+
+enable_testing()
+include(GoogleTest)
+
+# Shared test helpers, if any, live in tests/support.
+file(GLOB TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+add_library(test_support STATIC ${TEST_SUPPORT_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+target_link_libraries(test_support PUBLIC sim GTest::gtest GTest::gmock)
+target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_compile_options(test_support PRIVATE ${WARNING_FLAGS})
+
+# One test program a folder of tests/: tests/<name>/*.cpp becomes <name>_tests.
+file(GLOB TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
+foreach(Dir ${TEST_DIRS})
+  get_filename_component(Name ${Dir} NAME)
+  file(GLOB Sources CONFIGURE_DEPENDS ${Dir}/*.cpp)
+  if(NOT IS_DIRECTORY ${Dir} OR Name STREQUAL "support" OR NOT Sources)
+    continue()
+  endif()
+  add_executable(${Name}_tests ${Sources})
+  target_link_libraries(${Name}_tests PRIVATE test_support GTest::gtest_main)
+  target_compile_options(${Name}_tests PRIVATE ${WARNING_FLAGS})
+  if(EXISTS ${Dir}/extra.cmake)
+    include(${Dir}/extra.cmake)
+  endif()
+  gtest_discover_tests(${Name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+                       "RC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endforeach()
+
+# One program a folder of tools/: tools/<name>/*.cpp becomes bin/<name>.
+file(GLOB TOOL_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/*)
+foreach(Dir ${TOOL_DIRS})
+  get_filename_component(Name ${Dir} NAME)
+  file(GLOB Sources CONFIGURE_DEPENDS ${Dir}/*.cpp)
+  if(NOT IS_DIRECTORY ${Dir} OR NOT Sources)
+    continue()
+  endif()
+  add_executable(${Name} ${Sources})
+  target_link_libraries(${Name} PRIVATE sim CLI11::CLI11)
+  target_compile_options(${Name} PRIVATE ${WARNING_FLAGS})
+endforeach()
+
+# All benchmarks in one program, so that one run shows every pair side by side.
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
+if(BENCH_SOURCES)
+  add_executable(benchmarks ${BENCH_SOURCES})
+  target_link_libraries(benchmarks PRIVATE sim benchmark::benchmark benchmark::benchmark_main)
+  target_compile_options(benchmarks PRIVATE ${WARNING_FLAGS})
+endif()
+
+# One fuzz target a file of fuzz/: fuzz/<name>.cpp becomes bin/fuzz_<name>.
+if(RC_FUZZ)
+  file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(Source ${FUZZ_SOURCES})
+    get_filename_component(Name ${Source} NAME_WE)
+    add_executable(fuzz_${Name} ${Source})
+    target_link_libraries(fuzz_${Name} PRIVATE sim)
+    target_compile_options(fuzz_${Name} PRIVATE ${WARNING_FLAGS})
+    target_link_options(fuzz_${Name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endif()

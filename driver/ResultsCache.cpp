@@ -1,0 +1,253 @@
+// The results cache. The entry reads the change flag and the saved results, hands them back on
+// an unchanged boot and asks for the variable to be locked; two arrival notifications mark a
+// configuration change and save fresh results.
+#include "driver/ResultsCache.h"
+
+#include "base/Memory.h"
+#include "base/Pool.h"
+
+VOID *HobListCache = nullptr;
+ResultsProtocol *ResultsInterface = nullptr;
+UINT32 ConfigChangeFlag = 0;
+
+namespace {
+
+// Notification events still registered with the firmware. An entry that fails is unloaded by the
+// firmware, so it withdraws them first: a later protocol installation must not call into an
+// image that is gone.
+EFI_EVENT OpenNotifyEvents[2] = {nullptr, nullptr};
+
+// The two arrivals the cache follows, registered in this order.
+struct ArrivalRow {
+  const EFI_GUID *Protocol;
+  EFI_EVENT_NOTIFY NotifyFunction;
+};
+constexpr ArrivalRow ArrivalTable[] = {
+    {&ResultsReadyProtocolGuid, OnResultsReady},
+    {&ConfigChangeProtocolGuid, OnConfigChange},
+};
+static_assert(sizeof(ArrivalTable) / sizeof(ArrivalTable[0]) ==
+              sizeof(OpenNotifyEvents) / sizeof(OpenNotifyEvents[0]));
+
+VOID RememberNotifyEvent(EFI_EVENT Event) {
+  for (EFI_EVENT &Slot : OpenNotifyEvents) {
+    if (Slot == nullptr) {
+      Slot = Event;
+      return;
+    }
+  }
+}
+
+VOID CloseNotifyEvent(EFI_EVENT Event) {
+  for (EFI_EVENT &Slot : OpenNotifyEvents) {
+    if (Slot == Event) {
+      Slot = nullptr;
+    }
+  }
+  BootServicesPtr->CloseEvent(Event);
+}
+
+VOID WithdrawNotifications() {
+  for (EFI_EVENT &Slot : OpenNotifyEvents) {
+    if (Slot != nullptr) {
+      EFI_EVENT Event = Slot;
+      Slot = nullptr;
+      BootServicesPtr->CloseEvent(Event);
+    }
+  }
+}
+
+bool IsProtocolInstalled(const EFI_GUID &Protocol) {
+  VOID *Interface = nullptr;
+  return !EFI_ERROR(BootServicesPtr->LocateProtocol(&Protocol, nullptr, &Interface));
+}
+
+EFI_STATUS WriteConfigChangeFlag(UINT32 Value) {
+  return RuntimeServicesPtr->SetVariable(ConfigChangeVariableName, &ConfigChangeVariableGuid,
+                                         CacheVariableAttributes, sizeof(Value), &Value);
+}
+
+// Walks the HOB list to the reuse HOB. A HobLength shorter than a HOB header would never advance
+// (or would step into the middle of the HOB just read), so the list is taken as ending there.
+const EFI_HOB_GUID_TYPE *FindResultsReuseHob() {
+  const auto *Hob = static_cast<const UINT8 *>(FindHobList());
+  if (Hob == nullptr) {
+    return nullptr;
+  }
+  for (;;) {
+    const auto *Header = reinterpret_cast<const EFI_HOB_GENERIC_HEADER *>(Hob);
+    if (Header->HobType == EFI_HOB_TYPE_END_OF_HOB_LIST ||
+        Header->HobLength < sizeof(EFI_HOB_GENERIC_HEADER)) {
+      return nullptr;
+    }
+    const auto *GuidHob = reinterpret_cast<const EFI_HOB_GUID_TYPE *>(Hob);
+    if (Header->HobType == EFI_HOB_TYPE_GUID_EXTENSION &&
+        Header->HobLength >= sizeof(EFI_HOB_GUID_TYPE) &&
+        GuidsEqual(GuidHob->Name, ResultsReuseHobGuid)) {
+      return GuidHob;
+    }
+    Hob += Header->HobLength;
+  }
+}
+
+// A reuse HOB too short to hold ReuseEnabled allows nothing: its flag is not read past its end.
+bool ReuseAllowed(const EFI_HOB_GUID_TYPE *Hob) {
+  if (Hob == nullptr || Hob->Header.HobLength < sizeof(ResultsReuseHob)) {
+    return false;
+  }
+  return reinterpret_cast<const ResultsReuseHob *>(Hob)->ReuseEnabled != 0;
+}
+
+// Reads "HSTI_RESULTS": a size query, then the read into a pool block one byte larger than the
+// data. The block is never freed: it is handed back, or stays. The data start at the block's
+// first byte. A block that cannot be had counts as a failed read.
+EFI_STATUS ReadSavedResults(VOID **Data, UINTN *DataSize) {
+  UINT32 Attributes = 0;
+  *Data = nullptr;
+  *DataSize = 0;
+  EFI_STATUS Status = RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid,
+                                                      &Attributes, DataSize, nullptr);
+  if (!EFI_ERROR(Status)) {
+    return Status;
+  }
+  VOID *Block = AllocateBootPool(*DataSize + 1);
+  if (Block == nullptr) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  *Data = Block;
+  return RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid, &Attributes,
+                                         DataSize, Block);
+}
+
+// Gives the saved results to the producer's interface, then asks for the variable to be locked.
+EFI_STATUS HandBackSavedResults(VOID *Data, UINTN DataSize) {
+  ResultsInterface->ResultsData = Data;
+  ResultsInterface->ResultsSize = DataSize;
+  VOID *Interface = nullptr;
+  if (EFI_ERROR(BootServicesPtr->LocateProtocol(&VariableLockProtocolGuid, nullptr, &Interface)) ||
+      Interface == nullptr) {
+    return EFI_SUCCESS;
+  }
+  auto *Lock = static_cast<VariableLockProtocol *>(Interface);
+  const EFI_STATUS Status = Lock->LockVariable(Lock, ResultsVariableName, &ResultsVariableGuid);
+  if (EFI_ERROR(Status)) {
+    // The error makes the firmware unload this image: nothing of it may stay registered.
+    WithdrawNotifications();
+    return Status;
+  }
+  return EFI_SUCCESS;
+}
+
+} // namespace
+
+extern "C" EFI_STATUS EFIAPI DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  (VOID) ImageHandle;
+  BootServicesPtr = SystemTable->BootServices;
+  RuntimeServicesPtr = SystemTable->RuntimeServices;
+  SystemTablePtr = SystemTable;
+  FindHobList();
+  return InitResultsCache();
+}
+
+VOID *FindHobList() {
+  if (HobListCache != nullptr) {
+    return HobListCache;
+  }
+  const EFI_CONFIGURATION_TABLE *Table = SystemTablePtr->ConfigurationTable;
+  if (Table == nullptr) {
+    return nullptr;
+  }
+  for (UINTN Index = 0; Index < SystemTablePtr->NumberOfTableEntries; ++Index) {
+    if (GuidsEqual(Table[Index].VendorGuid, HobListGuid)) {
+      HobListCache = Table[Index].VendorTable;
+      return HobListCache;
+    }
+  }
+  return nullptr;
+}
+
+EFI_STATUS InitResultsCache() {
+  ZeroBuffer(&ConfigChangeFlag, sizeof(ConfigChangeFlag));
+
+  VOID *Interface = nullptr;
+  const EFI_STATUS Located =
+      BootServicesPtr->LocateProtocol(&ResultsProtocolGuid, nullptr, &Interface);
+  ResultsInterface = EFI_ERROR(Located) ? nullptr : static_cast<ResultsProtocol *>(Interface);
+
+  // Both notification functions run once inside their registration, with the flag still 0.
+  VOID *Registration = nullptr;
+  for (const ArrivalRow &Row : ArrivalTable) {
+    RegisterArrivalNotify(*Row.Protocol, Row.NotifyFunction, &Registration);
+  }
+
+  UINT32 Attributes = 0;
+  UINTN FlagSize = sizeof(ConfigChangeFlag);
+  if (EFI_ERROR(RuntimeServicesPtr->GetVariable(ConfigChangeVariableName,
+                                                &ConfigChangeVariableGuid, &Attributes, &FlagSize,
+                                                &ConfigChangeFlag))) {
+    ConfigChangeFlag = ConfigurationUnknown;
+  }
+
+  VOID *SavedData = nullptr;
+  UINTN SavedSize = 0;
+  const EFI_STATUS ReadStatus = ReadSavedResults(&SavedData, &SavedSize);
+
+  if (EFI_ERROR(ReadStatus) || ConfigChangeFlag != ConfigurationCurrent ||
+      !ReuseAllowed(FindResultsReuseHob())) {
+    return EFI_SUCCESS;
+  }
+  // Without the producer's interface there is nobody to hand the results to, and nothing to
+  // protect by a lock.
+  if (ResultsInterface == nullptr) {
+    return EFI_SUCCESS;
+  }
+  return HandBackSavedResults(SavedData, SavedSize);
+}
+
+EFI_EVENT RegisterArrivalNotify(const EFI_GUID &Protocol, EFI_EVENT_NOTIFY NotifyFunction,
+                                VOID **Registration) {
+  EFI_EVENT Event = nullptr;
+  BootServicesPtr->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, NotifyFunction, nullptr, &Event);
+  if (Event != nullptr) {
+    RememberNotifyEvent(Event);
+  }
+  BootServicesPtr->RegisterProtocolNotify(&Protocol, Event, Registration);
+  BootServicesPtr->SignalEvent(Event);
+  return Event;
+}
+
+VOID EFIAPI OnConfigChange(EFI_EVENT Event, VOID *Context) {
+  (VOID) Context;
+  if (!IsProtocolInstalled(ConfigChangeProtocolGuid)) {
+    return;
+  }
+  WriteConfigChangeFlag(ConfigurationChanged);
+  if (Event != nullptr) {
+    CloseNotifyEvent(Event);
+  }
+}
+
+VOID EFIAPI OnResultsReady(EFI_EVENT Event, VOID *Context) {
+  (VOID) Context;
+  if (!IsProtocolInstalled(ResultsReadyProtocolGuid)) {
+    return;
+  }
+  // No results yet (or no producer at all): wait for the next installation.
+  if (ResultsInterface == nullptr || ResultsInterface->ResultsData == nullptr) {
+    return;
+  }
+  if (ConfigChangeFlag != ConfigurationCurrent) {
+    const EFI_STATUS Saved = RuntimeServicesPtr->SetVariable(
+        ResultsVariableName, &ResultsVariableGuid, CacheVariableAttributes,
+        ResultsInterface->ResultsSize, ResultsInterface->ResultsData);
+    // Only saved results are current: after a failed save the flag stays as it was, so the
+    // next boot takes fresh results instead of handing back stale ones.
+    if (!EFI_ERROR(Saved)) {
+      ConfigChangeFlag = ConfigurationCurrent;
+      WriteConfigChangeFlag(ConfigChangeFlag);
+    }
+  }
+  if (Event != nullptr) {
+    CloseNotifyEvent(Event);
+  }
+}
