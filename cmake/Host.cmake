@@ -25,7 +25,7 @@ find_package(CLI11 CONFIG REQUIRED)
 
 # The firmware simulation that tests and tools run the driver against.
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/*.cpp)
-add_library(sim STATIC ${SIM_SOURCES})
+add_library(sim STATIC ${SIM_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
 target_link_libraries(sim PUBLIC firmware nlohmann_json::nlohmann_json)
 target_compile_options(sim PRIVATE ${WARNING_FLAGS})
 
