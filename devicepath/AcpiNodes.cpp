@@ -1,0 +1,372 @@
+// ACPI nodes both ways.
+//
+//   PciRoot(0x0)               02 01 0C 00 D0 41 03 0A 00 00 00 00 (HID PNP0A03, UID 0)
+//   AcpiEx(PNP0A03,PNP0A08,0x5,a,b,c)  strings stored a, c, b: the text gives CIDSTR before UIDSTR
+//   AcpiAdr(0x1,0x2,0x3)       02 03 10 00 01000000 02000000 03000000
+#include "devicepath/AcpiNodes.h"
+
+#include "base/Pool.h"
+#include "base/ServiceTables.h"
+#include "base/StringLength.h"
+#include "devicepath/Scanners.h"
+
+// ---- Layouts -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT8 AcpiSubType = 0x01;
+constexpr UINT8 AcpiExtendedSubType = 0x02;
+constexpr UINT8 AcpiAdrSubType = 0x03;
+
+#pragma pack(push, 1)
+struct AcpiHidNode {
+  DevicePathNode Header;
+  UINT32 HID;
+  UINT32 UID;
+};
+// Followed by HIDSTR, UIDSTR and CIDSTR, each a narrow text and its NUL.
+struct AcpiExtendedNode {
+  DevicePathNode Header;
+  UINT32 HID;
+  UINT32 UID;
+  UINT32 CID;
+};
+// Followed by further ADR entries of four bytes each.
+struct AcpiAdrNode {
+  DevicePathNode Header;
+  UINT32 ADR;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(AcpiHidNode) == 12 && __builtin_offsetof(AcpiHidNode, HID) == 4 &&
+              __builtin_offsetof(AcpiHidNode, UID) == 8);
+static_assert(sizeof(AcpiExtendedNode) == 16 && __builtin_offsetof(AcpiExtendedNode, HID) == 4 &&
+              __builtin_offsetof(AcpiExtendedNode, UID) == 8 &&
+              __builtin_offsetof(AcpiExtendedNode, CID) == 12);
+static_assert(sizeof(AcpiAdrNode) == 8 && __builtin_offsetof(AcpiAdrNode, ADR) == 4);
+
+constexpr UINTN AdrEntrySize = sizeof(UINT32);
+
+// The low 16 bits of every PNP ID: the letters "PNP".
+constexpr UINT32 PnpLetters = 0x41D0;
+
+constexpr UINT16 KeyboardProduct = 0x0301;
+constexpr UINT16 ParallelPortProduct = 0x0401;
+constexpr UINT16 SerialProduct = 0x0501;
+constexpr UINT16 FloppyProduct = 0x0604;
+constexpr UINT16 PciRootProduct = 0x0A03;
+constexpr UINT16 PcieRootProduct = 0x0A08;
+
+// The keywords an ACPI node of a PNP ID is written with.
+struct AcpiShortcutRow {
+  UINT16 ProductNumber;
+  const CHAR16 *Keyword;
+};
+constexpr AcpiShortcutRow AcpiShortcutTable[] = {
+    {KeyboardProduct, u"Keyboard"}, {ParallelPortProduct, u"ParallelPort"},
+    {SerialProduct, u"Serial"},     {FloppyProduct, u"Floppy"},
+    {PciRootProduct, u"PciRoot"},   {PcieRootProduct, u"PcieRoot"},
+};
+static_assert(sizeof(AcpiShortcutTable) / sizeof(AcpiShortcutTable[0]) == 6);
+
+[[nodiscard]] constexpr UINT32 PnpId(UINT16 ProductNumber) {
+  return static_cast<UINT32>(ProductNumber) << 16 | PnpLetters;
+}
+
+[[nodiscard]] constexpr UINT16 ProductNumberOf(UINT32 EisaId) {
+  return static_cast<UINT16>(EisaId >> 16);
+}
+
+// The ID text of a compressed EISA ID: three letters (a letter code 0 gives "@") and four hex
+// digits, in at most 10 characters and a terminator.
+struct EisaIdText {
+  CHAR16 Text[11];
+};
+
+[[nodiscard]] EisaIdText FormatEisaId(UINT32 EisaId) {
+  EisaIdText Id;
+  FormatWide(Id.Text, sizeof(Id.Text), u"%c%c%c%04X", 0x40 + ((EisaId >> 10) & 0x1F),
+             0x40 + ((EisaId >> 5) & 0x1F), 0x40 + (EisaId & 0x1F),
+             static_cast<UINT32>(ProductNumberOf(EisaId)));
+  return Id;
+}
+
+// Writes Count characters narrowed to their low 8 bits, then a NUL; returns the byte after it.
+UINT8 *PutNarrowString(UINT8 *To, const CHAR16 *From, UINTN Count) {
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    *To++ = static_cast<UINT8>(From[Index]);
+  }
+  *To++ = 0;
+  return To;
+}
+
+[[nodiscard]] UINT8 *StringsOf(AcpiExtendedNode *Node) {
+  return reinterpret_cast<UINT8 *>(Node) + sizeof(AcpiExtendedNode);
+}
+
+// One entry more, in a new block; null (with the old node freed) when the pool is empty or the
+// Length would overflow, so a list that cannot be held whole is no node at all.
+[[nodiscard]] DevicePathNode *GrowAdrNode(DevicePathNode *Node) {
+  const UINTN Length = Node->Length;
+  DevicePathNode *Grown = nullptr;
+  if (Length + AdrEntrySize <= MaxNodeLength) {
+    Grown = static_cast<DevicePathNode *>(
+        ReallocateBuffer(Length, Length + AdrEntrySize, Node));
+  }
+  if (Grown == nullptr) {
+    BootServicesPtr->FreePool(Node);
+    return nullptr;
+  }
+  Grown->Length = static_cast<UINT16>(Length + AdrEntrySize);
+  return Grown;
+}
+
+} // namespace
+
+UINT32 PackEisaIdText(const CHAR16 *Text) {
+  if (WideLength(Text, 3) < 3) {
+    return 0;
+  }
+  UINTN ProductNumber = 0;
+  static_cast<VOID>(ScanHex(Text + 3, nullptr, &ProductNumber));
+  const UINTN Letters = ((Text[0] & 0x1F) << 10) | ((Text[1] & 0x1F) << 5) | (Text[2] & 0x1F);
+  return static_cast<UINT32>(((ProductNumber & 0xFFFF) << 16) | Letters);
+}
+
+// ---- Parsers -----------------------------------------------------------------------------------
+
+DevicePathNode *ParseAcpiShortcut(CHAR16 *Arguments, UINT16 ProductNumber) {
+  CHAR16 *Parameter[1];
+  TakeParameters(Arguments, Parameter, 1);
+  auto *Node = CreateLayoutNode<AcpiHidNode>(AcpiType, AcpiSubType);
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  Node->HID = PnpId(ProductNumber);
+  Node->UID = static_cast<UINT32>(TextToNumber(Parameter[0]));
+  return &Node->Header;
+}
+
+DevicePathNode *ParseAcpiNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[2];
+  TakeParameters(Arguments, Parameter, 2);
+  auto *Node = CreateLayoutNode<AcpiHidNode>(AcpiType, AcpiSubType);
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  Node->HID = PackEisaIdText(Parameter[0]);
+  Node->UID = static_cast<UINT32>(TextToNumber(Parameter[1]));
+  return &Node->Header;
+}
+
+DevicePathNode *ParsePciRootNode(CHAR16 *Arguments) {
+  return ParseAcpiShortcut(Arguments, PciRootProduct);
+}
+
+DevicePathNode *ParsePcieRootNode(CHAR16 *Arguments) {
+  return ParseAcpiShortcut(Arguments, PcieRootProduct);
+}
+
+DevicePathNode *ParseFloppyNode(CHAR16 *Arguments) {
+  return ParseAcpiShortcut(Arguments, FloppyProduct);
+}
+
+DevicePathNode *ParseKeyboardNode(CHAR16 *Arguments) {
+  return ParseAcpiShortcut(Arguments, KeyboardProduct);
+}
+
+DevicePathNode *ParseSerialNode(CHAR16 *Arguments) {
+  return ParseAcpiShortcut(Arguments, SerialProduct);
+}
+
+DevicePathNode *ParseParallelPortNode(CHAR16 *Arguments) {
+  return ParseAcpiShortcut(Arguments, ParallelPortProduct);
+}
+
+DevicePathNode *ParseAcpiExNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[6];
+  TakeParameters(Arguments, Parameter, 6);
+  const CHAR16 *HidText = Parameter[0], *CidText = Parameter[1], *UidText = Parameter[2];
+  const CHAR16 *HidString = Parameter[3], *CidString = Parameter[4], *UidString = Parameter[5];
+  const UINTN HidLength = WideLength(HidString, TextScanBound);
+  const UINTN UidLength = WideLength(UidString, TextScanBound);
+  const UINTN CidLength = WideLength(CidString, TextScanBound);
+  // Each string carries its NUL: 16 fixed bytes and three terminators.
+  auto *Node = reinterpret_cast<AcpiExtendedNode *>(
+      CreateSizedNode(AcpiType, AcpiExtendedSubType,
+                      sizeof(AcpiExtendedNode) + 3 + HidLength + UidLength + CidLength));
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  Node->HID = PackEisaIdText(HidText);
+  Node->CID = PackEisaIdText(CidText);
+  Node->UID = static_cast<UINT32>(TextToNumber(UidText));
+  // The node holds UIDSTR before CIDSTR.
+  UINT8 *Strings = PutNarrowString(StringsOf(Node), HidString, HidLength);
+  Strings = PutNarrowString(Strings, UidString, UidLength);
+  PutNarrowString(Strings, CidString, CidLength);
+  return &Node->Header;
+}
+
+DevicePathNode *ParseAcpiExpNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[3];
+  TakeParameters(Arguments, Parameter, 3);
+  const CHAR16 *HidText = Parameter[0], *CidText = Parameter[1], *UidString = Parameter[2];
+  const UINTN UidLength = WideLength(UidString, TextScanBound);
+  auto *Node = reinterpret_cast<AcpiExtendedNode *>(CreateSizedNode(
+      AcpiType, AcpiExtendedSubType, sizeof(AcpiExtendedNode) + 3 + UidLength));
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  Node->HID = PackEisaIdText(HidText);
+  // An empty CID text, or one that begins with "0", means no compatible ID.
+  Node->CID = CidText[0] == 0 || CidText[0] == u'0' ? 0 : PackEisaIdText(CidText);
+  Node->UID = 0;
+  // Empty HIDSTR, then UIDSTR, then empty CIDSTR.
+  UINT8 *Strings = StringsOf(Node);
+  *Strings++ = 0;
+  Strings = PutNarrowString(Strings, UidString, UidLength);
+  *Strings = 0;
+  return &Node->Header;
+}
+
+DevicePathNode *ParseAcpiAdrNode(CHAR16 *Arguments) {
+  DevicePathNode *Node = CreateNode(AcpiType, AcpiAdrSubType, sizeof(AcpiAdrNode));
+  CHAR16 *Cursor = Arguments;
+  // The list ends at the first empty argument: the end of the text, or ",,".
+  for (UINTN Entry = 0; Node != nullptr; ++Entry) {
+    const CHAR16 *Address = NextParameter(&Cursor);
+    if (Address[0] == 0) {
+      break;
+    }
+    if (Entry != 0) {
+      Node = GrowAdrNode(Node);
+      if (Node == nullptr) {
+        break;
+      }
+    }
+    UINT8 *Bytes = reinterpret_cast<UINT8 *>(Node);
+    StoreUint32(Bytes + __builtin_offsetof(AcpiAdrNode, ADR) + Entry * AdrEntrySize,
+                static_cast<UINT32>(TextToNumber(Address)));
+  }
+  return Node;
+}
+
+// ---- Converters --------------------------------------------------------------------------------
+
+VOID AcpiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  const auto *Acpi = NodeLayoutOrGeneric<AcpiHidNode>(Text, Node);
+  if (Acpi == nullptr) {
+    return;
+  }
+  if ((Acpi->HID & 0xFFFF) != PnpLetters) {
+    AppendFormatted(Text, u"Acpi(0x%08x,0x%x)", Acpi->HID, Acpi->UID);
+    return;
+  }
+  // The shortcut forms are written whatever AllowShortcuts says.
+  const UINT16 ProductNumber = ProductNumberOf(Acpi->HID);
+  for (const AcpiShortcutRow &Shortcut : AcpiShortcutTable) {
+    if (Shortcut.ProductNumber == ProductNumber) {
+      AppendFormatted(Text, u"%s(0x%x)", Shortcut.Keyword, Acpi->UID);
+      return;
+    }
+  }
+  AppendFormatted(Text, u"Acpi(PNP%04x,0x%x)", static_cast<UINT32>(ProductNumber), Acpi->UID);
+}
+
+namespace {
+
+// The expanded node's fields and its three strings, located inside the node.
+struct AcpiExtendedView {
+  UINT32 HID;
+  UINT32 UID;
+  UINT32 CID;
+  const CHAR8 *HidString;
+  const CHAR8 *UidString;
+  const CHAR8 *CidString;
+};
+
+// DisplayOnly: a PCI or PCI Express root bridge by product number alone, whatever the letters.
+// Returns false when the node is neither.
+bool RootBridgeToText(PoolText *Text, const AcpiExtendedView &Node) {
+  const UINT16 Hid = ProductNumberOf(Node.HID), Cid = ProductNumberOf(Node.CID);
+  const CHAR16 *Keyword = nullptr;
+  if (Hid == PciRootProduct || (Cid == PciRootProduct && Hid != PcieRootProduct)) {
+    Keyword = u"PciRoot";
+  } else if (Hid == PcieRootProduct || Cid == PcieRootProduct) {
+    Keyword = u"PcieRoot";
+  } else {
+    return false;
+  }
+  if (Node.UID != 0) {
+    AppendFormatted(Text, u"%s(0x%x)", Keyword, Node.UID);
+  } else {
+    AppendFormatted(Text, u"%s(%a)", Keyword, Node.UidString);
+  }
+  return true;
+}
+
+// DisplayOnly, general case: each ID as its number, or as its string when the number is 0.
+VOID AcpiExDisplayText(PoolText *Text, const AcpiExtendedView &Node, const EisaIdText &Hid,
+                       const EisaIdText &Cid) {
+  if (Node.HID != 0) {
+    AppendFormatted(Text, u"AcpiEx(%s,", Hid.Text);
+  } else {
+    AppendFormatted(Text, u"AcpiEx(%a,", Node.HidString);
+  }
+  if (Node.CID != 0) {
+    AppendFormatted(Text, u"%s,", Cid.Text);
+  } else {
+    AppendFormatted(Text, u"%a,", Node.CidString);
+  }
+  if (Node.UID != 0) {
+    AppendFormatted(Text, u"0x%x)", Node.UID);
+  } else {
+    AppendFormatted(Text, u"%a)", Node.UidString);
+  }
+}
+
+} // namespace
+
+VOID AcpiExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
+  const auto *Extended = NodeLayoutOrGeneric<AcpiExtendedNode>(Text, Node);
+  const CHAR8 *Strings[3];
+  if (Extended == nullptr ||
+      !NarrowStringsOrGeneric(Text, Node, sizeof(AcpiExtendedNode), Strings, 3)) {
+    return;
+  }
+  const AcpiExtendedView View = {Extended->HID, Extended->UID, Extended->CID,
+                                 Strings[0],    Strings[1],    Strings[2]};
+  if (DisplayOnly && RootBridgeToText(Text, View)) {
+    return;
+  }
+  const EisaIdText Hid = FormatEisaId(View.HID), Cid = FormatEisaId(View.CID);
+  if (View.HidString[0] == 0 && View.CidString[0] == 0 && View.UidString[0] != 0) {
+    if (View.CID == 0) {
+      AppendFormatted(Text, u"AcpiExp(%s,0,%a)", Hid.Text, View.UidString);
+    } else {
+      AppendFormatted(Text, u"AcpiExp(%s,%s,%a)", Hid.Text, Cid.Text, View.UidString);
+    }
+  } else if (DisplayOnly) {
+    AcpiExDisplayText(Text, View, Hid, Cid);
+  } else {
+    // The strings in text order: CIDSTR before UIDSTR.
+    AppendFormatted(Text, u"AcpiEx(%s,%s,0x%x,%a,%a,%a)", Hid.Text, Cid.Text, View.UID,
+                    View.HidString, View.CidString, View.UidString);
+  }
+}
+
+VOID AcpiAdrNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  const auto *Adr = NodeLayoutOrGeneric<AcpiAdrNode>(Text, Node);
+  if (Adr == nullptr) {
+    return;
+  }
+  AppendFormatted(Text, u"AcpiAdr(0x%x", Adr->ADR);
+  // Whole entries only: a remainder of fewer than four bytes is not read.
+  const UINTN Further = (Node->Length - sizeof(AcpiAdrNode)) / AdrEntrySize;
+  const UINT8 *Entries = NodeBytes(Node) + sizeof(AcpiAdrNode);
+  for (UINTN Entry = 0; Entry < Further; ++Entry) {
+    AppendFormatted(Text, u",0x%x", LoadUint32(Entries + Entry * AdrEntrySize));
+  }
+  AppendFormatted(Text, u")");
+}

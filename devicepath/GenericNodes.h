@@ -1,0 +1,20 @@
+// Generic nodes: any subtype of a type with raw data bytes, read from a subtype and hex data; and
+// the end-of-instance node, whose text is a lone ",". Their text form is GenericNodeToText
+// (NodeModel.h).
+#pragma once
+
+#include "devicepath/NodeModel.h"
+
+// Arguments: subtype (decimal, or hex after 0x), then the data bytes as hex digit pairs.
+[[nodiscard]] DevicePathNode *ParseGenericNode(UINT8 Type, CHAR16 *Arguments);
+
+// "Path" takes the type first; the others fix it.
+[[nodiscard]] DevicePathNode *ParsePathNode(CHAR16 *Arguments);
+[[nodiscard]] DevicePathNode *ParseHardwarePathNode(CHAR16 *Arguments);
+[[nodiscard]] DevicePathNode *ParseAcpiPathNode(CHAR16 *Arguments);
+[[nodiscard]] DevicePathNode *ParseMsgNode(CHAR16 *Arguments);
+[[nodiscard]] DevicePathNode *ParseMediaPathNode(CHAR16 *Arguments);
+[[nodiscard]] DevicePathNode *ParseBbsPathNode(CHAR16 *Arguments);
+
+VOID EndInstanceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
+                           BOOLEAN AllowShortcuts);

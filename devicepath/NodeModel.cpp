@@ -1,0 +1,56 @@
+// Node creation and the bounds helpers; the generic text they fall back on is in
+// GenericNodes.cpp.
+#include "devicepath/NodeModel.h"
+
+#include "base/Memory.h"
+#include "base/Pool.h"
+
+const DevicePathNode EndOfPathNode = {EndType, EndEntireSubType, NodeHeaderSize};
+
+DevicePathNode *CreateNode(UINT8 Type, UINT8 SubType, UINT16 Length) {
+  if (Length < NodeHeaderSize) {
+    return nullptr;
+  }
+  auto *Node = static_cast<DevicePathNode *>(AllocateBootPool(Length));
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  ZeroBuffer(Node, Length);
+  Node->Type = Type;
+  Node->SubType = SubType;
+  Node->Length = Length;
+  return Node;
+}
+
+DevicePathNode *CreateSizedNode(UINT8 Type, UINT8 SubType, UINTN Size) {
+  if (Size > MaxNodeLength) {
+    return nullptr;
+  }
+  return CreateNode(Type, SubType, static_cast<UINT16>(Size));
+}
+
+UINTN NodeDataSize(const DevicePathNode *Node) {
+  return Node->Length > NodeHeaderSize ? Node->Length - NodeHeaderSize : 0;
+}
+
+const UINT8 *NodeBytes(const DevicePathNode *Node) {
+  return reinterpret_cast<const UINT8 *>(Node);
+}
+
+bool NarrowStringsOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
+                            const CHAR8 **Strings, UINTN Count) {
+  const UINT8 *Bytes = NodeBytes(Node);
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    UINTN End = Offset;
+    while (End < Node->Length && Bytes[End] != 0) {
+      ++End;
+    }
+    if (End >= Node->Length) {
+      GenericNodeToText(Text, Node);
+      return false;
+    }
+    Strings[Index] = reinterpret_cast<const CHAR8 *>(Bytes + Offset);
+    Offset = End + 1;
+  }
+  return true;
+}

@@ -1,0 +1,88 @@
+// The device path node model: the header every node begins with, the node types and end nodes,
+// node creation, the parser and converter contracts, and the bounds helpers through which every
+// converter reads its node.
+#pragma once
+
+#include "efi/Types.h"
+#include "print/PoolText.h"
+
+#pragma pack(push, 1)
+struct DevicePathNode {
+  UINT8 Type;
+  UINT8 SubType;
+  UINT16 Length; // the whole node, these four bytes included
+};
+#pragma pack(pop)
+static_assert(sizeof(DevicePathNode) == 4 && __builtin_offsetof(DevicePathNode, Type) == 0 &&
+              __builtin_offsetof(DevicePathNode, SubType) == 1 &&
+              __builtin_offsetof(DevicePathNode, Length) == 2);
+
+constexpr UINT8 HardwareType = 0x01;
+constexpr UINT8 AcpiType = 0x02;
+constexpr UINT8 MessagingType = 0x03;
+constexpr UINT8 MediaType = 0x04;
+constexpr UINT8 BbsType = 0x05;
+constexpr UINT8 EndType = 0x7F;
+
+constexpr UINT8 EndInstanceSubType = 0x01;
+constexpr UINT8 EndEntireSubType = 0xFF;
+
+constexpr UINTN NodeHeaderSize = sizeof(DevicePathNode);
+constexpr UINTN MaxNodeLength = 0xFFFF;
+
+// The end of a whole path: 7F FF 04 00.
+extern const DevicePathNode EndOfPathNode;
+
+// Takes the writable argument text between a keyword's parentheses, consumes it, and returns a
+// new pool node that the caller frees, or null when the node cannot be created.
+using NodeParser = DevicePathNode *(*)(CHAR16 *Arguments);
+// Appends the node's own text, with no separator before or after it.
+using NodeConverter = VOID (*)(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
+                               BOOLEAN AllowShortcuts);
+
+// A zero-filled node with its header set; null for a Length below 4 or when the pool is empty.
+[[nodiscard]] DevicePathNode *CreateNode(UINT8 Type, UINT8 SubType, UINT16 Length);
+// For nodes whose size comes from their text: a size the 16-bit Length cannot hold gives null, so
+// no parser writes past the node it creates.
+[[nodiscard]] DevicePathNode *CreateSizedNode(UINT8 Type, UINT8 SubType, UINTN Size);
+
+// A node of a fixed layout, zero-filled with its header set; null when the pool is empty.
+template <typename Layout> [[nodiscard]] Layout *CreateLayoutNode(UINT8 Type, UINT8 SubType) {
+  static_assert(sizeof(Layout) >= sizeof(DevicePathNode) && sizeof(Layout) <= MaxNodeLength);
+  return reinterpret_cast<Layout *>(CreateNode(Type, SubType, sizeof(Layout)));
+}
+
+// Unaligned little-endian fields past a node's fixed layout, such as the entries of a list.
+[[nodiscard]] inline UINT32 LoadUint32(const UINT8 *From) {
+  UINT32 Value;
+  __builtin_memcpy(&Value, From, sizeof(Value));
+  return Value;
+}
+inline VOID StoreUint32(UINT8 *To, UINT32 Value) { __builtin_memcpy(To, &Value, sizeof(Value)); }
+
+// Bytes after the header as far as the node's Length reaches; none when Length is below 4.
+[[nodiscard]] UINTN NodeDataSize(const DevicePathNode *Node);
+[[nodiscard]] const UINT8 *NodeBytes(const DevicePathNode *Node);
+
+// The generic text of any node: the type's name from GenericTypeNameTable ("Path" with the type
+// for others), the subtype and the data bytes in hex; the generic parsers read it back into the
+// same bytes. It is also the text of every node too short for what its converter reads.
+VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node);
+
+// Bounds. A converter asks for what it reads: its fixed layout, then any strings after it. When
+// the node's Length does not hold them, the node is written in its generic form instead and the
+// converter writes nothing more; so no converter reads past Length, and a short node still prints
+// as text that reads back into the same bytes.
+template <typename Layout>
+[[nodiscard]] const Layout *NodeLayoutOrGeneric(PoolText *Text, const DevicePathNode *Node) {
+  if (Node->Length < sizeof(Layout)) {
+    GenericNodeToText(Text, Node);
+    return nullptr;
+  }
+  return reinterpret_cast<const Layout *>(Node);
+}
+
+// Finds Count NUL-terminated narrow strings one after another from Offset; false (with the
+// generic form written) when one of them has no terminator inside the node.
+[[nodiscard]] bool NarrowStringsOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
+                                          const CHAR8 **Strings, UINTN Count);

@@ -1,0 +1,290 @@
+// The whole-path walkers: bytes to text node by node, and text to bytes segment by segment.
+#include "devicepath/PathText.h"
+
+#include "base/Memory.h"
+#include "base/Pool.h"
+#include "base/ServiceTables.h"
+#include "base/StringLength.h"
+#include "devicepath/Tables.h"
+
+namespace {
+
+constexpr UINT8 FilePathSubType = 0x04;
+
+[[nodiscard]] bool IsEndOfPath(const DevicePathNode *Node) {
+  return Node->Type == EndType && Node->SubType == EndEntireSubType;
+}
+
+[[nodiscard]] bool IsEndOfInstance(const DevicePathNode *Node) {
+  return Node->Type == EndType && Node->SubType == EndInstanceSubType;
+}
+
+VOID FreeBlock(VOID *Block) {
+  if (Block != nullptr) {
+    BootServicesPtr->FreePool(Block);
+  }
+}
+
+} // namespace
+
+VOID DeviceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
+                      BOOLEAN AllowShortcuts) {
+  const NodeConverter Converter = FindNodeConverter(Node->Type, Node->SubType);
+  if (Converter == nullptr) {
+    GenericNodeToText(Text, Node);
+    return;
+  }
+  Converter(Text, Node, DisplayOnly, AllowShortcuts);
+}
+
+EFI_STATUS DevicePathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly,
+                            BOOLEAN AllowShortcuts, PoolText *Text, UINTN *Position) {
+  const auto *Bytes = static_cast<const UINT8 *>(Path);
+  // The text exists, terminated, even for a path of the end node alone.
+  AppendFormatted(Text, u"");
+  bool AfterNode = false;
+  UINTN Offset = 0;
+  for (;;) {
+    *Position = Offset;
+    if (Offset == Size) {
+      return EFI_NOT_FOUND;
+    }
+    if (Size - Offset < NodeHeaderSize) {
+      return EFI_BUFFER_TOO_SMALL;
+    }
+    const auto *Node = reinterpret_cast<const DevicePathNode *>(Bytes + Offset);
+    if (Node->Length < NodeHeaderSize) {
+      return EFI_BAD_BUFFER_SIZE;
+    }
+    if (Node->Length > Size - Offset) {
+      return EFI_BUFFER_TOO_SMALL;
+    }
+    if (IsEndOfPath(Node)) {
+      *Position = Offset + Node->Length;
+      break;
+    }
+    // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
+    if (AfterNode && !IsEndOfInstance(Node)) {
+      AppendFormatted(Text, u"/");
+    }
+    DeviceNodeToText(Text, Node, DisplayOnly, AllowShortcuts);
+    AfterNode = !IsEndOfInstance(Node);
+    Offset += Node->Length;
+  }
+  return Text->Str == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+}
+
+namespace {
+
+// The path being built: nodes appended one after another into a block that doubles as it fills.
+struct PathBuilder {
+  UINT8 *Bytes;
+  UINTN Size;
+  UINTN Capacity;
+};
+
+[[nodiscard]] bool AppendNode(PathBuilder &Path, const DevicePathNode *Node) {
+  const UINTN Length = Node->Length;
+  if (Path.Capacity - Path.Size < Length) {
+    UINTN Capacity = Path.Capacity == 0 ? 64 : Path.Capacity;
+    while (Capacity - Path.Size < Length) {
+      Capacity *= 2;
+    }
+    auto *Grown = static_cast<UINT8 *>(ReallocateBuffer(Path.Size, Capacity, Path.Bytes));
+    if (Grown == nullptr) {
+      return false;
+    }
+    Path.Bytes = Grown;
+    Path.Capacity = Capacity;
+  }
+  CopyBuffer(Path.Bytes + Path.Size, Node, Length);
+  Path.Size += Length;
+  return true;
+}
+
+// Letters, digits and the "-" of "Wi-Fi".
+[[nodiscard]] bool IsKeywordCharacter(CHAR16 Character) {
+  return (Character >= u'A' && Character <= u'Z') || (Character >= u'a' && Character <= u'z') ||
+         (Character >= u'0' && Character <= u'9') || Character == u'-';
+}
+
+// Where one node's text lies in the whole text: [Start, End); for a keyword node, the "(" stands
+// at Open, and End is just past the matching ")".
+struct NodeSpan {
+  UINTN Start;
+  UINTN Open;
+  UINTN End;
+  bool HasKeyword;
+};
+
+// Finds the node text that starts at Start. Returns a status and, on a fault, its position.
+[[nodiscard]] EFI_STATUS FindNodeSpan(const CHAR16 *Text, UINTN Start, NodeSpan &Span,
+                                      UINTN *Position) {
+  UINTN Index = Start;
+  while (IsKeywordCharacter(Text[Index])) {
+    ++Index;
+  }
+  Span = {Start, Index, Index, Index > Start && Text[Index] == u'('};
+  if (!Span.HasKeyword) {
+    while (Text[Span.End] != 0 && Text[Span.End] != u'/' && Text[Span.End] != u',') {
+      ++Span.End;
+    }
+    *Position = Start;
+    return Span.End == Start ? EFI_INVALID_PARAMETER : EFI_SUCCESS;
+  }
+  UINTN Depth = 0;
+  do {
+    Depth += Text[Span.End] == u'(' ? 1 : 0;
+    Depth -= Text[Span.End] == u')' ? 1 : 0;
+    ++Span.End;
+  } while (Depth != 0 && Text[Span.End] != 0);
+  if (Depth != 0) {
+    *Position = Span.Open;
+    return EFI_INVALID_PARAMETER;
+  }
+  const CHAR16 After = Text[Span.End];
+  *Position = Span.End;
+  return After == 0 || After == u'/' || After == u',' ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
+}
+
+// A file path node holding Count characters of Path and a terminator.
+[[nodiscard]] DevicePathNode *CreateFilePathNode(const CHAR16 *Path, UINTN Count) {
+  DevicePathNode *Node =
+      CreateSizedNode(MediaType, FilePathSubType, NodeHeaderSize + (Count + 1) * sizeof(CHAR16));
+  if (Node != nullptr) {
+    CopyBuffer(reinterpret_cast<UINT8 *>(Node) + NodeHeaderSize, Path, Count * sizeof(CHAR16));
+  }
+  return Node;
+}
+
+// Builds the node of a span found by FindNodeSpan. The keyword's "(" and ")" are overwritten with
+// terminators, so the parser receives the bare argument text.
+[[nodiscard]] EFI_STATUS BuildNode(CHAR16 *Text, const NodeSpan &Span, DevicePathNode **Node,
+                                   UINTN *Position) {
+  *Position = Span.Start;
+  if (!Span.HasKeyword) {
+    *Node = CreateFilePathNode(Text + Span.Start, Span.End - Span.Start);
+  } else {
+    Text[Span.Open] = 0;
+    Text[Span.End - 1] = 0;
+    const NodeParser Parser = FindNodeParser(Text + Span.Start);
+    if (Parser == nullptr) {
+      return EFI_NOT_FOUND;
+    }
+    *Node = Parser(Text + Span.Open + 1);
+  }
+  return *Node == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+}
+
+// The node at Start, appended to the path; *Next receives where the text goes on.
+[[nodiscard]] EFI_STATUS AppendNodeText(PathBuilder &Path, CHAR16 *Text, UINTN Start,
+                                        UINTN *Next, UINTN *Position) {
+  NodeSpan Span;
+  EFI_STATUS Status = FindNodeSpan(Text, Start, Span, Position);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  // Read before the parser consumes the text.
+  *Next = Span.End;
+  DevicePathNode *Node = nullptr;
+  Status = BuildNode(Text, Span, &Node, Position);
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  const bool Appended = AppendNode(Path, Node);
+  FreeBlock(Node);
+  return Appended ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+constexpr DevicePathNode EndOfInstanceNode = {EndType, EndInstanceSubType, NodeHeaderSize};
+
+// Walks the writable text: "," is an end-of-instance node wherever a node may stand, "/" joins two
+// nodes, and the end of the text closes the path.
+[[nodiscard]] EFI_STATUS AppendPathText(PathBuilder &Path, CHAR16 *Text, UINTN *Position) {
+  UINTN Index = 0;
+  bool AfterSlash = false;
+  for (;;) {
+    *Position = Index;
+    // After a "/" a node must follow; an empty one is refused by the node scan.
+    if (!AfterSlash && Text[Index] == 0) {
+      return EFI_SUCCESS;
+    }
+    if (!AfterSlash && Text[Index] == u',') {
+      if (!AppendNode(Path, &EndOfInstanceNode)) {
+        return EFI_OUT_OF_RESOURCES;
+      }
+      ++Index;
+      continue;
+    }
+    const EFI_STATUS Status = AppendNodeText(Path, Text, Index, &Index, Position);
+    if (EFI_ERROR(Status)) {
+      return Status;
+    }
+    AfterSlash = Text[Index] == u'/';
+    Index += AfterSlash ? 1 : 0;
+  }
+}
+
+// A writable copy of the text for the parsers to consume; null when it is over the length limit
+// or the pool is empty (*Status tells which).
+[[nodiscard]] CHAR16 *CopyText(const CHAR16 *Text, EFI_STATUS *Status, UINTN *Position) {
+  const UINTN Length = WideLength(Text, TextScanBound);
+  *Position = 0;
+  if (Text == nullptr || Length > MaxTextLength) {
+    *Position = Length;
+    *Status = EFI_INVALID_PARAMETER;
+    return nullptr;
+  }
+  auto *Copy = static_cast<CHAR16 *>(AllocateCopy((Length + 1) * sizeof(CHAR16), Text));
+  *Status = Copy == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+  return Copy;
+}
+
+} // namespace
+
+EFI_STATUS TextToDevicePath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position) {
+  *Path = nullptr;
+  EFI_STATUS Status;
+  CHAR16 *Copy = CopyText(Text, &Status, Position);
+  if (Copy == nullptr) {
+    return Status;
+  }
+  PathBuilder Builder = {};
+  Status = AppendPathText(Builder, Copy, Position);
+  if (!EFI_ERROR(Status) && !AppendNode(Builder, &EndOfPathNode)) {
+    Status = EFI_OUT_OF_RESOURCES;
+  }
+  FreeBlock(Copy);
+  if (EFI_ERROR(Status)) {
+    FreeBlock(Builder.Bytes);
+    return Status;
+  }
+  *Path = reinterpret_cast<DevicePathNode *>(Builder.Bytes);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS TextToDeviceNode(const CHAR16 *Text, DevicePathNode **Node, UINTN *Position) {
+  *Node = nullptr;
+  EFI_STATUS Status;
+  CHAR16 *Copy = CopyText(Text, &Status, Position);
+  if (Copy == nullptr) {
+    return Status;
+  }
+  if (Copy[0] == u',' && Copy[1] == 0) {
+    *Node = static_cast<DevicePathNode *>(AllocateCopy(NodeHeaderSize, &EndOfInstanceNode));
+    Status = *Node == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+  } else {
+    NodeSpan Span;
+    Status = FindNodeSpan(Copy, 0, Span, Position);
+    if (!EFI_ERROR(Status) && Copy[Span.End] != 0) {
+      // One node only: a "/" or "," after it begins another.
+      *Position = Span.End;
+      Status = EFI_INVALID_PARAMETER;
+    }
+    if (!EFI_ERROR(Status)) {
+      Status = BuildNode(Copy, Span, Node, Position);
+    }
+  }
+  FreeBlock(Copy);
+  return Status;
+}

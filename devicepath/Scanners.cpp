@@ -1,0 +1,358 @@
+// Argument scanners. The grammars are lenient about leading blanks and zeros and strict about
+// what follows; every read stops at the text's terminator, so no scanner reads past it.
+#include "devicepath/Scanners.h"
+
+#include "base/Memory.h"
+#include "base/StringLength.h"
+
+namespace {
+
+[[nodiscard]] bool IsOverLengthLimit(const CHAR16 *Text) {
+  return WideLength(Text, TextScanBound) > MaxTextLength;
+}
+
+// Blanks, then every "0": the start that both number grammars share.
+[[nodiscard]] const CHAR16 *SkipBlanksAndZeros(const CHAR16 *Text) {
+  while (IsBlank(*Text)) {
+    ++Text;
+  }
+  while (*Text == u'0') {
+    ++Text;
+  }
+  return Text;
+}
+
+// Looks ahead the way TextToNumber does, without moving: spaces only (not tabs), then zeros.
+[[nodiscard]] bool HasHexPrefix(const CHAR16 *Text) {
+  while (*Text == u' ') {
+    ++Text;
+  }
+  while (*Text == u'0') {
+    ++Text;
+  }
+  return *Text == u'x' || *Text == u'X';
+}
+
+// Stores what the scan reached; End is optional.
+VOID SetEnd(const CHAR16 **End, const CHAR16 *Position) {
+  if (End != nullptr) {
+    *End = Position;
+  }
+}
+
+// Status-free wrapper: what the scan stores, or 0 when it refuses the text.
+[[nodiscard]] UINTN ValueOrZero(EFI_STATUS (*Scan)(const CHAR16 *, const CHAR16 **, UINTN *),
+                                const CHAR16 *Text) {
+  UINTN Value = 0;
+  static_cast<VOID>(Scan(Text, nullptr, &Value));
+  return Value;
+}
+
+// Big-endian bytes of a GUID group as the number they spell.
+[[nodiscard]] UINTN BigEndianValue(const UINT8 *Bytes, UINTN Count) {
+  UINTN Value = 0;
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    Value = (Value << 8) | Bytes[Index];
+  }
+  return Value;
+}
+
+} // namespace
+
+CHAR16 *NextParameter(CHAR16 **Cursor) {
+  CHAR16 *Start = *Cursor;
+  if (*Start == 0) {
+    return Start;
+  }
+  CHAR16 *Position = Start;
+  while (*Position != 0 && *Position != u',') {
+    ++Position;
+  }
+  if (*Position == u',') {
+    *Position++ = 0;
+  }
+  *Cursor = Position;
+  return Start;
+}
+
+VOID TakeParameters(CHAR16 *Arguments, CHAR16 **Parameters, UINTN Count) {
+  CHAR16 *Cursor = Arguments;
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    Parameters[Index] = NextParameter(&Cursor);
+  }
+}
+
+UINTN HexDigitValue(CHAR16 Character) {
+  if (IsDecimalDigit(Character)) {
+    return Character - u'0';
+  }
+  if (Character >= u'a' && Character <= u'f') {
+    return Character - u'a' + 10;
+  }
+  if (Character >= u'A' && Character <= u'F') {
+    return Character - u'A' + 10;
+  }
+  return 0;
+}
+
+EFI_STATUS ScanDecimal(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
+  if (Text == nullptr || Value == nullptr || IsOverLengthLimit(Text)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  SetEnd(End, Text);
+  const CHAR16 *Position = SkipBlanksAndZeros(Text);
+  *Value = 0;
+  for (; IsDecimalDigit(*Position); ++Position) {
+    const UINTN Digit = *Position - u'0';
+    if (*Value > (MAX_UINTN - Digit) / 10) {
+      *Value = MAX_UINTN;
+      SetEnd(End, Position);
+      return EFI_UNSUPPORTED;
+    }
+    *Value = *Value * 10 + Digit;
+  }
+  SetEnd(End, Position);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ScanHex(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
+  if (Text == nullptr || Value == nullptr || IsOverLengthLimit(Text)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  SetEnd(End, Text);
+  const CHAR16 *Position = SkipBlanksAndZeros(Text);
+  if (*Position == u'x' || *Position == u'X') {
+    // "0x1F" skips the x; " x1F" and "x1F" are not numbers, and the end stays at the start.
+    if (Position == Text || Position[-1] != u'0') {
+      *Value = 0;
+      return EFI_SUCCESS;
+    }
+    ++Position;
+  }
+  *Value = 0;
+  for (; IsHexDigit(*Position); ++Position) {
+    const UINTN Digit = HexDigitValue(*Position);
+    if (*Value > (MAX_UINTN - Digit) >> 4) {
+      *Value = MAX_UINTN;
+      SetEnd(End, Position);
+      return EFI_UNSUPPORTED;
+    }
+    *Value = (*Value << 4) + Digit;
+  }
+  SetEnd(End, Position);
+  return EFI_SUCCESS;
+}
+
+UINTN HexTextValue(const CHAR16 *Text) { return ValueOrZero(ScanHex, Text); }
+
+UINTN TextToNumber(const CHAR16 *Text) {
+  if (Text == nullptr) {
+    return 0;
+  }
+  return ValueOrZero(HasHexPrefix(Text) ? ScanHex : ScanDecimal, Text);
+}
+
+VOID TextToNumber64(const CHAR16 *Text, UINT64 *Value) {
+  if (Value != nullptr) {
+    *Value = TextToNumber(Text);
+  }
+}
+
+EFI_STATUS HexTextToBytes(const CHAR16 *Text, UINTN Count, UINT8 *Buffer, UINTN BufferSize) {
+  if (Text == nullptr || Buffer == nullptr || Count > MaxTextLength || Count % 2 != 0) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (BufferSize < Count / 2) {
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  // A terminator is not a hex digit, so this check stops at the text's end.
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    if (!IsHexDigit(Text[Index])) {
+      return EFI_UNSUPPORTED;
+    }
+  }
+  for (UINTN Index = 0; Index < Count / 2; ++Index) {
+    Buffer[Index] = static_cast<UINT8>(HexDigitValue(Text[2 * Index]) << 4 |
+                                       HexDigitValue(Text[2 * Index + 1]));
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ParseGuidText(const CHAR16 *Text, EFI_GUID *Guid) {
+  if (Text == nullptr || Guid == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  // Groups are checked in text order, so a short text fails before anything past it is read.
+  struct Group {
+    UINTN Start;
+    UINTN Digits;
+  };
+  constexpr Group Groups[] = {{0, 8}, {9, 4}, {14, 4}, {19, 4}, {24, 12}};
+  UINT8 Bytes[16];
+  UINTN Filled = 0;
+  for (const Group &Each : Groups) {
+    if (Each.Start != 0 && Text[Each.Start - 1] != u'-') {
+      return EFI_UNSUPPORTED;
+    }
+    if (HexTextToBytes(Text + Each.Start, Each.Digits, Bytes + Filled, sizeof(Bytes) - Filled) !=
+        EFI_SUCCESS) {
+      return EFI_UNSUPPORTED;
+    }
+    Filled += Each.Digits / 2;
+  }
+  EFI_GUID Scratch;
+  Scratch.Data1 = static_cast<UINT32>(BigEndianValue(Bytes, 4));
+  Scratch.Data2 = static_cast<UINT16>(BigEndianValue(Bytes + 4, 2));
+  Scratch.Data3 = static_cast<UINT16>(BigEndianValue(Bytes + 6, 2));
+  CopyBuffer(Scratch.Data4, Bytes + 8, sizeof(Scratch.Data4));
+  CopyBuffer(Guid, &Scratch, sizeof(Scratch));
+  return EFI_SUCCESS;
+}
+
+namespace {
+
+// One "/length" part of an address: a decimal number up to Maximum right after the "/".
+// Returns the position after it, or null on a fault.
+[[nodiscard]] const CHAR16 *ScanPrefixLength(const CHAR16 *Position, UINTN Maximum) {
+  UINTN Length;
+  const CHAR16 *End;
+  if (ScanDecimal(Position, &End, &Length) != EFI_SUCCESS || End == Position ||
+      Length > Maximum) {
+    return nullptr;
+  }
+  return End;
+}
+
+} // namespace
+
+EFI_STATUS ParseIpv4Text(const CHAR16 *Text, EFI_IPv4_ADDRESS *Address) {
+  if (Text == nullptr || Address == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  EFI_IPv4_ADDRESS Scratch;
+  const CHAR16 *Position = Text;
+  for (UINTN Index = 0; Index < 4; ++Index) {
+    UINTN Value;
+    const CHAR16 *End;
+    if (!IsDecimalDigit(*Position) || ScanDecimal(Position, &End, &Value) != EFI_SUCCESS ||
+        Value > 255) {
+      return EFI_UNSUPPORTED;
+    }
+    Scratch.Addr[Index] = static_cast<UINT8>(Value);
+    Position = End;
+    if (Index < 3) {
+      if (*Position != u'.') {
+        return EFI_UNSUPPORTED;
+      }
+      ++Position;
+    }
+  }
+  // "/24", and "/24/8" after it, are checked; a "/" without a digit ends the address.
+  while (Position[0] == u'/' && IsDecimalDigit(Position[1])) {
+    Position = ScanPrefixLength(Position + 1, 32);
+    if (Position == nullptr) {
+      return EFI_UNSUPPORTED;
+    }
+  }
+  CopyBuffer(Address, &Scratch, sizeof(Scratch));
+  return EFI_SUCCESS;
+}
+
+namespace {
+
+// The state of an IPv6 scan: the groups read so far and where the one "::" stood.
+struct Ipv6Scan {
+  UINT8 Bytes[16];
+  UINTN Filled;
+  UINTN GapAt;
+  bool HasGap;
+};
+
+// A group of at most four characters (leading zeros and an "x" count); null on a fault.
+[[nodiscard]] const CHAR16 *ReadIpv6Group(Ipv6Scan &Scan, const CHAR16 *Position) {
+  UINTN Value;
+  const CHAR16 *End;
+  if (ScanHex(Position, &End, &Value) != EFI_SUCCESS || End - Position > 4) {
+    return nullptr;
+  }
+  Scan.Bytes[Scan.Filled] = static_cast<UINT8>(Value >> 8);
+  Scan.Bytes[Scan.Filled + 1] = static_cast<UINT8>(Value);
+  Scan.Filled += 2;
+  return End;
+}
+
+// At a colon that is not a group separator: the second colon of "::", or at the text's start
+// the first of two. Returns the position after the colons, or null on a fault.
+[[nodiscard]] const CHAR16 *ReadIpv6Gap(Ipv6Scan &Scan, const CHAR16 *Text,
+                                        const CHAR16 *Position) {
+  if (Scan.HasGap || Scan.Filled == 16) {
+    return nullptr;
+  }
+  if (Position == Text) {
+    if (Position[1] != u':') {
+      return nullptr;
+    }
+    ++Position;
+  }
+  Scan.HasGap = true;
+  Scan.GapAt = Scan.Filled;
+  return Position + 1;
+}
+
+// The scan proper; returns false on a fault. The address ends at the first character that cannot
+// continue it.
+[[nodiscard]] bool ScanIpv6(Ipv6Scan &Scan, const CHAR16 *Text) {
+  const CHAR16 *Position = Text;
+  for (;;) {
+    if (!IsHexDigit(*Position)) {
+      if (*Position != u':') {
+        return false;
+      }
+      Position = ReadIpv6Gap(Scan, Text, Position);
+      if (Position == nullptr) {
+        return false;
+      }
+      if (!IsHexDigit(*Position)) {
+        // "::" at the end of the address, or before its prefix length.
+        break;
+      }
+    }
+    Position = ReadIpv6Group(Scan, Position);
+    if (Position == nullptr) {
+      return false;
+    }
+    if (*Position != u':' || Scan.Filled == 16) {
+      break;
+    }
+    ++Position;
+  }
+  if (*Position == u'/') {
+    // The prefix length must start with a digit; a hex letter there makes the decimal scan empty.
+    ++Position;
+    return IsHexDigit(*Position) && ScanPrefixLength(Position, 128) != nullptr;
+  }
+  return true;
+}
+
+} // namespace
+
+EFI_STATUS ParseIpv6Text(const CHAR16 *Text, EFI_IPv6_ADDRESS *Address) {
+  if (Text == nullptr || Address == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  Ipv6Scan Scan = {};
+  if (!ScanIpv6(Scan, Text)) {
+    return EFI_UNSUPPORTED;
+  }
+  // A full address leaves no room for "::"; a short one needs it.
+  if ((Scan.Filled == 16) == Scan.HasGap) {
+    return EFI_UNSUPPORTED;
+  }
+  EFI_IPv6_ADDRESS Scratch = {};
+  const UINTN AfterGap = Scan.Filled - (Scan.HasGap ? Scan.GapAt : Scan.Filled);
+  const UINTN BeforeGap = Scan.Filled - AfterGap;
+  CopyBuffer(Scratch.Addr, Scan.Bytes, BeforeGap);
+  CopyBuffer(Scratch.Addr + 16 - AfterGap, Scan.Bytes + BeforeGap, AfterGap);
+  CopyBuffer(Address, &Scratch, sizeof(Scratch));
+  return EFI_SUCCESS;
+}

@@ -1,0 +1,200 @@
+// The dispatch tables. Rows stand in their documented order; a family not yet built leaves its
+// rows out, and a comment marks the place where they go. The checks below the tables hold the
+// row counts of the families present, and the rules every later row must keep.
+#include "devicepath/Tables.h"
+
+#include "devicepath/AcpiNodes.h"
+#include "devicepath/GenericNodes.h"
+#include "devicepath/HardwareNodes.h"
+
+extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
+    {u"Path", ParsePathNode},
+    {u"HardwarePath", ParseHardwarePathNode},
+    {u"Pci", ParsePciNode},
+    {u"PcCard", ParsePcCardNode},
+    {u"MemoryMapped", ParseMemoryMappedNode},
+    // "VenHw" (vendor-defined nodes) goes here.
+    {u"Ctrl", ParseCtrlNode},
+    {u"BMC", ParseBmcNode},
+    {u"AcpiPath", ParseAcpiPathNode},
+    {u"Acpi", ParseAcpiNode},
+    {u"PciRoot", ParsePciRootNode},
+    {u"PcieRoot", ParsePcieRootNode},
+    {u"Floppy", ParseFloppyNode},
+    {u"Keyboard", ParseKeyboardNode},
+    {u"Serial", ParseSerialNode},
+    {u"ParallelPort", ParseParallelPortNode},
+    {u"AcpiEx", ParseAcpiExNode},
+    {u"AcpiExp", ParseAcpiExpNode},
+    {u"AcpiAdr", ParseAcpiAdrNode},
+    {u"Msg", ParseMsgNode},
+    // The messaging families go here, in this order: "Ata" to "I1394" (storage), "USB" (USB),
+    // "I2O" (storage), "Infiniband" (network), "VenMsg" to "SAS" (vendor-defined), "SasEx" to
+    // "eMMC" (storage), "DebugPort" (vendor-defined), "MAC" to "IPv6" (network), "Uart" to
+    // "UsbWwid" (USB and UART), "Unit" (storage), "iSCSI" and "Vlan" (network), "Dns" to
+    // "BluetoothLE" (wireless and naming).
+    {u"MediaPath", ParseMediaPathNode},
+    // "HD" and "CDROM" (media), "VenMedia" (vendor-defined), "Media" to "PersistentVirtualCD"
+    // (media) go here.
+    {u"BbsPath", ParseBbsPathNode},
+    // "BBS" (media and BBS), then "Sata" (storage) go here, last.
+    {nullptr, nullptr},
+};
+
+extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
+    {HardwareType, 0x01, PciNodeToText},
+    {HardwareType, 0x02, PcCardNodeToText},
+    {HardwareType, 0x03, MemoryMappedNodeToText},
+    // 0x01/0x04 (vendor-defined) goes here.
+    {HardwareType, 0x05, CtrlNodeToText},
+    {HardwareType, 0x06, BmcNodeToText},
+    {AcpiType, 0x01, AcpiNodeToText},
+    {AcpiType, 0x02, AcpiExNodeToText},
+    {AcpiType, 0x03, AcpiAdrNodeToText},
+    // The messaging rows go here, 0x03/0x01 to 0x03/0x1E, then the media and BBS rows 0x04/0x01
+    // to 0x05/0x01, in their documented order.
+    {EndType, EndInstanceSubType, EndInstanceNodeToText},
+    {0, 0, nullptr},
+};
+
+extern "C" constexpr GenericTypeNameRow GenericTypeNameTable[] = {
+    {HardwareType, u"HardwarePath"}, {AcpiType, u"AcpiPath"}, {MessagingType, u"Msg"},
+    {MediaType, u"MediaPath"},       {BbsType, u"BbsPath"},   {0, nullptr},
+};
+
+namespace {
+
+// Rows before the terminating one.
+template <typename Row, UINTN Size> constexpr UINTN CountRows(const Row (&)[Size]) {
+  return Size - 1;
+}
+
+constexpr CHAR16 UpperCase(CHAR16 Character) {
+  return Character >= u'a' && Character <= u'z' ? Character - (u'a' - u'A') : Character;
+}
+
+constexpr bool SameIgnoringCase(const CHAR16 *Left, const CHAR16 *Right) {
+  for (; *Left != 0 && UpperCase(*Left) == UpperCase(*Right); ++Left, ++Right) {
+  }
+  return UpperCase(*Left) == UpperCase(*Right);
+}
+
+constexpr bool ParserRowsComplete() {
+  for (UINTN Row = 0; Row < CountRows(TextToNodeTable); ++Row) {
+    if (TextToNodeTable[Row].Keyword == nullptr || TextToNodeTable[Row].Parser == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool KeywordsUniqueIgnoringCase() {
+  for (UINTN Row = 0; Row < CountRows(TextToNodeTable); ++Row) {
+    for (UINTN Other = Row + 1; Other < CountRows(TextToNodeTable); ++Other) {
+      if (SameIgnoringCase(TextToNodeTable[Row].Keyword, TextToNodeTable[Other].Keyword)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+constexpr bool ConverterRowsComplete() {
+  for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
+    if (NodeToTextTable[Row].Converter == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool NodeKindsUnique() {
+  for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
+    for (UINTN Other = Row + 1; Other < CountRows(NodeToTextTable); ++Other) {
+      if (NodeToTextTable[Row].Type == NodeToTextTable[Other].Type &&
+          NodeToTextTable[Row].SubType == NodeToTextTable[Other].SubType) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The end of a whole path is never converted: a walker stops at it.
+constexpr bool NoRowForEndOfPath() {
+  for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
+    if (NodeToTextTable[Row].Type == EndType && NodeToTextTable[Row].SubType == EndEntireSubType) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool GenericNamesRouteToTheirParsers() {
+  for (UINTN Row = 0; Row < CountRows(GenericTypeNameTable); ++Row) {
+    bool Found = false;
+    for (UINTN Keyword = 0; Keyword < CountRows(TextToNodeTable); ++Keyword) {
+      Found = Found || SameIgnoringCase(TextToNodeTable[Keyword].Keyword,
+                                        GenericTypeNameTable[Row].Name);
+    }
+    if (!Found || GenericTypeNameTable[Row].Type != Row + 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+// Built so far: generic 6, hardware 5, ACPI 10 keywords; the full table has 86.
+static_assert(CountRows(TextToNodeTable) == 21);
+// Built so far: hardware 5, ACPI 3, end of instance 1; the full table has 49.
+static_assert(CountRows(NodeToTextTable) == 9);
+static_assert(CountRows(GenericTypeNameTable) == 5);
+static_assert(TextToNodeTable[CountRows(TextToNodeTable)].Keyword == nullptr &&
+              TextToNodeTable[CountRows(TextToNodeTable)].Parser == nullptr);
+static_assert(NodeToTextTable[CountRows(NodeToTextTable)].Type == 0 &&
+              NodeToTextTable[CountRows(NodeToTextTable)].SubType == 0 &&
+              NodeToTextTable[CountRows(NodeToTextTable)].Converter == nullptr);
+static_assert(GenericTypeNameTable[CountRows(GenericTypeNameTable)].Type == 0 &&
+              GenericTypeNameTable[CountRows(GenericTypeNameTable)].Name == nullptr);
+static_assert(ParserRowsComplete() && KeywordsUniqueIgnoringCase());
+static_assert(ConverterRowsComplete() && NodeKindsUnique() && NoRowForEndOfPath());
+static_assert(GenericNamesRouteToTheirParsers());
+
+namespace {
+
+[[nodiscard]] bool SameText(const CHAR16 *Left, const CHAR16 *Right) {
+  for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
+  }
+  return *Left == *Right;
+}
+
+} // namespace
+
+NodeParser FindNodeParser(const CHAR16 *Keyword) {
+  for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
+    if (SameText(Row->Keyword, Keyword)) {
+      return Row->Parser;
+    }
+  }
+  return nullptr;
+}
+
+NodeConverter FindNodeConverter(UINT8 Type, UINT8 SubType) {
+  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
+    if (Row->Type == Type && Row->SubType == SubType) {
+      return Row->Converter;
+    }
+  }
+  return nullptr;
+}
+
+const CHAR16 *GenericTypeName(UINT8 Type) {
+  for (const GenericTypeNameRow *Row = GenericTypeNameTable; Row->Name != nullptr; ++Row) {
+    if (Row->Type == Type) {
+      return Row->Name;
+    }
+  }
+  return nullptr;
+}
