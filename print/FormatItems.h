@@ -1,0 +1,40 @@
+// The items of a format: numbers, texts, characters, GUID, time and status texts, line ends
+// and literal characters. Each conversion fetches its argument and emits the item with its
+// fill through the engine's writer.
+#pragma once
+
+#include "print/FormatDirective.h"
+#include "print/FormatOutput.h"
+
+// One item as the fill rules see it: an optional sign prefix, a body of at least Body
+// characters filled with BodyFill before the text, and the text itself.
+struct FormatItem {
+  const UINT8 *Text;
+  UINTN Length;
+  UINTN TextCharSize;
+  UINTN Prefix; // 0 for none
+  UINTN BodyFill;
+  UINTN Body;
+};
+
+// Emits the item within the directive's width: blanks before it unless left-aligned, the
+// prefix, the body fill up to Body characters, the text, then blanks after it if left-aligned.
+void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item);
+// Field-width blanks for an item of Body characters; none when the width is not larger.
+void EmitWidthFill(OutputSink &Out, const Directive &Spec, UINTN Body);
+
+// Conversions "d", "u", "x", "X" and "p".
+void EmitNumber(OutputSink &Out, Directive Spec, UINTN Conversion, ArgumentList &Arguments);
+// Conversions "a" (CHAR8 text) and "s"/"S" (CHAR16 text).
+void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
+                      ArgumentList &Arguments);
+void EmitCharacter(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
+void EmitGuid(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
+void EmitTime(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
+void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
+// A line feed or carriage return at the cursor: "\r\n" for a line feed with an optional
+// carriage return after it, or a carriage return with a line feed after it; "\r" for a lone
+// carriage return. Consumes the characters it stands for.
+void EmitLineEnd(OutputSink &Out, const Directive &Spec, FormatCursor &Format);
+// Any other character, as itself.
+void EmitLiteral(OutputSink &Out, const Directive &Spec, UINTN Character, UINTN CharSize);

@@ -1,0 +1,48 @@
+// The one writer of the format engine. Every character of the output passes through these
+// routines: each is counted, and each is written only while the buffer has room before the
+// terminator slot. Count-only mode is the same writer with no buffer (Position and End null), so
+// the two modes cannot disagree.
+#pragma once
+
+#include "efi/Types.h"
+
+struct OutputSink {
+  UINT8 *Position; // the next character slot; null in count-only mode
+  UINT8 *End;      // the terminator slot, never written here; null in count-only mode
+  UINTN CharSize;  // 1 for CHAR8 output, 2 for CHAR16
+  UINTN Count;     // characters emitted, in count-only mode all of them
+};
+
+// A text's characters are CHAR8 (size 1) or CHAR16 (size 2), read byte by byte so that a text
+// inside a packed node needs no alignment.
+inline UINTN ReadChar(const UINT8 *Text, UINTN CharSize) {
+  return CharSize == 1 ? Text[0] : static_cast<UINTN>(Text[0] | (Text[1] << 8));
+}
+
+inline bool HasBuffer(const OutputSink &Out) {
+  return Out.Position != nullptr;
+}
+inline bool BufferFull(const OutputSink &Out) {
+  return Out.Position != nullptr && Out.Position >= Out.End;
+}
+
+inline void EmitChar(OutputSink &Out, UINTN Character) {
+  ++Out.Count;
+  if (Out.Position < Out.End) {
+    Out.Position[0] = static_cast<UINT8>(Character);
+    if (Out.CharSize == 2) {
+      Out.Position[1] = static_cast<UINT8>(Character >> 8);
+    }
+    Out.Position += Out.CharSize;
+  }
+}
+
+// Count copies of Character; a Count of zero or less emits nothing.
+void EmitFill(OutputSink &Out, INTN Count, UINTN Character);
+// Length characters of Text, cut off at the terminator slot.
+void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize);
+// Text up to its terminator but at most Limit characters, read in one pass. Returns the length
+// emitted; in writing mode reading stops once the buffer is full, where nothing more can show.
+UINTN EmitTerminatedText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN Limit);
+// The characters of Text before its terminator, at most Limit; nothing past Limit is read.
+[[nodiscard]] UINTN BoundedLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit);
