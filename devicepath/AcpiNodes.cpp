@@ -110,8 +110,7 @@ UINT8 *PutNarrowString(UINT8 *To, const CHAR16 *From, UINTN Count) {
   const UINTN Length = Node->Length;
   DevicePathNode *Grown = nullptr;
   if (Length + AdrEntrySize <= MaxNodeLength) {
-    Grown = static_cast<DevicePathNode *>(
-        ReallocateBuffer(Length, Length + AdrEntrySize, Node));
+    Grown = static_cast<DevicePathNode *>(ReallocateBuffer(Length, Length + AdrEntrySize, Node));
   }
   if (Grown == nullptr) {
     BootServicesPtr->FreePool(Node);
@@ -213,8 +212,8 @@ DevicePathNode *ParseAcpiExpNode(CHAR16 *Arguments) {
   TakeParameters(Arguments, Parameter, 3);
   const CHAR16 *HidText = Parameter[0], *CidText = Parameter[1], *UidString = Parameter[2];
   const UINTN UidLength = WideLength(UidString, TextScanBound);
-  auto *Node = reinterpret_cast<AcpiExtendedNode *>(CreateSizedNode(
-      AcpiType, AcpiExtendedSubType, sizeof(AcpiExtendedNode) + 3 + UidLength));
+  auto *Node = reinterpret_cast<AcpiExtendedNode *>(
+      CreateSizedNode(AcpiType, AcpiExtendedSubType, sizeof(AcpiExtendedNode) + 3 + UidLength));
   if (Node == nullptr) {
     return nullptr;
   }

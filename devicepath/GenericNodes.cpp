@@ -50,7 +50,9 @@ DevicePathNode *ParseMediaPathNode(CHAR16 *Arguments) {
   return ParseGenericNode(MediaType, Arguments);
 }
 
-DevicePathNode *ParseBbsPathNode(CHAR16 *Arguments) { return ParseGenericNode(BbsType, Arguments); }
+DevicePathNode *ParseBbsPathNode(CHAR16 *Arguments) {
+  return ParseGenericNode(BbsType, Arguments);
+}
 
 // ---- Converters --------------------------------------------------------------------------------
 

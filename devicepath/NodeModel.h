@@ -58,7 +58,9 @@ template <typename Layout> [[nodiscard]] Layout *CreateLayoutNode(UINT8 Type, UI
   __builtin_memcpy(&Value, From, sizeof(Value));
   return Value;
 }
-inline VOID StoreUint32(UINT8 *To, UINT32 Value) { __builtin_memcpy(To, &Value, sizeof(Value)); }
+inline VOID StoreUint32(UINT8 *To, UINT32 Value) {
+  __builtin_memcpy(To, &Value, sizeof(Value));
+}
 
 // Bytes after the header as far as the node's Length reaches; none when Length is below 4.
 [[nodiscard]] UINTN NodeDataSize(const DevicePathNode *Node);

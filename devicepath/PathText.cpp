@@ -27,8 +27,8 @@ VOID FreeBlock(VOID *Block) {
 
 } // namespace
 
-VOID DeviceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
-                      BOOLEAN AllowShortcuts) {
+VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
+                BOOLEAN AllowShortcuts) {
   const NodeConverter Converter = FindNodeConverter(Node->Type, Node->SubType);
   if (Converter == nullptr) {
     GenericNodeToText(Text, Node);
@@ -37,8 +37,8 @@ VOID DeviceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN Displa
   Converter(Text, Node, DisplayOnly, AllowShortcuts);
 }
 
-EFI_STATUS DevicePathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly,
-                            BOOLEAN AllowShortcuts, PoolText *Text, UINTN *Position) {
+EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts,
+                      PoolText *Text, UINTN *Position) {
   const auto *Bytes = static_cast<const UINT8 *>(Path);
   // The text exists, terminated, even for a path of the end node alone.
   AppendFormatted(Text, u"");
@@ -67,7 +67,7 @@ EFI_STATUS DevicePathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly,
     if (AfterNode && !IsEndOfInstance(Node)) {
       AppendFormatted(Text, u"/");
     }
-    DeviceNodeToText(Text, Node, DisplayOnly, AllowShortcuts);
+    NodeToText(Text, Node, DisplayOnly, AllowShortcuts);
     AfterNode = !IsEndOfInstance(Node);
     Offset += Node->Length;
   }
@@ -177,8 +177,8 @@ struct NodeSpan {
 }
 
 // The node at Start, appended to the path; *Next receives where the text goes on.
-[[nodiscard]] EFI_STATUS AppendNodeText(PathBuilder &Path, CHAR16 *Text, UINTN Start,
-                                        UINTN *Next, UINTN *Position) {
+[[nodiscard]] EFI_STATUS AppendNodeText(PathBuilder &Path, CHAR16 *Text, UINTN Start, UINTN *Next,
+                                        UINTN *Position) {
   NodeSpan Span;
   EFI_STATUS Status = FindNodeSpan(Text, Start, Span, Position);
   if (EFI_ERROR(Status)) {
@@ -242,7 +242,7 @@ constexpr DevicePathNode EndOfInstanceNode = {EndType, EndInstanceSubType, NodeH
 
 } // namespace
 
-EFI_STATUS TextToDevicePath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position) {
+EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position) {
   *Path = nullptr;
   EFI_STATUS Status;
   CHAR16 *Copy = CopyText(Text, &Status, Position);
@@ -263,7 +263,7 @@ EFI_STATUS TextToDevicePath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Po
   return EFI_SUCCESS;
 }
 
-EFI_STATUS TextToDeviceNode(const CHAR16 *Text, DevicePathNode **Node, UINTN *Position) {
+EFI_STATUS TextToNode(const CHAR16 *Text, DevicePathNode **Node, UINTN *Position) {
   *Node = nullptr;
   EFI_STATUS Status;
   CHAR16 *Copy = CopyText(Text, &Status, Position);

@@ -15,8 +15,8 @@ extern "C" {
 
 // The node's text: its converter's, or the generic form when the tables have no converter for
 // it. Node must be readable for its Length (at least the four header bytes).
-VOID DeviceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
-                      BOOLEAN AllowShortcuts);
+VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
+                BOOLEAN AllowShortcuts);
 
 // Appends the text of the path in the first Size bytes of Path, up to its end node. A node is
 // read only when its Length is at least 4 and it lies inside the Size bytes. On success *Position
@@ -25,9 +25,8 @@ VOID DeviceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN Displa
 //   EFI_BUFFER_TOO_SMALL   a node, or its header, runs past the Size bytes
 //   EFI_NOT_FOUND          the bytes end without an end node (*Position is Size)
 //   EFI_OUT_OF_RESOURCES   the text could not grow
-[[nodiscard]] EFI_STATUS DevicePathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly,
-                                          BOOLEAN AllowShortcuts, PoolText *Text,
-                                          UINTN *Position);
+[[nodiscard]] EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly,
+                                    BOOLEAN AllowShortcuts, PoolText *Text, UINTN *Position);
 
 // Builds the path a text describes, end node included, as one new pool block for the caller to
 // free. An empty text gives the end node alone. On failure *Path is null and *Position is the
@@ -36,12 +35,10 @@ VOID DeviceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN Displa
 //   EFI_INVALID_PARAMETER  an empty node, a "(" without its ")", text after the ")", a text
 //                          above the length limit
 //   EFI_OUT_OF_RESOURCES   a node that could not be created (too long, or the pool is empty)
-[[nodiscard]] EFI_STATUS TextToDevicePath(const CHAR16 *Text, DevicePathNode **Path,
-                                          UINTN *Position);
+[[nodiscard]] EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position);
 
 // The same for the text of one node; a lone "," is the end-of-instance node. The node is a new
 // pool block for the caller to free.
-[[nodiscard]] EFI_STATUS TextToDeviceNode(const CHAR16 *Text, DevicePathNode **Node,
-                                          UINTN *Position);
+[[nodiscard]] EFI_STATUS TextToNode(const CHAR16 *Text, DevicePathNode **Node, UINTN *Position);
 
 } // extern "C"

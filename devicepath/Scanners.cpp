@@ -143,7 +143,9 @@ EFI_STATUS ScanHex(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
   return EFI_SUCCESS;
 }
 
-UINTN HexTextValue(const CHAR16 *Text) { return ValueOrZero(ScanHex, Text); }
+UINTN HexTextValue(const CHAR16 *Text) {
+  return ValueOrZero(ScanHex, Text);
+}
 
 UINTN TextToNumber(const CHAR16 *Text) {
   if (Text == nullptr) {
@@ -216,8 +218,7 @@ namespace {
 [[nodiscard]] const CHAR16 *ScanPrefixLength(const CHAR16 *Position, UINTN Maximum) {
   UINTN Length;
   const CHAR16 *End;
-  if (ScanDecimal(Position, &End, &Length) != EFI_SUCCESS || End == Position ||
-      Length > Maximum) {
+  if (ScanDecimal(Position, &End, &Length) != EFI_SUCCESS || End == Position || Length > Maximum) {
     return nullptr;
   }
   return End;

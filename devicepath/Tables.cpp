@@ -134,8 +134,8 @@ constexpr bool GenericNamesRouteToTheirParsers() {
   for (UINTN Row = 0; Row < CountRows(GenericTypeNameTable); ++Row) {
     bool Found = false;
     for (UINTN Keyword = 0; Keyword < CountRows(TextToNodeTable); ++Keyword) {
-      Found = Found || SameIgnoringCase(TextToNodeTable[Keyword].Keyword,
-                                        GenericTypeNameTable[Row].Name);
+      Found = Found ||
+              SameIgnoringCase(TextToNodeTable[Keyword].Keyword, GenericTypeNameTable[Row].Name);
     }
     if (!Found || GenericTypeNameTable[Row].Type != Row + 1) {
       return false;

@@ -1,0 +1,99 @@
+// Helpers for the device path tests.
+#include "DevicePathSupport.h"
+
+#include "base/ServiceTables.h"
+#include "devicepath/PathText.h"
+#include "devicepath/Tables.h"
+
+#include <cstring>
+#include <memory>
+
+namespace devicepath_test {
+
+Bytes HexBytes(std::string_view Hex) {
+  std::string Digits;
+  for (char Character : Hex) {
+    if (Character != ' ') {
+      Digits.push_back(Character);
+    }
+  }
+  auto Parsed = sim::ParseHex(Digits);
+  if (!Parsed) {
+    ADD_FAILURE() << "bad hex in a test: " << Hex;
+    return {};
+  }
+  return *Parsed;
+}
+
+std::string SpacedHex(const Bytes &Data) {
+  static const char Digits[] = "0123456789ABCDEF";
+  std::string Text;
+  for (std::uint8_t Byte : Data) {
+    if (!Text.empty()) {
+      Text.push_back(' ');
+    }
+    Text.push_back(Digits[Byte >> 4]);
+    Text.push_back(Digits[Byte & 0xF]);
+  }
+  return Text;
+}
+
+Bytes TakeNode(DevicePathNode *Node) {
+  const auto *Start = reinterpret_cast<const std::uint8_t *>(Node);
+  Bytes Data(Start, Start + Node->Length);
+  BootServicesPtr->FreePool(Node);
+  return Data;
+}
+
+std::optional<Bytes> ParseKeyword(const std::string &Keyword, const std::string &Arguments) {
+  const NodeParser Parser = FindNodeParser(sim::WideFromUtf8(Keyword).c_str());
+  if (Parser == nullptr) {
+    ADD_FAILURE() << "no parser for " << Keyword;
+    return std::nullopt;
+  }
+  std::u16string Writable = sim::WideFromUtf8(Arguments);
+  DevicePathNode *Node = Parser(Writable.data());
+  if (Node == nullptr) {
+    return std::nullopt;
+  }
+  return TakeNode(Node);
+}
+
+std::string TakeText(PoolText &Text) {
+  std::string Result = sim::Utf8FromWide(sim::WideFromPointer(Text.Str));
+  if (Text.Str != nullptr) {
+    BootServicesPtr->FreePool(Text.Str);
+  }
+  Text = {};
+  return Result;
+}
+
+namespace {
+
+// A copy of Node in a block of exactly its size.
+std::unique_ptr<std::uint8_t[]> ExactCopy(const Bytes &Node) {
+  auto Block = std::make_unique<std::uint8_t[]>(Node.size());
+  std::memcpy(Block.get(), Node.data(), Node.size());
+  return Block;
+}
+
+} // namespace
+
+std::string NodeText(const Bytes &Node, bool DisplayOnly, bool AllowShortcuts) {
+  auto Block = ExactCopy(Node);
+  PoolText Text = {};
+  NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), DisplayOnly,
+             AllowShortcuts);
+  return TakeText(Text);
+}
+
+std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool DisplayOnly,
+                          bool AllowShortcuts) {
+  auto Block = ExactCopy(Node);
+  PoolText Text = {};
+  Converter(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), DisplayOnly,
+            AllowShortcuts);
+  return TakeText(Text);
+}
+
+} // namespace devicepath_test

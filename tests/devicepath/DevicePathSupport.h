@@ -1,0 +1,39 @@
+// Helpers for the device path tests: parse a keyword's arguments through the tables, convert node
+// bytes held in a block of exactly their size, and compare bytes as readable hex.
+#pragma once
+
+#include "devicepath/NodeModel.h"
+#include "sim/Text.h"
+#include "support/FirmwareTest.h"
+
+#include <optional>
+#include <string>
+
+namespace devicepath_test {
+
+using sim::Bytes;
+
+// "01 01 06 00" or "01010600": blanks are ignored.
+Bytes HexBytes(std::string_view Hex);
+// Upper case, a blank between bytes, for readable comparisons.
+std::string SpacedHex(const Bytes &Data);
+
+// The bytes of a pool node, which is then freed.
+Bytes TakeNode(DevicePathNode *Node);
+
+// The keyword's parser from TextToNodeTable on a writable copy of Arguments; the node's bytes, or
+// nothing when the parser returned null.
+std::optional<Bytes> ParseKeyword(const std::string &Keyword, const std::string &Arguments);
+
+// The node's text through NodeToText, the node held in a heap block of exactly its size, so
+// that any read past it is caught. The text block is freed.
+std::string NodeText(const Bytes &Node, bool DisplayOnly = false, bool AllowShortcuts = false);
+
+// The same through one converter.
+std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool DisplayOnly = false,
+                          bool AllowShortcuts = false);
+
+// A pool text's characters as UTF-8; the block is freed.
+std::string TakeText(PoolText &Text);
+
+} // namespace devicepath_test
