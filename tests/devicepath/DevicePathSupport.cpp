@@ -45,6 +45,17 @@ Bytes TakeNode(DevicePathNode *Node) {
   return Data;
 }
 
+Bytes TakePath(DevicePathNode *Path) {
+  const auto *Start = reinterpret_cast<const std::uint8_t *>(Path);
+  const std::uint8_t *Node = Start;
+  while (!(Node[0] == EndType && Node[1] == EndEntireSubType)) {
+    Node += Node[2] | Node[3] << 8;
+  }
+  Bytes Data(Start, Node + NodeHeaderSize);
+  BootServicesPtr->FreePool(Path);
+  return Data;
+}
+
 std::optional<Bytes> ParseKeyword(const std::string &Keyword, const std::string &Arguments) {
   const NodeParser Parser = FindNodeParser(sim::WideFromUtf8(Keyword).c_str());
   if (Parser == nullptr) {
@@ -94,6 +105,29 @@ std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool Displ
   Converter(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), DisplayOnly,
             AllowShortcuts);
   return TakeText(Text);
+}
+
+void PrintTo(const RoundTripCase &Case, std::ostream *Out) {
+  *Out << Case.Keyword << "(" << Case.Arguments << ")";
+}
+
+void CheckRoundTrip(const RoundTripCase &Case) {
+  SCOPED_TRACE(std::string(Case.Keyword) + "(" + Case.Arguments + ") " + Case.Reason);
+  const auto Node = ParseKeyword(Case.Keyword, Case.Arguments);
+  ASSERT_TRUE(Node.has_value());
+  EXPECT_EQ(SpacedHex(*Node), SpacedHex(HexBytes(Case.Node)));
+  const char *DisplayText = Case.DisplayText != nullptr ? Case.DisplayText : Case.Text;
+  for (bool AllowShortcuts : {false, true}) {
+    EXPECT_EQ(NodeText(*Node, false, AllowShortcuts), Case.Text);
+    EXPECT_EQ(NodeText(*Node, true, AllowShortcuts), DisplayText);
+  }
+  if (!Case.ReadsBack) {
+    return;
+  }
+  DevicePathNode *Again = nullptr;
+  UINTN Position = 0;
+  ASSERT_EQ(TextToNode(sim::WideFromUtf8(Case.Text).c_str(), &Again, &Position), EFI_SUCCESS);
+  EXPECT_EQ(SpacedHex(TakeNode(Again)), SpacedHex(*Node)) << "read back from " << Case.Text;
 }
 
 } // namespace devicepath_test

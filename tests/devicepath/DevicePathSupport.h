@@ -7,6 +7,7 @@
 #include "support/FirmwareTest.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace devicepath_test {
@@ -20,6 +21,9 @@ std::string SpacedHex(const Bytes &Data);
 
 // The bytes of a pool node, which is then freed.
 Bytes TakeNode(DevicePathNode *Node);
+
+// The bytes of a pool path up to and including its end node, which is then freed.
+Bytes TakePath(DevicePathNode *Path);
 
 // The keyword's parser from TextToNodeTable on a writable copy of Arguments; the node's bytes, or
 // nothing when the parser returned null.
@@ -35,5 +39,23 @@ std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool Displ
 
 // A pool text's characters as UTF-8; the block is freed.
 std::string TakeText(PoolText &Text);
+
+// One node kind both ways: the keyword's arguments give the node's bytes, the bytes give the text
+// (and, for kinds that read DisplayOnly, the display text), and the text reads back.
+struct RoundTripCase {
+  const char *Keyword;
+  const char *Arguments;
+  const char *Node;        // hex, blanks allowed
+  const char *Text;        // without DisplayOnly
+  const char *DisplayText; // with DisplayOnly; null when the same as Text
+  bool ReadsBack;          // false where the text form is known not to give the node again
+  const char *Reason;
+};
+
+// Names the case in test output.
+void PrintTo(const RoundTripCase &Case, std::ostream *Out);
+
+// Checks all of the above, with both AllowShortcuts values.
+void CheckRoundTrip(const RoundTripCase &Case);
 
 } // namespace devicepath_test

@@ -1,0 +1,93 @@
+// Allocation-failure sweeps: the 1st, 2nd, ... allocation of an operation fails until it
+// succeeds. Every failing step must give no node and leave no block behind; the step that
+// succeeds must give what an unfailed run gives.
+#include "devicepath/PathText.h"
+#include "devicepath/Tables.h"
+
+#include "DevicePathSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace devicepath_test;
+
+class AllocationFailure : public FirmwareTest {
+protected:
+  // Runs Operation with each allocation in turn failing. Operation returns the result's bytes,
+  // or nothing on failure, and frees what it made. Returns the number of failing steps.
+  UINTN Sweep(const std::function<std::optional<Bytes>()> &Operation) {
+    const auto Expected = Operation();
+    EXPECT_TRUE(Expected.has_value()) << "fails without a fault";
+    for (UINTN Failing = 1;; ++Failing) {
+      SCOPED_TRACE(::testing::Message() << "allocation " << Failing << " fails");
+      const UINT64 Before = Firmware.Pool().AllocationCount();
+      Firmware.Pool().FailAllocation(Failing);
+      const auto Result = Operation();
+      const bool Reached = Firmware.Pool().AllocationCount() - Before >= Failing;
+      Firmware.Pool().FailAllocation(0);
+      EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u) << "leaked";
+      if (!Reached) {
+        EXPECT_EQ(Result, Expected);
+        return Failing - 1;
+      }
+      EXPECT_FALSE(Result.has_value()) << "succeeded although its allocation failed";
+      if (Failing > 100000) {
+        ADD_FAILURE() << "no end to the sweep";
+        return Failing;
+      }
+    }
+  }
+};
+
+TEST_F(AllocationFailure, EveryParserReturnsNullAndLeaksNothing) {
+  for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
+    SCOPED_TRACE(sim::Utf8FromWide(Row->Keyword));
+    const UINTN Steps = Sweep([Row] {
+      std::u16string Arguments = u"1,2,3,4,5,6";
+      DevicePathNode *Node = Row->Parser(Arguments.data());
+      return Node == nullptr ? std::nullopt : std::optional<Bytes>(TakeNode(Node));
+    });
+    EXPECT_GE(Steps, 1u);
+  }
+}
+
+TEST_F(AllocationFailure, AGrowingAddressListFreesWhatItBuiltWhenAGrowthFails) {
+  // One allocation for the node, then one for each address after the first.
+  const UINTN Steps = Sweep([] { return ParseKeyword("AcpiAdr", "1,2,3,4,5"); });
+  EXPECT_EQ(Steps, 5u);
+}
+
+TEST_F(AllocationFailure, WholeTextsGiveNoPathAndLeakNothing) {
+  const UINTN Steps = Sweep([]() -> std::optional<Bytes> {
+    DevicePathNode *Path = nullptr;
+    UINTN Position = 0;
+    const EFI_STATUS Status =
+        TextToPath(u"PciRoot(0x0)/Pci(0x1F,0x2),AcpiAdr(1,2,3)/\\EFI\\BOOT", &Path, &Position);
+    if (Status != EFI_SUCCESS) {
+      EXPECT_EQ(Status, EFI_OUT_OF_RESOURCES);
+      EXPECT_EQ(Path, nullptr);
+      return std::nullopt;
+    }
+    return TakePath(Path);
+  });
+  EXPECT_GE(Steps, 5u);
+}
+
+TEST_F(AllocationFailure, SingleNodeTextsGiveNoNodeAndLeakNothing) {
+  for (const char16_t *Text : {u"AcpiAdr(1,2)", u",", u"\\EFI"}) {
+    Sweep([Text]() -> std::optional<Bytes> {
+      DevicePathNode *Node = nullptr;
+      UINTN Position = 0;
+      if (TextToNode(Text, &Node, &Position) != EFI_SUCCESS) {
+        EXPECT_EQ(Node, nullptr);
+        return std::nullopt;
+      }
+      return TakeNode(Node);
+    });
+  }
+}
+
+} // namespace

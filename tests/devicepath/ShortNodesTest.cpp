@@ -1,0 +1,150 @@
+// Short and malformed nodes through every converter of the tables. Each node is held in a block
+// of exactly its Length, so a read past it is caught by the sanitizer build; every text must read
+// back, and a node too short for its kind must come out in the generic form of its bytes.
+#include "devicepath/NodeModel.h"
+#include "devicepath/PathText.h"
+#include "devicepath/Tables.h"
+
+#include "DevicePathSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace devicepath_test;
+
+// What each converter needs before it writes its own form: its fixed layout, and for the
+// expanded ACPI node three terminated strings after it.
+struct KindMinimum {
+  UINT8 Type;
+  UINT8 SubType;
+  UINTN Length;
+};
+
+constexpr KindMinimum KindMinimums[] = {
+    {0x01, 0x01, 6},  {0x01, 0x02, 5},  {0x01, 0x03, 24}, {0x01, 0x05, 8}, {0x01, 0x06, 13},
+    {0x02, 0x01, 12}, {0x02, 0x02, 19}, {0x02, 0x03, 8},  {0x7F, 0x01, 4},
+};
+
+UINTN MinimumLength(const NodeToTextRow &Row) {
+  for (const KindMinimum &Kind : KindMinimums) {
+    if (Kind.Type == Row.Type && Kind.SubType == Row.SubType) {
+      return Kind.Length;
+    }
+  }
+  ADD_FAILURE() << "no minimum listed for " << int(Row.Type) << "/" << int(Row.SubType);
+  return 0;
+}
+
+// A node of the row's kind, Length bytes long, its data a run of capital letters.
+Bytes LetterNode(const NodeToTextRow &Row, UINTN Length) {
+  Bytes Node(Length);
+  Node[0] = Row.Type;
+  Node[1] = Row.SubType;
+  Node[2] = static_cast<UINT8>(Length);
+  Node[3] = static_cast<UINT8>(Length >> 8);
+  for (UINTN Index = 4; Index < Length; ++Index) {
+    Node[Index] = static_cast<UINT8>('A' + Index % 26);
+  }
+  return Node;
+}
+
+// The text read back into a node, or nothing when it does not parse.
+std::optional<Bytes> ReadBack(const std::string &Text) {
+  DevicePathNode *Node = nullptr;
+  UINTN Position = 0;
+  if (TextToNode(sim::WideFromUtf8(Text).c_str(), &Node, &Position) != EFI_SUCCESS) {
+    return std::nullopt;
+  }
+  return TakeNode(Node);
+}
+
+class ShortNodes : public FirmwareTest {};
+
+TEST_F(ShortNodes, EveryConverterWritesTheGenericFormBelowWhatItReads) {
+  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
+    for (UINTN Length = NodeHeaderSize; Length < MinimumLength(*Row); ++Length) {
+      SCOPED_TRACE(::testing::Message()
+                   << int(Row->Type) << "/" << int(Row->SubType) << " of Length " << Length);
+      const Bytes Node = LetterNode(*Row, Length);
+      const std::string Text = ConverterText(Row->Converter, Node);
+      EXPECT_EQ(sim::Utf8FromWide(GenericTypeName(Row->Type)), Text.substr(0, Text.find('(')));
+      const auto Again = ReadBack(Text);
+      ASSERT_TRUE(Again.has_value()) << Text;
+      EXPECT_EQ(SpacedHex(*Again), SpacedHex(Node)) << Text;
+    }
+  }
+}
+
+TEST_F(ShortNodes, EveryConverterReadsOnlyInsideNodesOfAnyLength) {
+  // Lengths from the header alone to well past every layout, with letters (no terminator for
+  // any string) and with zeros (every string empty).
+  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
+    for (UINTN Length = NodeHeaderSize; Length <= 80; ++Length) {
+      SCOPED_TRACE(::testing::Message()
+                   << int(Row->Type) << "/" << int(Row->SubType) << " of Length " << Length);
+      Bytes Zeros = LetterNode(*Row, Length);
+      std::fill(Zeros.begin() + 4, Zeros.end(), 0);
+      for (const Bytes &Node : {LetterNode(*Row, Length), Zeros}) {
+        for (bool DisplayOnly : {false, true}) {
+          const std::string Text = ConverterText(Row->Converter, Node, DisplayOnly, TRUE);
+          ASSERT_FALSE(Text.empty());
+          EXPECT_TRUE(ReadBack(Text).has_value()) << Text;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ShortNodes, ALengthBelowTheHeaderPrintsTheHeaderAlone) {
+  // The four header bytes are there, but the Length claims fewer: no data byte is read.
+  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
+    if (Row->Type == EndType) {
+      continue;
+    }
+    Bytes Node = LetterNode(*Row, NodeHeaderSize);
+    Node[2] = 2;
+    const std::string Text = ConverterText(Row->Converter, Node);
+    std::ostringstream Expected;
+    Expected << sim::Utf8FromWide(GenericTypeName(Row->Type)) << "(0x" << std::uppercase << std::hex
+             << int(Row->SubType) << ")";
+    EXPECT_EQ(Text, Expected.str());
+  }
+}
+
+struct MalformedCase {
+  const char *Node;
+  const char *Text;
+  const char *Reason;
+};
+
+class MalformedNodes : public FirmwareTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedNodes, PrintWithoutReadingPastTheirLength) {
+  const MalformedCase &Case = GetParam();
+  SCOPED_TRACE(Case.Reason);
+  EXPECT_EQ(NodeText(HexBytes(Case.Node)), Case.Text);
+  EXPECT_EQ(NodeText(HexBytes(Case.Node), true), Case.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedNodes,
+    ::testing::Values(MalformedCase{"02 02 10 00 D0 41 03 0A 00 00 00 00 00 00 00 00",
+                                    "AcpiPath(0x2,D041030A0000000000000000)",
+                                    "expanded ACPI node without its strings"},
+                      MalformedCase{"02 02 12 00 D0 41 03 0A 00 00 00 00 00 00 00 00 00 00",
+                                    "AcpiPath(0x2,D041030A00000000000000000000)",
+                                    "two of the three terminators"},
+                      MalformedCase{"02 02 14 00 D0 41 03 0A 00 00 00 00 00 00 00 00 41 00 42 43",
+                                    "AcpiPath(0x2,D041030A000000000000000041004243)",
+                                    "the last string runs to the node's end"},
+                      MalformedCase{"02 03 0B 00 01 00 00 00 02 00 00", "AcpiAdr(0x1)",
+                                    "a partial second address is not read"},
+                      MalformedCase{"02 03 0F 00 01 00 00 00 02 00 00 00 03 00 00",
+                                    "AcpiAdr(0x1,0x2)", "whole entries only"},
+                      MalformedCase{"01 01 07 00 07 1F EE", "Pci(0x1F,0x7)",
+                                    "bytes past a fixed layout are not shown"}));
+
+} // namespace
