@@ -229,9 +229,9 @@ constexpr DevicePathNode EndOfInstanceNode = {EndType, EndInstanceSubType, NodeH
 // or the pool is empty (*Status tells which).
 [[nodiscard]] CHAR16 *CopyText(const CHAR16 *Text, EFI_STATUS *Status, UINTN *Position) {
   const UINTN Length = WideLength(Text, TextScanBound);
-  *Position = 0;
+  // Over the limit, the fault is the first character past it.
+  *Position = Length > MaxTextLength ? MaxTextLength : 0;
   if (Text == nullptr || Length > MaxTextLength) {
-    *Position = Length;
     *Status = EFI_INVALID_PARAMETER;
     return nullptr;
   }
