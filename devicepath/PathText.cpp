@@ -260,6 +260,7 @@ EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position
     return Status;
   }
   *Path = reinterpret_cast<DevicePathNode *>(Builder.Bytes);
+  *Position = Builder.Size;
   return EFI_SUCCESS;
 }
 
@@ -286,5 +287,8 @@ EFI_STATUS TextToNode(const CHAR16 *Text, DevicePathNode **Node, UINTN *Position
     }
   }
   FreeBlock(Copy);
+  if (!EFI_ERROR(Status)) {
+    *Position = (*Node)->Length;
+  }
   return Status;
 }

@@ -29,8 +29,8 @@ VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
                                     BOOLEAN AllowShortcuts, PoolText *Text, UINTN *Position);
 
 // Builds the path a text describes, end node included, as one new pool block for the caller to
-// free. An empty text gives the end node alone. On failure *Path is null and *Position is the
-// index of the character at fault:
+// free. An empty text gives the end node alone. On success *Position is the path's size, end
+// node included; on failure *Path is null and *Position is the index of the character at fault:
 //   EFI_NOT_FOUND          an unknown keyword (at its first character)
 //   EFI_INVALID_PARAMETER  an empty node, a "(" without its ")", text after the ")", a text
 //                          above the length limit
@@ -38,7 +38,7 @@ VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
 [[nodiscard]] EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position);
 
 // The same for the text of one node; a lone "," is the end-of-instance node. The node is a new
-// pool block for the caller to free.
+// pool block for the caller to free; on success *Position is its Length.
 [[nodiscard]] EFI_STATUS TextToNode(const CHAR16 *Text, DevicePathNode **Node, UINTN *Position);
 
 } // extern "C"

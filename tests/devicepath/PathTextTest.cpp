@@ -32,7 +32,7 @@ struct WalkResult {
 
 WalkResult WalkBytes(const Bytes &Path, bool DisplayOnly = false) {
   auto Block = std::make_unique<UINT8[]>(Path.size());
-  std::memcpy(Block.get(), Path.data(), Path.size());
+  std::copy(Path.begin(), Path.end(), Block.get());
   PoolText Text = {};
   UINTN Position = MAX_UINTN;
   const EFI_STATUS Status =
@@ -54,7 +54,9 @@ ParseResult ParseText(const std::string &Text) {
     EXPECT_EQ(Path, nullptr);
     return {Status, Position, std::nullopt};
   }
-  return {Status, Position, TakePath(Path)};
+  Bytes Data = TakePath(Path);
+  EXPECT_EQ(Position, Data.size()) << "the path's size";
+  return {Status, Position, Data};
 }
 
 class WholePaths : public FirmwareTest, public ::testing::WithParamInterface<PathCase> {};
@@ -201,6 +203,7 @@ TEST_F(WholePaths, SingleNodeTextsHoldOneNodeOnly) {
     EXPECT_EQ(TextToNode(Each.Text, &Node, &Position), Each.Status);
     if (Each.Node != nullptr) {
       ASSERT_NE(Node, nullptr);
+      EXPECT_EQ(Position, Node->Length);
       EXPECT_EQ(SpacedHex(TakeNode(Node)), SpacedHex(HexBytes(Each.Node)));
     } else {
       EXPECT_EQ(Node, nullptr);

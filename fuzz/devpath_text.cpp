@@ -1,0 +1,98 @@
+// Text to path, path to text, and that text to a path again, twice over. The walkers and every
+// parser and converter run under the sanitizers; the text the converters write must read back,
+// and a second round must give the bytes of the first wherever the converters' forms carry every
+// field. Nothing may leak.
+#include "base/ServiceTables.h"
+#include "devicepath/PathText.h"
+#include "sim/Firmware.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+using sim::Bytes;
+
+std::optional<Bytes> ParsePath(const std::u16string &Text) {
+  DevicePathNode *Path = nullptr;
+  UINTN Size = 0;
+  if (TextToPath(Text.c_str(), &Path, &Size) != EFI_SUCCESS) {
+    return std::nullopt;
+  }
+  const auto *Start = reinterpret_cast<const UINT8 *>(Path);
+  Bytes Data(Start, Start + Size);
+  BootServicesPtr->FreePool(Path);
+  return Data;
+}
+
+std::u16string PathText(const Bytes &Path, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts) {
+  PoolText Text = {};
+  UINTN Position = 0;
+  if (PathToText(Path.data(), Path.size(), DisplayOnly, AllowShortcuts, &Text, &Position) !=
+      EFI_SUCCESS) {
+    std::abort();
+  }
+  std::u16string Result = sim::WideFromPointer(Text.Str);
+  BootServicesPtr->FreePool(Text.Str);
+  return Result;
+}
+
+// Forms that are known not to carry their node: an ACPI node of another manufacturer is written
+// with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
+// are written as they are, so a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
+// changes how the text splits.
+bool ReadsBack(const Bytes &Path) {
+  for (size_t Offset = 0; Offset + 4 <= Path.size();) {
+    const UINT8 *Node = Path.data() + Offset;
+    const size_t Length = Node[2] | Node[3] << 8;
+    if (Node[0] == 0x7F && Node[1] == 0xFF) {
+      break;
+    }
+    if (Node[0] == 0x02 && Node[1] == 0x01 && Length >= 12 &&
+        (Node[4] != 0xD0 || Node[5] != 0x41)) {
+      return false;
+    }
+    if (Node[0] == 0x02 && Node[1] == 0x02 && Length > 16) {
+      const std::string Strings(Node + 16, Node + Length);
+      if (Strings.find_first_of("(),/") != std::string::npos ||
+          std::count(Strings.begin(), Strings.end(), '\0') != 3) {
+        return false;
+      }
+    }
+    Offset += Length;
+  }
+  return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
+  sim::Firmware Firmware;
+  Firmware.AttachGlobals();
+  {
+    const std::u16string Text =
+        sim::WideFromUtf8(std::string_view(reinterpret_cast<const char *>(Data), Size));
+    const auto First = ParsePath(Text);
+    if (First) {
+      // Every flag combination writes some text; the plain form is the one that reads back.
+      PathText(*First, TRUE, TRUE);
+      const auto Second = ParsePath(PathText(*First, FALSE, FALSE));
+      if (ReadsBack(*First) && !Second) {
+        std::abort();
+      }
+      if (Second && ReadsBack(*Second)) {
+        const auto Third = ParsePath(PathText(*Second, FALSE, FALSE));
+        if (Third != Second) {
+          std::abort();
+        }
+      }
+    }
+  }
+  if (Firmware.Pool().LiveBlockCount() != 0 || !Firmware.Pool().Violations().empty()) {
+    std::abort();
+  }
+  return 0;
+}
