@@ -37,31 +37,42 @@ VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
   Converter(Text, Node, DisplayOnly, AllowShortcuts);
 }
 
+namespace {
+
+// The node at Offset, when its header and its whole Length lie inside the Size bytes.
+[[nodiscard]] EFI_STATUS NodeAt(const UINT8 *Bytes, UINTN Size, UINTN Offset,
+                                const DevicePathNode **Node) {
+  if (Offset == Size) {
+    return EFI_NOT_FOUND;
+  }
+  if (Size - Offset < NodeHeaderSize) {
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  *Node = reinterpret_cast<const DevicePathNode *>(Bytes + Offset);
+  if ((*Node)->Length < NodeHeaderSize) {
+    return EFI_BAD_BUFFER_SIZE;
+  }
+  return (*Node)->Length > Size - Offset ? EFI_BUFFER_TOO_SMALL : EFI_SUCCESS;
+}
+
+} // namespace
+
 EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts,
                       PoolText *Text, UINTN *Position) {
-  const auto *Bytes = static_cast<const UINT8 *>(Path);
   // The text exists, terminated, even for a path of the end node alone.
   AppendFormatted(Text, u"");
   bool AfterNode = false;
-  UINTN Offset = 0;
-  for (;;) {
+  for (UINTN Offset = 0;;) {
     *Position = Offset;
-    if (Offset == Size) {
-      return EFI_NOT_FOUND;
+    const DevicePathNode *Node = nullptr;
+    const EFI_STATUS Status = NodeAt(static_cast<const UINT8 *>(Path), Size, Offset, &Node);
+    if (EFI_ERROR(Status)) {
+      return Status;
     }
-    if (Size - Offset < NodeHeaderSize) {
-      return EFI_BUFFER_TOO_SMALL;
-    }
-    const auto *Node = reinterpret_cast<const DevicePathNode *>(Bytes + Offset);
-    if (Node->Length < NodeHeaderSize) {
-      return EFI_BAD_BUFFER_SIZE;
-    }
-    if (Node->Length > Size - Offset) {
-      return EFI_BUFFER_TOO_SMALL;
-    }
+    Offset += Node->Length;
     if (IsEndOfPath(Node)) {
-      *Position = Offset + Node->Length;
-      break;
+      *Position = Offset;
+      return Text->Str == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
     }
     // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
     if (AfterNode && !IsEndOfInstance(Node)) {
@@ -69,9 +80,7 @@ EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN
     }
     NodeToText(Text, Node, DisplayOnly, AllowShortcuts);
     AfterNode = !IsEndOfInstance(Node);
-    Offset += Node->Length;
   }
-  return Text->Str == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
 namespace {

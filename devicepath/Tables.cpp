@@ -51,8 +51,8 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     {AcpiType, 0x01, AcpiNodeToText},
     {AcpiType, 0x02, AcpiExNodeToText},
     {AcpiType, 0x03, AcpiAdrNodeToText},
-    // The messaging rows go here, 0x03/0x01 to 0x03/0x1E, then the media and BBS rows 0x04/0x01
-    // to 0x05/0x01, in their documented order.
+    // The messaging rows go here, from 0x03/0x01 ("Ata") to 0x03/0x1E ("BluetoothLE"), then the
+    // media and BBS rows from 0x04/0x01 ("HD") to 0x05/0x01 ("BBS"), in their documented order.
     {EndType, EndInstanceSubType, EndInstanceNodeToText},
     {0, 0, nullptr},
 };
