@@ -16,6 +16,8 @@ namespace {
 
 using sim::Bytes;
 
+// The path a text builds, up to its first end node: a "Path(0x7F,0xFF)" inside the text builds an
+// end node there, and the bytes after it are no longer part of the path.
 std::optional<Bytes> ParsePath(const std::u16string &Text) {
   DevicePathNode *Path = nullptr;
   UINTN Size = 0;
@@ -23,7 +25,11 @@ std::optional<Bytes> ParsePath(const std::u16string &Text) {
     return std::nullopt;
   }
   const auto *Start = reinterpret_cast<const UINT8 *>(Path);
-  Bytes Data(Start, Start + Size);
+  const UINT8 *Node = Start;
+  while (Node[0] != 0x7F || Node[1] != 0xFF) {
+    Node += Node[2] | Node[3] << 8;
+  }
+  Bytes Data(Start, Node + (Node[2] | Node[3] << 8));
   BootServicesPtr->FreePool(Path);
   return Data;
 }

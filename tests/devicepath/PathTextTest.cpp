@@ -5,6 +5,8 @@
 
 #include "DevicePathSupport.h"
 
+#include "base/ServiceTables.h"
+
 #include "base/StringLength.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "AcpiEx(PNP0A03,@@@0000,0x0,(a),b,(c))", "nested parentheses in arguments"},
         PathCase{"Msg(0xB,001122)/Path(0x7F,0x2)", "03 0B 07 00 00 11 22  7F 02 04 00  7F FF 04 00",
                  nullptr, "kinds without a converter in the generic form"}));
+
+TEST_F(WholePaths, EndWhereAnEndNodeStandsInsideTheText) {
+  // The text builds what it says, an end node among the nodes; written back, the path ends there.
+  DevicePathNode *Path = nullptr;
+  UINTN Size = 0;
+  ASSERT_EQ(TextToPath(u"Pci(0x0,0x0)/Path(0x7F,0xFF)/Pci(0x1,0x0)", &Path, &Size), EFI_SUCCESS);
+  const auto *Start = reinterpret_cast<const UINT8 *>(Path);
+  const Bytes Built(Start, Start + Size);
+  BootServicesPtr->FreePool(Path);
+  EXPECT_EQ(SpacedHex(Built), SpacedHex(HexBytes("01 01 06 00 00 00  7F FF 04 00  "
+                                                 "01 01 06 00 00 01  7F FF 04 00")));
+  const WalkResult Walked = WalkBytes(Built);
+  EXPECT_EQ(Walked.Status, EFI_SUCCESS);
+  EXPECT_EQ(Walked.Position, 10u);
+  EXPECT_EQ(Walked.Text, "Pci(0x0,0x0)");
+}
 
 TEST_F(WholePaths, PassTheFlagsToEveryConverter) {
   const ParseResult Parsed = ParseText("AcpiEx(PNP0A03,0,0x5,,,)/Pci(0x1,0x0)");
