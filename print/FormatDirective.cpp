@@ -8,19 +8,6 @@ inline bool IsDigit(UINTN Character) {
   return Character >= '0' && Character <= '9';
 }
 
-// A decimal number in the format, held at MaxFieldSize once it passes it.
-UINTN ReadFieldNumber(FormatCursor &Format) {
-  UINTN Value = 0;
-  for (UINTN Character = PeekChar(Format); IsDigit(Character); Character = PeekChar(Format)) {
-    Value = Value * 10 + (Character - '0');
-    if (Value > MaxFieldSize) {
-      Value = MaxFieldSize;
-    }
-    SkipChar(Format);
-  }
-  return Value;
-}
-
 // A width fetched by "*" that is negative as a signed value gives no fill, for zero fill as for
 // blanks, so it is taken as 0.
 UINTN WidthArgument(UINTN Value) {
@@ -36,30 +23,53 @@ UINTN PrecisionArgument(UINTN Value) {
 
 } // namespace
 
+template <UINTN FormatSize>
 UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &Spec) {
+  const UINT8 *Position = Format.Position;
   bool DotSeen = false;
   for (;;) {
-    const UINTN Character = PeekChar(Format);
+    UINTN Character = LoadChar<FormatSize>(Position);
+    if (IsDigit(Character)) {
+      // A leading "0" asks for zero fill and is then the first digit of the width.
+      if (Character == '0' && !DotSeen) {
+        Spec.Requests |= ZeroFill;
+      }
+      UINTN Value = 0;
+      do {
+        Value = Value * 10 + (Character - '0');
+        // Held at MaxFieldSize once it passes it.
+        Value = Value < MaxFieldSize ? Value : MaxFieldSize;
+        Position += FormatSize;
+        Character = LoadChar<FormatSize>(Position);
+      } while (IsDigit(Character));
+      if (DotSeen) {
+        Spec.Precision = Value;
+      } else {
+        Spec.Width = Value;
+        Spec.Requests |= WidthGiven;
+      }
+      continue;
+    }
     switch (Character) {
     case '-':
-      Spec.LeftAlign = true;
+      Spec.Requests |= LeftAlign;
       break;
     case '+':
-      Spec.PlusSign = true;
+      Spec.Requests |= PlusSign;
       break;
     case ' ':
-      Spec.BlankSign = true;
+      Spec.Requests |= BlankSign;
       break;
     case ',':
-      Spec.Grouping = true;
+      Spec.Requests |= Grouping;
       break;
     case 'l':
     case 'L':
-      Spec.Wide64 = true;
+      Spec.Requests |= Wide64;
       break;
     case '.':
       DotSeen = true;
-      Spec.PrecisionGiven = true;
+      Spec.Requests |= PrecisionGiven;
       break;
     case '*': {
       const UINTN Value = __builtin_va_arg(Arguments.List, UINTN);
@@ -67,34 +77,17 @@ UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &S
         Spec.Precision = PrecisionArgument(Value);
       } else {
         Spec.Width = WidthArgument(Value);
-        Spec.WidthGiven = true;
+        Spec.Requests |= WidthGiven;
       }
       break;
     }
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
-      // A leading "0" asks for zero fill and is then the first digit of the width.
-      if (Character == '0' && !DotSeen) {
-        Spec.ZeroFill = true;
-      }
-      if (DotSeen) {
-        Spec.Precision = ReadFieldNumber(Format);
-      } else {
-        Spec.Width = ReadFieldNumber(Format);
-        Spec.WidthGiven = true;
-      }
-      continue;
     default:
+      Format.Position = Position;
       return Character;
     }
-    SkipChar(Format);
+    Position += FormatSize;
   }
 }
+
+template UINTN ParseDirective<1>(FormatCursor &, ArgumentList &, Directive &);
+template UINTN ParseDirective<2>(FormatCursor &, ArgumentList &, Directive &);
