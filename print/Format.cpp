@@ -66,7 +66,10 @@ inline bool IsPlainConversion(UINTN Character) {
 // the terminator when the format ends inside it.
 template <UINTN FormatSize>
 void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments) {
-  Directive Spec = EmptyDirective;
+  Directive Spec;
+  Spec.Requests = EmptyDirective.Requests;
+  Spec.Width = EmptyDirective.Width;
+  Spec.Precision = EmptyDirective.Precision;
   UINTN Conversion = LoadChar<FormatSize>(Format.Position);
   if (!IsPlainConversion(Conversion)) {
     Conversion = ParseDirective<FormatSize>(Format, Arguments, Spec);

@@ -25,14 +25,19 @@ UINTN PrecisionArgument(UINTN Value) {
 
 template <UINTN FormatSize>
 UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &Spec) {
+  // Worked on in registers and stored once at the end.
+  UINT32 Requests = Spec.Requests;
+  UINTN Width = Spec.Width;
+  UINTN Precision = Spec.Precision;
   const UINT8 *Position = Format.Position;
   bool DotSeen = false;
-  for (;;) {
-    UINTN Character = LoadChar<FormatSize>(Position);
+  UINTN Character;
+  for (;; Position += FormatSize) {
+    Character = LoadChar<FormatSize>(Position);
     if (IsDigit(Character)) {
       // A leading "0" asks for zero fill and is then the first digit of the width.
       if (Character == '0' && !DotSeen) {
-        Spec.Requests |= ZeroFill;
+        Requests |= ZeroFill;
       }
       UINTN Value = 0;
       do {
@@ -43,50 +48,44 @@ UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &S
         Character = LoadChar<FormatSize>(Position);
       } while (IsDigit(Character));
       if (DotSeen) {
-        Spec.Precision = Value;
+        Precision = Value;
       } else {
-        Spec.Width = Value;
-        Spec.Requests |= WidthGiven;
+        Width = Value;
+        Requests |= WidthGiven;
       }
+      Position -= FormatSize;
       continue;
     }
-    switch (Character) {
-    case '-':
-      Spec.Requests |= LeftAlign;
-      break;
-    case '+':
-      Spec.Requests |= PlusSign;
-      break;
-    case ' ':
-      Spec.Requests |= BlankSign;
-      break;
-    case ',':
-      Spec.Requests |= Grouping;
-      break;
-    case 'l':
-    case 'L':
-      Spec.Requests |= Wide64;
-      break;
-    case '.':
+    if (Character == '-') {
+      Requests |= LeftAlign;
+    } else if (Character == '+') {
+      Requests |= PlusSign;
+    } else if (Character == ' ') {
+      Requests |= BlankSign;
+    } else if (Character == ',') {
+      Requests |= Grouping;
+    } else if (Character == 'l' || Character == 'L') {
+      Requests |= Wide64;
+    } else if (Character == '.') {
       DotSeen = true;
-      Spec.Requests |= PrecisionGiven;
-      break;
-    case '*': {
+      Requests |= PrecisionGiven;
+    } else if (Character == '*') {
       const UINTN Value = __builtin_va_arg(Arguments.List, UINTN);
       if (DotSeen) {
-        Spec.Precision = PrecisionArgument(Value);
+        Precision = PrecisionArgument(Value);
       } else {
-        Spec.Width = WidthArgument(Value);
-        Spec.Requests |= WidthGiven;
+        Width = WidthArgument(Value);
+        Requests |= WidthGiven;
       }
+    } else {
       break;
     }
-    default:
-      Format.Position = Position;
-      return Character;
-    }
-    Position += FormatSize;
   }
+  Format.Position = Position;
+  Spec.Requests = Requests;
+  Spec.Width = Width;
+  Spec.Precision = Precision;
+  return Character;
 }
 
 template UINTN ParseDirective<1>(FormatCursor &, ArgumentList &, Directive &);

@@ -6,20 +6,39 @@
 
 namespace {
 
+// True when none of the next eight characters is a terminator. They are read one by one, so
+// none past a terminator is read.
+template <UINTN Size> inline bool NoTerminatorInEight(const UINT8 *From) {
+#pragma clang loop unroll(full)
+  for (UINTN Step = 0; Step < 8; ++Step) {
+    if (LoadChar<Size>(From + Step * Size) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Copies until the terminator or Length characters, whichever comes first; returns the count.
-// Each character is checked before the next is read: nothing past the terminator is read.
-// Groups of eight are unrolled, which keeps the loop's own branches off the copy.
+// Nothing past the terminator is read. Whole groups of eight go unrolled: between equal sizes
+// they are checked first and then moved as one block.
 template <UINTN FromSize, UINTN ToSize>
 UINTN CopyUntilTerminator(UINT8 *To, const UINT8 *From, UINTN Length) {
   UINTN Index = 0;
   for (; Index + 8 <= Length; Index += 8) {
-#pragma clang loop unroll(full)
-    for (UINTN Step = 0; Step < 8; ++Step) {
-      const UINTN Character = LoadChar<FromSize>(From + (Index + Step) * FromSize);
-      if (Character == 0) {
-        return Index + Step;
+    if constexpr (FromSize == ToSize) {
+      if (!NoTerminatorInEight<FromSize>(From + Index * FromSize)) {
+        break;
       }
-      StoreChar<ToSize>(To + (Index + Step) * ToSize, Character);
+      __builtin_memcpy(To + Index * ToSize, From + Index * FromSize, 8 * ToSize);
+    } else {
+#pragma clang loop unroll(full)
+      for (UINTN Step = 0; Step < 8; ++Step) {
+        const UINTN Character = LoadChar<FromSize>(From + (Index + Step) * FromSize);
+        if (Character == 0) {
+          return Index + Step;
+        }
+        StoreChar<ToSize>(To + (Index + Step) * ToSize, Character);
+      }
     }
   }
   for (; Index < Length; ++Index) {

@@ -84,11 +84,14 @@ inline UINTN Room(const OutputSink &Out) {
   const UINTN Slots = Room(Out);
   const UINTN Written = Length < Slots ? Length : Slots;
   UINT8 *To = Out.Position;
+  // Items are short: a plain loop beats the set-up of a vector one.
   if (Out.CharSize == 1) {
+#pragma clang loop vectorize(disable)
     for (UINTN Index = 0; Index < Written; ++Index) {
       To[Index] = static_cast<UINT8>(ReadChar(Text + Index * TextCharSize, TextCharSize));
     }
   } else {
+#pragma clang loop vectorize(disable)
     for (UINTN Index = 0; Index < Written; ++Index) {
       const UINTN Character = ReadChar(Text + Index * TextCharSize, TextCharSize);
       To[2 * Index] = static_cast<UINT8>(Character);
