@@ -66,6 +66,8 @@ inline bool IsPlainConversion(UINTN Character) {
 // the terminator when the format ends inside it.
 template <UINTN FormatSize>
 void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments) {
+  // Set field by field: the parser's narrower stores after a whole-struct copy would make the
+  // conversions' reads of it wait.
   Directive Spec;
   Spec.Requests = EmptyDirective.Requests;
   Spec.Width = EmptyDirective.Width;
