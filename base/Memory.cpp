@@ -12,7 +12,9 @@ inline UINT64 LoadWord(const UINT8 *From) {
   return Word;
 }
 
-inline VOID StoreWord(UINT8 *To, UINT64 Word) { __builtin_memcpy(To, &Word, sizeof(Word)); }
+inline VOID StoreWord(UINT8 *To, UINT64 Word) {
+  __builtin_memcpy(To, &Word, sizeof(Word));
+}
 
 } // namespace
 

@@ -9,13 +9,9 @@
 VOID *HobListCache = nullptr;
 ResultsProtocol *ResultsInterface = nullptr;
 UINT32 ConfigChangeFlag = 0;
+EFI_EVENT OpenNotifyEvents[NotifyEventSlots] = {nullptr, nullptr};
 
 namespace {
-
-// Notification events still registered with the firmware. An entry that fails is unloaded by the
-// firmware, so it withdraws them first: a later protocol installation must not call into an
-// image that is gone.
-EFI_EVENT OpenNotifyEvents[2] = {nullptr, nullptr};
 
 // The two arrivals the cache follows, registered in this order.
 struct ArrivalRow {
@@ -26,8 +22,7 @@ constexpr ArrivalRow ArrivalTable[] = {
     {&ResultsReadyProtocolGuid, OnResultsReady},
     {&ConfigChangeProtocolGuid, OnConfigChange},
 };
-static_assert(sizeof(ArrivalTable) / sizeof(ArrivalTable[0]) ==
-              sizeof(OpenNotifyEvents) / sizeof(OpenNotifyEvents[0]));
+static_assert(sizeof(ArrivalTable) / sizeof(ArrivalTable[0]) == NotifyEventSlots);
 
 VOID RememberNotifyEvent(EFI_EVENT Event) {
   for (EFI_EVENT &Slot : OpenNotifyEvents) {
@@ -182,9 +177,8 @@ EFI_STATUS InitResultsCache() {
 
   UINT32 Attributes = 0;
   UINTN FlagSize = sizeof(ConfigChangeFlag);
-  if (EFI_ERROR(RuntimeServicesPtr->GetVariable(ConfigChangeVariableName,
-                                                &ConfigChangeVariableGuid, &Attributes, &FlagSize,
-                                                &ConfigChangeFlag))) {
+  if (EFI_ERROR(RuntimeServicesPtr->GetVariable(ConfigChangeVariableName, &ConfigChangeVariableGuid,
+                                                &Attributes, &FlagSize, &ConfigChangeFlag))) {
     ConfigChangeFlag = ConfigurationUnknown;
   }
 

@@ -39,7 +39,8 @@ struct ResultsProtocol {
   VOID *ResultsData;
   UINTN ResultsSize;
 };
-static_assert(sizeof(ResultsProtocol) == 24 && __builtin_offsetof(ResultsProtocol, ResultsData) == 8 &&
+static_assert(sizeof(ResultsProtocol) == 24 &&
+              __builtin_offsetof(ResultsProtocol, ResultsData) == 8 &&
               __builtin_offsetof(ResultsProtocol, ResultsSize) == 16);
 
 struct VariableLockProtocol;
@@ -56,4 +57,5 @@ struct ResultsReuseHob {
   UINT32 FirstDataWord;
   UINT32 ReuseEnabled;
 };
-static_assert(sizeof(ResultsReuseHob) == 32 && __builtin_offsetof(ResultsReuseHob, ReuseEnabled) == 28);
+static_assert(sizeof(ResultsReuseHob) == 32 &&
+              __builtin_offsetof(ResultsReuseHob, ReuseEnabled) == 28);

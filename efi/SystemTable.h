@@ -22,20 +22,19 @@ enum EFI_INTERFACE_TYPE : UINT32 { EFI_NATIVE_INTERFACE = 0 };
 
 using EFI_RAISE_TPL = EFI_TPL(EFIAPI *)(EFI_TPL NewTpl);
 using EFI_RESTORE_TPL = VOID(EFIAPI *)(EFI_TPL OldTpl);
-using EFI_ALLOCATE_POOL = EFI_STATUS(EFIAPI *)(EFI_MEMORY_TYPE PoolType, UINTN Size,
-                                               VOID **Buffer);
+using EFI_ALLOCATE_POOL = EFI_STATUS(EFIAPI *)(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID **Buffer);
 using EFI_FREE_POOL = EFI_STATUS(EFIAPI *)(VOID *Buffer);
 using EFI_CREATE_EVENT = EFI_STATUS(EFIAPI *)(UINT32 Type, EFI_TPL NotifyTpl,
-                                              EFI_EVENT_NOTIFY NotifyFunction,
-                                              VOID *NotifyContext, EFI_EVENT *Event);
+                                              EFI_EVENT_NOTIFY NotifyFunction, VOID *NotifyContext,
+                                              EFI_EVENT *Event);
 using EFI_SIGNAL_EVENT = EFI_STATUS(EFIAPI *)(EFI_EVENT Event);
 using EFI_CLOSE_EVENT = EFI_STATUS(EFIAPI *)(EFI_EVENT Event);
 using EFI_INSTALL_PROTOCOL_INTERFACE = EFI_STATUS(EFIAPI *)(EFI_HANDLE *Handle,
                                                             const EFI_GUID *Protocol,
                                                             EFI_INTERFACE_TYPE InterfaceType,
                                                             VOID *Interface);
-using EFI_REGISTER_PROTOCOL_NOTIFY = EFI_STATUS(EFIAPI *)(const EFI_GUID *Protocol,
-                                                          EFI_EVENT Event, VOID **Registration);
+using EFI_REGISTER_PROTOCOL_NOTIFY = EFI_STATUS(EFIAPI *)(const EFI_GUID *Protocol, EFI_EVENT Event,
+                                                          VOID **Registration);
 using EFI_LOCATE_PROTOCOL = EFI_STATUS(EFIAPI *)(const EFI_GUID *Protocol, VOID *Registration,
                                                  VOID **Interface);
 

@@ -35,8 +35,12 @@ constexpr BOOLEAN FALSE = 0;
 constexpr UINTN MAX_UINTN = ~static_cast<UINTN>(0);
 constexpr UINTN MAX_BIT = static_cast<UINTN>(1) << 63;
 
-constexpr EFI_STATUS EncodeError(UINTN Code) { return MAX_BIT | Code; }
-constexpr bool EFI_ERROR(EFI_STATUS Status) { return (Status & MAX_BIT) != 0; }
+constexpr EFI_STATUS EncodeError(UINTN Code) {
+  return MAX_BIT | Code;
+}
+constexpr bool EFI_ERROR(EFI_STATUS Status) {
+  return (Status & MAX_BIT) != 0;
+}
 
 constexpr EFI_STATUS EFI_SUCCESS = 0;
 constexpr EFI_STATUS EFI_LOAD_ERROR = EncodeError(1);

@@ -1,0 +1,165 @@
+// A boot, step by step: reset, platform set-up, the protocols due before the driver, the
+// driver's entry (and its unloading if the entry fails), the protocols due after it, then the
+// report, read before the firmware and its pool are torn down.
+#include "sim/Boot.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+// The results producer's interface as the driver finds it, with the blob it points at.
+struct Producer {
+  ResultsProtocol Interface{};
+  Bytes Blob;
+};
+
+HobList DefaultHobs(ReuseHob Reuse) {
+  HobList Hobs;
+  if (Reuse != ReuseHob::Absent) {
+    Hobs.AddResultsReuse(Reuse == ReuseHob::On ? 1 : 0);
+  }
+  return Hobs;
+}
+
+void Install(Firmware &Fw, const EFI_GUID &Guid, const char *Name) {
+  // The interfaces of the two awaited protocols are never read; any address will do.
+  static UINT64 Placeholder = 0;
+  Fw.InstallProtocol(Guid, &Placeholder, Name);
+}
+
+void InstallResultsReadyProtocol(Firmware &Fw) {
+  Install(Fw, ResultsReadyProtocolGuid, "ResultsReadyProtocol");
+}
+
+void InstallConfigChangeProtocol(Firmware &Fw) {
+  Install(Fw, ConfigChangeProtocolGuid, "ConfigChangeProtocol");
+}
+
+void InstallDue(Firmware &Fw, const BootOptions &Options, Timing When) {
+  if (Options.ResultsReady == When) {
+    InstallResultsReadyProtocol(Fw);
+  }
+  if (Options.ConfigChange == When) {
+    InstallConfigChangeProtocol(Fw);
+  }
+}
+
+void ReportFlagRead(const Firmware &Fw, BootReport &Report) {
+  for (const VariableAccess &Read : Fw.Reads()) {
+    if (Read.Name == ConfigChangeVariableName && GuidsEqual(Read.Guid, ConfigChangeVariableGuid)) {
+      Report.FlagReadStatus = Read.Status;
+      Report.FlagReadData = Read.Data;
+      return;
+    }
+  }
+}
+
+// The hand-back happens inside the entry: whatever the interface holds after it, if it differs
+// from what the producer put there, was handed back.
+void ReportHandBack(const Firmware &Fw, const ResultsProtocol &Before, const ResultsProtocol &After,
+                    BootReport &Report) {
+  if (After.ResultsData == Before.ResultsData && After.ResultsSize == Before.ResultsSize) {
+    return;
+  }
+  Report.HandedBack = true;
+  if (After.ResultsData == nullptr) {
+    return;
+  }
+  // Copy only what lies inside the pool block the pointer falls in: a wrong size must show up
+  // in the report, not read past the block.
+  const PoolBlock *Block = Fw.Pool().FindBlock(After.ResultsData);
+  if (Block == nullptr) {
+    return;
+  }
+  const auto *Start = static_cast<const std::uint8_t *>(After.ResultsData);
+  const auto *BlockStart = static_cast<const std::uint8_t *>(Block->Address);
+  const std::size_t Room = Block->Size - static_cast<std::size_t>(Start - BlockStart);
+  Report.HandedBackData.assign(Start, Start + std::min<std::size_t>(After.ResultsSize, Room));
+}
+
+void ReportLock(const Firmware &Fw, BootReport &Report) {
+  for (const TraceEntry &Entry : Fw.Trace()) {
+    if (Entry.Service == "LockVariable") {
+      Report.LockRequested = true;
+      Report.LockStatus = Entry.Status;
+    }
+  }
+  Report.Locked = Fw.IsLocked(ResultsVariableName, ResultsVariableGuid);
+}
+
+} // namespace
+
+void BootControl::InstallResultsReady() {
+  InstallResultsReadyProtocol(Platform);
+}
+
+void BootControl::InstallConfigChange() {
+  InstallConfigChangeProtocol(Platform);
+}
+
+void BootControl::PublishResults(const Bytes &Data) {
+  Blob = Data;
+  Producer.ResultsData = Blob.data();
+  Producer.ResultsSize = Blob.size();
+}
+
+BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const EntryPoint &Entry,
+                   const std::string &ImageName) {
+  Store.DropVolatile();
+  Firmware Fw(Store);
+  for (const PlannedFault &Fault : Options.Faults) {
+    Fw.FailCall(Fault.Service, Fault.Nth, Fault.Status);
+  }
+  Fw.FailCallNumber(Options.FailCallNumber);
+
+  HobList Hobs = Options.Hobs ? *Options.Hobs : DefaultHobs(Options.Reuse);
+  if (Options.PublishHobList) {
+    Fw.AddConfigurationTable(HobListGuid, Hobs.Publish());
+  }
+
+  Producer Results;
+  if (Options.Results) {
+    Results.Blob = *Options.Results;
+    Results.Interface.ResultsData = Results.Blob.data();
+    Results.Interface.ResultsSize = Results.Blob.size();
+  }
+  if (Options.ResultsProducer) {
+    Fw.InstallProtocol(ResultsProtocolGuid, &Results.Interface, "ResultsProtocol");
+  }
+  if (Options.LockProtocol) {
+    Fw.InstallVariableLock();
+  }
+  InstallDue(Fw, Options, Timing::BeforeLoad);
+
+  static int ImageHandleStorage = 0;
+  BootReport Report;
+  const ResultsProtocol BeforeEntry = Results.Interface;
+  Report.EntryStatus = Entry(&ImageHandleStorage, Fw.SystemTable());
+  ReportHandBack(Fw, BeforeEntry, Results.Interface, Report);
+  if (EFI_ERROR(Report.EntryStatus)) {
+    Fw.UnloadImage(ImageName);
+  }
+
+  InstallDue(Fw, Options, Timing::AfterLoad);
+  if (Options.AfterLoad) {
+    BootControl Control(Fw, Results.Interface, Results.Blob);
+    Options.AfterLoad(Control);
+  }
+
+  ReportFlagRead(Fw, Report);
+  ReportLock(Fw, Report);
+  Report.Writes = Fw.Writes();
+  Report.Trace = Fw.Trace();
+  Report.Violations = Fw.Violations();
+  for (const std::string &Problem : Fw.Pool().Violations()) {
+    Report.Violations.push_back(Problem);
+  }
+  Report.LiveBlocks = Fw.Pool().LiveBlocks();
+  Report.OpenNotifyEvents = Fw.OpenNotifyEventCount();
+  Report.FirmwareCalls = Fw.CallCount();
+  return Report;
+}
+
+} // namespace sim

@@ -1,0 +1,93 @@
+// One simulated boot of a platform that carries the results cache driver: fresh firmware over a
+// variable store kept from the previous boot, the results producer, the reuse HOB, the variable
+// lock protocol, the two awaited protocols installed before or after the driver loads, and a
+// report of what the driver did. The driver is any entry point: the host build's DriverEntry or
+// the entry of an image loaded into memory.
+#pragma once
+
+#include "sim/Firmware.h"
+#include "sim/HobList.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class Timing { BeforeLoad, AfterLoad, Never };
+enum class ReuseHob { On, Off, Absent };
+
+struct PlannedFault {
+  std::string Service; // as the tables name it: "GetVariable", "AllocatePool", "LockVariable"...
+  std::uint64_t Nth = 1;
+  std::optional<EFI_STATUS> Status; // none: the service's usual error
+};
+
+class BootControl;
+
+struct BootOptions {
+  // The blob the results producer publishes; none: ResultsData stays null.
+  std::optional<Bytes> Results;
+  // Whether ResultsProtocol is installed (before the driver loads) at all.
+  bool ResultsProducer = true;
+  Timing ResultsReady = Timing::AfterLoad;
+  Timing ConfigChange = Timing::Never;
+  ReuseHob Reuse = ReuseHob::On;
+  // A HOB list of the caller's own, used in place of the one Reuse describes.
+  std::optional<HobList> Hobs;
+  // Whether the HOB list is published as a configuration table at all.
+  bool PublishHobList = true;
+  bool LockProtocol = true;
+  std::vector<PlannedFault> Faults;
+  // The Number-th firmware call of the boot, of any service, fails (0: none).
+  std::uint64_t FailCallNumber = 0;
+  // Runs after the entry and the after-load installations, for steps of the caller's own.
+  std::function<void(BootControl &)> AfterLoad;
+};
+
+struct BootReport {
+  EFI_STATUS EntryStatus = EFI_SUCCESS;
+  // The driver's read of "PlatformConfigurationChange": its status and the bytes it got.
+  std::optional<EFI_STATUS> FlagReadStatus;
+  Bytes FlagReadData;
+  bool HandedBack = false;
+  Bytes HandedBackData;
+  bool LockRequested = false;
+  EFI_STATUS LockStatus = EFI_SUCCESS;
+  bool Locked = false;
+  std::vector<VariableAccess> Writes; // every SetVariable, in order, with its status
+  std::vector<TraceEntry> Trace;
+  // Pool misuse, events left behind by an unloaded image, calls the simulation refused.
+  std::vector<std::string> Violations;
+  std::vector<PoolBlock> LiveBlocks; // pool blocks still held when the boot ended
+  std::size_t OpenNotifyEvents = 0;  // notification events still registered at the end
+  std::uint64_t FirmwareCalls = 0;   // calls made through the tables
+};
+
+// What a boot's AfterLoad step may do.
+class BootControl {
+public:
+  BootControl(Firmware &Platform, ResultsProtocol &Producer, Bytes &Blob)
+      : Platform(Platform), Producer(Producer), Blob(Blob) {}
+  void InstallResultsReady();
+  void InstallConfigChange();
+  // The producer publishes a blob now (the interface points at a copy kept for the boot).
+  void PublishResults(const Bytes &Data);
+  [[nodiscard]] Firmware &Fw() { return Platform; }
+  [[nodiscard]] ResultsProtocol &Interface() { return Producer; }
+
+private:
+  Firmware &Platform;
+  ResultsProtocol &Producer;
+  Bytes &Blob;
+};
+
+using EntryPoint = std::function<EFI_STATUS(EFI_HANDLE, EFI_SYSTEM_TABLE *)>;
+
+// Runs one boot. Volatile variables of the previous boot are gone; the store keeps what the boot
+// writes. ImageName names the driver in violations.
+BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const EntryPoint &Entry,
+                   const std::string &ImageName = "the driver");
+
+} // namespace sim

@@ -1,0 +1,686 @@
+// The simulated firmware of one boot. Each table function enters the active firmware (which
+// counts and traces the call and applies a planned fault), does the service's work with the
+// semantics firmware gives it, and leaves with the status.
+#include "sim/Firmware.h"
+
+#include "base/ServiceTables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace sim {
+
+struct SimEvent {
+  UINT32 Type;
+  EFI_TPL NotifyTpl;
+  EFI_EVENT_NOTIFY Notify;
+  VOID *Context;
+  bool Closed = false;
+  bool Pending = false;
+  bool Dead = false; // its image was unloaded: never run again
+};
+
+namespace {
+
+Firmware *ActiveFirmware = nullptr;
+
+constexpr std::uint8_t FreshPoolFill = 0xAF;
+constexpr std::uint8_t FreedPoolFill = 0xDF;
+
+std::string Hex(std::uint64_t Value) {
+  char Text[24];
+  std::snprintf(Text, sizeof(Text), "0x%llX", static_cast<unsigned long long>(Value));
+  return Text;
+}
+
+std::string Pointer(const void *Address) {
+  return Address == nullptr ? "null" : Hex(reinterpret_cast<std::uintptr_t>(Address));
+}
+
+std::string GuidText(const EFI_GUID *Guid) {
+  return Guid == nullptr ? "null" : FormatGuid(*Guid);
+}
+
+std::string NameText(const CHAR16 *Name) {
+  return Name == nullptr ? "null" : "\"" + Utf8FromWide(WideFromPointer(Name)) + "\"";
+}
+
+// The table functions: what an image calls. Each one is a thin EFIAPI shim over the firmware.
+EFI_TPL EFIAPI RaiseTplService(EFI_TPL NewTpl) {
+  return Firmware::Active().RaiseTpl(NewTpl);
+}
+
+VOID EFIAPI RestoreTplService(EFI_TPL OldTpl) {
+  Firmware::Active().RestoreTpl(OldTpl);
+}
+
+EFI_STATUS EFIAPI AllocatePoolService(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer) {
+  Firmware &Fw = Firmware::Active();
+  if (auto Fault = Fw.Enter("AllocatePool", "type " + std::to_string(Type) + ", " +
+                                                std::to_string(Size) + " bytes")) {
+    return Fw.Leave(*Fault);
+  }
+  return Fw.Leave(Fw.Pool().Allocate(Type, Size, Buffer));
+}
+
+EFI_STATUS EFIAPI FreePoolService(VOID *Buffer) {
+  Firmware &Fw = Firmware::Active();
+  if (auto Fault = Fw.Enter("FreePool", Pointer(Buffer))) {
+    return Fw.Leave(*Fault);
+  }
+  return Fw.Leave(Fw.Pool().Free(Buffer));
+}
+
+EFI_STATUS EFIAPI CreateEventService(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY Notify,
+                                     VOID *Context, EFI_EVENT *Event) {
+  Firmware &Fw = Firmware::Active();
+  if (auto Fault =
+          Fw.Enter("CreateEvent", "type " + Hex(Type) + ", TPL " + std::to_string(NotifyTpl))) {
+    return Fw.Leave(*Fault);
+  }
+  return Fw.Leave(Fw.CreateEvent(Type, NotifyTpl, Notify, Context, Event));
+}
+
+EFI_STATUS EFIAPI SignalEventService(EFI_EVENT Event) {
+  Firmware &Fw = Firmware::Active();
+  if (auto Fault = Fw.Enter("SignalEvent", Pointer(Event))) {
+    return Fw.Leave(*Fault);
+  }
+  return Fw.Leave(Fw.SignalEvent(Event));
+}
+
+EFI_STATUS EFIAPI CloseEventService(EFI_EVENT Event) {
+  Firmware &Fw = Firmware::Active();
+  if (auto Fault = Fw.Enter("CloseEvent", Pointer(Event))) {
+    return Fw.Leave(*Fault);
+  }
+  return Fw.Leave(Fw.CloseEvent(Event));
+}
+
+EFI_STATUS EFIAPI InstallProtocolInterfaceService(EFI_HANDLE *Handle, const EFI_GUID *Guid,
+                                                  EFI_INTERFACE_TYPE Type, VOID *Interface) {
+  Firmware &Fw = Firmware::Active();
+  if (auto Fault = Fw.Enter("InstallProtocolInterface", GuidText(Guid))) {
+    return Fw.Leave(*Fault);
+  }
+  if (Type != EFI_NATIVE_INTERFACE) {
+    return Fw.Leave(EFI_INVALID_PARAMETER);
+  }
+  return Fw.Leave(Fw.InstallProtocolInterface(Handle, Guid, Interface));
+}
+
+EFI_STATUS EFIAPI RegisterProtocolNotifyService(const EFI_GUID *Guid, EFI_EVENT Event,
+                                                VOID **Registration) {
+  Firmware &Fw = Firmware::Active();
+  if (auto Fault = Fw.Enter("RegisterProtocolNotify", GuidText(Guid) + ", " + Pointer(Event))) {
+    return Fw.Leave(*Fault);
+  }
+  return Fw.Leave(Fw.RegisterProtocolNotify(Guid, Event, Registration));
+}
+
+EFI_STATUS EFIAPI LocateProtocolService(const EFI_GUID *Guid, VOID *Registration,
+                                        VOID **Interface) {
+  Firmware &Fw = Firmware::Active();
+  if (auto Fault = Fw.Enter("LocateProtocol", GuidText(Guid))) {
+    if (Interface != nullptr) {
+      *Interface = nullptr;
+    }
+    return Fw.Leave(*Fault);
+  }
+  // Only the first-match form is simulated; a registration key asks for more than any caller
+  // here needs.
+  if (Registration != nullptr) {
+    Fw.Violation("LocateProtocol with a registration key is not simulated");
+  }
+  return Fw.Leave(Fw.LocateProtocol(Guid, Interface));
+}
+
+EFI_STATUS EFIAPI GetVariableService(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes,
+                                     UINTN *DataSize, VOID *Data) {
+  Firmware &Fw = Firmware::Active();
+  const std::string Size = DataSize == nullptr ? "null" : std::to_string(*DataSize);
+  if (auto Fault =
+          Fw.Enter("GetVariable", NameText(Name) + ", " + GuidText(Guid) + ", DataSize " + Size)) {
+    Fw.RecordRead({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{}, 0, {}, *Fault});
+    return Fw.Leave(*Fault);
+  }
+  const EFI_STATUS Status = Fw.GetVariable(Name, Guid, Attributes, DataSize, Data);
+  Bytes Read;
+  if (!EFI_ERROR(Status) && Data != nullptr) {
+    Read.assign(static_cast<const std::uint8_t *>(Data),
+                static_cast<const std::uint8_t *>(Data) + *DataSize);
+  }
+  Fw.RecordRead({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{},
+                 Attributes != nullptr && !EFI_ERROR(Status) ? *Attributes : 0, Read, Status});
+  return Fw.Leave(Status);
+}
+
+EFI_STATUS EFIAPI SetVariableService(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes,
+                                     UINTN DataSize, const VOID *Data) {
+  Firmware &Fw = Firmware::Active();
+  std::string Shown;
+  if (Data != nullptr && DataSize != 0) {
+    const auto *Bytes_ = static_cast<const std::uint8_t *>(Data);
+    Shown = FormatHex(Bytes(Bytes_, Bytes_ + std::min<UINTN>(DataSize, 16)));
+    if (DataSize > 16) {
+      Shown += "...";
+    }
+  }
+  if (auto Fault = Fw.Enter("SetVariable", NameText(Name) + ", " + GuidText(Guid) +
+                                               ", attributes " + std::to_string(Attributes) + ", " +
+                                               std::to_string(DataSize) + " bytes " + Shown)) {
+    Fw.RecordWrite({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{}, Attributes, {}, *Fault});
+    return Fw.Leave(*Fault);
+  }
+  const EFI_STATUS Status = Fw.SetVariable(Name, Guid, Attributes, DataSize, Data);
+  Bytes Written;
+  if (Data != nullptr) {
+    Written.assign(static_cast<const std::uint8_t *>(Data),
+                   static_cast<const std::uint8_t *>(Data) + DataSize);
+  }
+  Fw.RecordWrite({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{}, Attributes, Written, Status});
+  return Fw.Leave(Status);
+}
+
+EFI_STATUS EFIAPI LockVariableService(VariableLockProtocol *This, const CHAR16 *Name,
+                                      const EFI_GUID *Guid) {
+  Firmware &Fw = Firmware::Active();
+  if (auto Fault = Fw.Enter("LockVariable", NameText(Name) + ", " + GuidText(Guid))) {
+    return Fw.Leave(*Fault);
+  }
+  if (This == nullptr) {
+    return Fw.Leave(EFI_INVALID_PARAMETER);
+  }
+  return Fw.Leave(Fw.LockVariable(Name, Guid));
+}
+
+// Tables' remaining members: calling one is a fault of the caller, and says so.
+EFI_STATUS EFIAPI UnsupportedService() {
+  Firmware::Active().Violation("call through a table member the simulation does not provide");
+  return EFI_UNSUPPORTED;
+}
+
+void FillUnsimulated(VOID **Slots, std::size_t Count) {
+  for (std::size_t Index = 0; Index < Count; ++Index) {
+    if (Slots[Index] == nullptr) {
+      Slots[Index] = reinterpret_cast<VOID *>(&UnsupportedService);
+    }
+  }
+}
+
+} // namespace
+
+// --- Pool -------------------------------------------------------------------------------------
+
+Pool::~Pool() {
+  for (auto &[Address, Block] : Live) {
+    std::free(const_cast<void *>(Address));
+  }
+}
+
+void Pool::FailAllocation(std::uint64_t Number) {
+  FailAt = Number == 0 ? 0 : Allocations + Number;
+}
+
+std::vector<PoolBlock> Pool::LiveBlocks() const {
+  std::vector<PoolBlock> Blocks;
+  for (const auto &[Address, Block] : Live) {
+    Blocks.push_back(Block);
+  }
+  std::sort(Blocks.begin(), Blocks.end(), [](const PoolBlock &Left, const PoolBlock &Right) {
+    return Left.Serial < Right.Serial;
+  });
+  return Blocks;
+}
+
+const PoolBlock *Pool::FindBlock(const void *Address) const {
+  for (const auto &[Start, Block] : Live) {
+    const auto *Begin = static_cast<const std::uint8_t *>(Start);
+    const auto *Probe = static_cast<const std::uint8_t *>(Address);
+    if (Probe >= Begin && Probe < Begin + std::max<std::size_t>(Block.Size, 1)) {
+      return &Block;
+    }
+  }
+  return nullptr;
+}
+
+EFI_STATUS Pool::Allocate(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer) {
+  ++Allocations;
+  if (Buffer == nullptr) {
+    Problems.push_back("AllocatePool with a null result slot");
+    return EFI_INVALID_PARAMETER;
+  }
+  if (Type != EfiBootServicesData) {
+    Problems.push_back("AllocatePool of memory type " + std::to_string(Type) +
+                       " (the driver uses boot-services data only)");
+  }
+  if (FailAt != 0 && Allocations == FailAt) {
+    FailAt = 0;
+    return EFI_OUT_OF_RESOURCES;
+  }
+  // Anything a firmware pool could never satisfy.
+  if (Size > (std::size_t{1} << 32)) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  void *Block = std::malloc(Size == 0 ? 1 : Size);
+  if (Block == nullptr) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  std::memset(Block, FreshPoolFill, Size);
+  Live[Block] = PoolBlock{Block, Size, Allocations};
+  Freed.erase(Block);
+  *Buffer = Block;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Pool::Free(VOID *Buffer) {
+  const auto Found = Live.find(Buffer);
+  if (Found == Live.end()) {
+    Problems.push_back(std::string(Freed.count(Buffer) != 0 ? "double FreePool of "
+                                                            : "FreePool of a block never "
+                                                              "handed out: ") +
+                       Pointer(Buffer));
+    return EFI_INVALID_PARAMETER;
+  }
+  std::memset(Buffer, FreedPoolFill, Found->second.Size);
+  std::free(Buffer);
+  Live.erase(Found);
+  Freed.insert(Buffer);
+  return EFI_SUCCESS;
+}
+
+// --- Firmware ---------------------------------------------------------------------------------
+
+Firmware::Firmware() : Firmware(OwnStore) {}
+
+Firmware::Firmware(VariableStore &Store) : Variables(&Store) {
+  if (ActiveFirmware != nullptr) {
+    std::fprintf(stderr, "sim: a second firmware was created while one is active\n");
+    std::abort();
+  }
+  ActiveFirmware = this;
+
+  FillUnsimulated(reinterpret_cast<VOID **>(&Boot.RaiseTPL),
+                  (sizeof(Boot) - sizeof(Boot.Hdr)) / sizeof(VOID *));
+  Boot.Hdr.Signature = 0x56524553544F4F42ULL; // "BOOTSERV"
+  Boot.Hdr.HeaderSize = sizeof(Boot);
+  Boot.RaiseTPL = RaiseTplService;
+  Boot.RestoreTPL = RestoreTplService;
+  Boot.AllocatePool = AllocatePoolService;
+  Boot.FreePool = FreePoolService;
+  Boot.CreateEvent = CreateEventService;
+  Boot.SignalEvent = SignalEventService;
+  Boot.CloseEvent = CloseEventService;
+  Boot.InstallProtocolInterface = InstallProtocolInterfaceService;
+  Boot.RegisterProtocolNotify = RegisterProtocolNotifyService;
+  Boot.LocateProtocol = LocateProtocolService;
+
+  FillUnsimulated(reinterpret_cast<VOID **>(&Runtime.GetTime),
+                  (sizeof(Runtime) - sizeof(Runtime.Hdr)) / sizeof(VOID *));
+  Runtime.Hdr.Signature = 0x56524553544E5552ULL; // "RUNTSERV"
+  Runtime.Hdr.HeaderSize = sizeof(Runtime);
+  Runtime.GetVariable = GetVariableService;
+  Runtime.SetVariable = SetVariableService;
+
+  System.Hdr.Signature = 0x5453595320494249ULL; // "IBI SYST"
+  System.Hdr.HeaderSize = sizeof(System);
+  System.BootServices = &Boot;
+  System.RuntimeServices = &Runtime;
+  System.NumberOfTableEntries = 0;
+  System.ConfigurationTable = nullptr;
+
+  LockInterface.LockVariable = LockVariableService;
+}
+
+Firmware::~Firmware() {
+  if (SystemTablePtr == &System) {
+    SystemTablePtr = nullptr;
+    BootServicesPtr = nullptr;
+    RuntimeServicesPtr = nullptr;
+  }
+  if (ActiveFirmware == this) {
+    ActiveFirmware = nullptr;
+  }
+}
+
+Firmware &Firmware::Active() {
+  if (ActiveFirmware == nullptr) {
+    std::fprintf(stderr, "sim: a firmware service was called with no firmware active\n");
+    std::abort();
+  }
+  return *ActiveFirmware;
+}
+
+void Firmware::AttachGlobals() {
+  SystemTablePtr = &System;
+  BootServicesPtr = &Boot;
+  RuntimeServicesPtr = &Runtime;
+}
+
+const std::vector<std::string> &Firmware::ServiceNames() {
+  static const std::vector<std::string> Names = {"AllocatePool",
+                                                 "FreePool",
+                                                 "CreateEvent",
+                                                 "SignalEvent",
+                                                 "CloseEvent",
+                                                 "InstallProtocolInterface",
+                                                 "RegisterProtocolNotify",
+                                                 "LocateProtocol",
+                                                 "GetVariable",
+                                                 "SetVariable",
+                                                 "LockVariable"};
+  return Names;
+}
+
+EFI_STATUS Firmware::DefaultFault(const std::string &Service) {
+  if (Service == "AllocatePool" || Service == "CreateEvent" ||
+      Service == "RegisterProtocolNotify") {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  if (Service == "LocateProtocol") {
+    return EFI_NOT_FOUND;
+  }
+  if (Service == "LockVariable") {
+    return EFI_ACCESS_DENIED;
+  }
+  if (Service == "FreePool" || Service == "SignalEvent" || Service == "CloseEvent") {
+    return EFI_INVALID_PARAMETER;
+  }
+  return EFI_DEVICE_ERROR;
+}
+
+void Firmware::FailCall(const std::string &Service, std::uint64_t Nth,
+                        std::optional<EFI_STATUS> Status) {
+  Faults.push_back(Fault{Service, Nth == 0 ? 1 : Nth, Status});
+}
+
+void Firmware::FailCallNumber(std::uint64_t Number) {
+  FailNumber = Number;
+}
+
+std::optional<EFI_STATUS> Firmware::Enter(const char *Service, std::string Detail) {
+  ++Calls;
+  const std::uint64_t Nth = ++ServiceCalls[Service];
+  OpenCalls.push_back(Log.size());
+  Log.push_back(TraceEntry{Service, std::move(Detail), EFI_SUCCESS, false, false,
+                           static_cast<int>(OpenCalls.size()) - 1});
+  std::optional<EFI_STATUS> Injected;
+  if (FailNumber != 0 && Calls == FailNumber) {
+    Injected = DefaultFault(Service);
+  }
+  for (const Fault &Planned : Faults) {
+    if (Planned.Service == Service && Planned.Nth == Nth) {
+      Injected = Planned.Status.value_or(DefaultFault(Service));
+    }
+  }
+  if (Injected) {
+    Log.back().Injected = true;
+  }
+  return Injected;
+}
+
+EFI_STATUS Firmware::Leave(EFI_STATUS Status) {
+  if (!OpenCalls.empty()) {
+    Log[OpenCalls.back()].Status = Status;
+    OpenCalls.pop_back();
+  }
+  return Status;
+}
+
+void Firmware::Violation(std::string Text) {
+  Problems.push_back(std::move(Text));
+}
+
+EFI_TPL Firmware::RaiseTpl(EFI_TPL NewTpl) {
+  const EFI_TPL Old = Tpl;
+  if (NewTpl < Tpl) {
+    Violation("RaiseTPL to a lower level");
+  }
+  Tpl = NewTpl;
+  return Old;
+}
+
+VOID Firmware::RestoreTpl(EFI_TPL OldTpl) {
+  Tpl = OldTpl;
+  Dispatch();
+}
+
+SimEvent *Firmware::FindEvent(EFI_EVENT Event) {
+  for (const auto &Candidate : Events) {
+    if (Candidate.get() == Event) {
+      return Candidate.get();
+    }
+  }
+  return nullptr;
+}
+
+// Runs pending notification functions whose level is above the current one, highest first,
+// each at its own level.
+void Firmware::Dispatch() {
+  for (;;) {
+    SimEvent *Next = nullptr;
+    for (const auto &Candidate : Events) {
+      if (Candidate->Pending && !Candidate->Closed && !Candidate->Dead &&
+          Candidate->NotifyTpl > Tpl &&
+          (Next == nullptr || Candidate->NotifyTpl > Next->NotifyTpl)) {
+        Next = Candidate.get();
+      }
+    }
+    if (Next == nullptr) {
+      return;
+    }
+    Next->Pending = false;
+    const EFI_TPL Saved = Tpl;
+    Tpl = Next->NotifyTpl;
+    Next->Notify(Next, Next->Context);
+    Tpl = Saved;
+  }
+}
+
+EFI_STATUS Firmware::CreateEvent(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY Notify,
+                                 VOID *Context, EFI_EVENT *Event) {
+  if (Event == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if ((Type & EVT_NOTIFY_SIGNAL) != 0 &&
+      (Notify == nullptr || NotifyTpl <= TPL_APPLICATION || NotifyTpl >= TPL_HIGH_LEVEL)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  Events.push_back(std::make_unique<SimEvent>(SimEvent{Type, NotifyTpl, Notify, Context}));
+  *Event = Events.back().get();
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Firmware::SignalEvent(EFI_EVENT Event) {
+  SimEvent *Target = FindEvent(Event);
+  if (Target == nullptr || Target->Closed) {
+    if (Target != nullptr) {
+      Violation("SignalEvent of a closed event");
+    }
+    return EFI_INVALID_PARAMETER;
+  }
+  if ((Target->Type & EVT_NOTIFY_SIGNAL) != 0 && !Target->Dead) {
+    Target->Pending = true;
+    Dispatch();
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Firmware::CloseEvent(EFI_EVENT Event) {
+  SimEvent *Target = FindEvent(Event);
+  if (Target == nullptr || Target->Closed) {
+    Violation(Target == nullptr ? "CloseEvent of an event never created"
+                                : "CloseEvent of an event already closed");
+    return EFI_INVALID_PARAMETER;
+  }
+  Target->Closed = true;
+  Target->Pending = false;
+  std::erase_if(Registrations, [&](const Registration &Entry) { return Entry.Event == Target; });
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Firmware::InstallProtocolInterface(EFI_HANDLE *Handle, const EFI_GUID *Guid,
+                                              VOID *Interface) {
+  if (Handle == nullptr || Guid == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (*Handle == nullptr) {
+    Handles.push_back(std::make_unique<int>(0));
+    *Handle = Handles.back().get();
+  }
+  for (const Installed &Entry : Protocols) {
+    if (Entry.Handle == *Handle && GuidsEqual(Entry.Guid, *Guid)) {
+      return EFI_INVALID_PARAMETER;
+    }
+  }
+  Protocols.push_back(Installed{*Guid, Interface, *Handle});
+  SignalRegistered(*Guid);
+  return EFI_SUCCESS;
+}
+
+void Firmware::SignalRegistered(const EFI_GUID &Guid) {
+  // Copied first: a notification function may close its event, or register another.
+  std::vector<SimEvent *> Targets;
+  for (const Registration &Entry : Registrations) {
+    if (GuidsEqual(Entry.Guid, Guid)) {
+      Targets.push_back(Entry.Event);
+    }
+  }
+  for (SimEvent *Target : Targets) {
+    if (!Target->Closed && !Target->Dead) {
+      Target->Pending = true;
+    }
+  }
+  Dispatch();
+}
+
+EFI_STATUS Firmware::RegisterProtocolNotify(const EFI_GUID *Guid, EFI_EVENT Event,
+                                            VOID **Registration) {
+  SimEvent *Target = FindEvent(Event);
+  if (Guid == nullptr || Target == nullptr || Target->Closed || Registration == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  Registrations.push_back(Firmware::Registration{*Guid, Target});
+  *Registration = Target;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Firmware::LocateProtocol(const EFI_GUID *Guid, VOID **Interface) {
+  if (Guid == nullptr || Interface == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  for (const Installed &Entry : Protocols) {
+    if (GuidsEqual(Entry.Guid, *Guid)) {
+      *Interface = Entry.Interface;
+      return EFI_SUCCESS;
+    }
+  }
+  *Interface = nullptr;
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS Firmware::GetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes,
+                                 UINTN *DataSize, VOID *Data) {
+  if (Name == nullptr || Guid == nullptr || DataSize == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const Variable *Found = Variables->Find(WideFromPointer(Name), *Guid);
+  if (Found == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+  if (*DataSize < Found->Data.size()) {
+    *DataSize = Found->Data.size();
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  if (Data == nullptr && !Found->Data.empty()) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (!Found->Data.empty()) {
+    std::memcpy(Data, Found->Data.data(), Found->Data.size());
+  }
+  *DataSize = Found->Data.size();
+  if (Attributes != nullptr) {
+    *Attributes = Found->Attributes;
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Firmware::SetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes,
+                                 UINTN DataSize, const VOID *Data) {
+  if (Name == nullptr || Name[0] == 0 || Guid == nullptr || (DataSize != 0 && Data == nullptr)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  // Non-volatile or runtime variables must be visible to boot services as well.
+  if (Attributes != 0 && (Attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const std::u16string Key = WideFromPointer(Name);
+  if (IsLocked(Key, *Guid)) {
+    return EFI_WRITE_PROTECTED;
+  }
+  const Variable *Existing = Variables->Find(Key, *Guid);
+  if (DataSize == 0 || Attributes == 0) {
+    return Variables->Erase(Key, *Guid) ? EFI_SUCCESS : EFI_NOT_FOUND;
+  }
+  if (Existing != nullptr && Existing->Attributes != Attributes) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const auto *Raw = static_cast<const std::uint8_t *>(Data);
+  Variables->Put(Variable{Key, *Guid, Attributes, Bytes(Raw, Raw + DataSize)});
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Firmware::LockVariable(const CHAR16 *Name, const EFI_GUID *Guid) {
+  if (Name == nullptr || Guid == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (!IsLocked(WideFromPointer(Name), *Guid)) {
+    Locks.emplace_back(WideFromPointer(Name), *Guid);
+  }
+  return EFI_SUCCESS;
+}
+
+bool Firmware::IsLocked(std::u16string_view Name, const EFI_GUID &Guid) const {
+  return std::any_of(Locks.begin(), Locks.end(), [&](const auto &Lock) {
+    return Lock.first == Name && GuidsEqual(Lock.second, Guid);
+  });
+}
+
+void Firmware::AddConfigurationTable(const EFI_GUID &Guid, VOID *Table) {
+  ConfigTables.push_back(EFI_CONFIGURATION_TABLE{Guid, Table});
+  System.NumberOfTableEntries = ConfigTables.size();
+  System.ConfigurationTable = ConfigTables.data();
+}
+
+void Firmware::InstallProtocol(const EFI_GUID &Guid, VOID *Interface, const std::string &Name) {
+  Log.push_back(TraceEntry{"(platform)", "installs " + Name, EFI_SUCCESS, false, true,
+                           static_cast<int>(OpenCalls.size())});
+  EFI_HANDLE Handle = nullptr;
+  InstallProtocolInterface(&Handle, &Guid, Interface);
+}
+
+void Firmware::InstallVariableLock() {
+  InstallProtocol(VariableLockProtocolGuid, &LockInterface, "VariableLockProtocol");
+}
+
+std::size_t Firmware::OpenNotifyEventCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(Events.begin(), Events.end(), [](const auto &Event) {
+        return !Event->Closed && !Event->Dead && (Event->Type & EVT_NOTIFY_SIGNAL) != 0;
+      }));
+}
+
+void Firmware::UnloadImage(const std::string &ImageName) {
+  Log.push_back(TraceEntry{"(platform)", "unloads " + ImageName, EFI_SUCCESS, false, true,
+                           static_cast<int>(OpenCalls.size())});
+  for (const auto &Event : Events) {
+    if (!Event->Closed && !Event->Dead && (Event->Type & EVT_NOTIFY_SIGNAL) != 0) {
+      Violation(ImageName + " was unloaded with a notification event still registered");
+      Event->Dead = true;
+    }
+  }
+}
+
+} // namespace sim

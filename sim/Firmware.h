@@ -1,0 +1,199 @@
+// One boot's firmware, simulated on the host: a system table with boot services, runtime
+// services and configuration tables; a pool that tracks every block; events dispatched by task
+// priority level; a protocol database with arrival notifications; variables kept in a
+// VariableStore with per-boot locks; a trace of every call made through the tables; and planned
+// faults that make any single call fail.
+//
+// The tables hold plain EFIAPI functions, exactly as firmware hands them to an image, so the
+// same simulation serves the host build of the driver and the real image loaded into memory.
+// The functions reach the firmware object through one process-wide "active" pointer: at most one
+// Firmware exists at a time.
+#pragma once
+
+#include "driver/ResultsProtocols.h"
+#include "efi/SystemTable.h"
+#include "sim/Text.h"
+#include "sim/VariableStore.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct TraceEntry {
+  std::string Service; // as the UEFI tables name it: "AllocatePool", "GetVariable", ...
+  std::string Detail;  // the arguments, in short
+  EFI_STATUS Status = EFI_SUCCESS;
+  bool Injected = false; // the status came from a planned fault
+  bool Platform = false; // an action of the platform, not a call through the tables
+  int Depth = 0;         // nesting: calls made by a notification function run inside a call
+};
+
+// One GetVariable or SetVariable through the tables: for a read, the bytes returned.
+struct VariableAccess {
+  std::u16string Name;
+  EFI_GUID Guid;
+  UINT32 Attributes;
+  Bytes Data;
+  EFI_STATUS Status;
+};
+
+struct PoolBlock {
+  void *Address;
+  std::size_t Size;
+  std::uint64_t Serial; // 1 for the first AllocatePool of the boot, and so on
+};
+
+class Pool {
+public:
+  Pool() = default;
+  Pool(const Pool &) = delete;
+  Pool &operator=(const Pool &) = delete;
+  ~Pool();
+
+  // The N-th AllocatePool call from now (1 = the next one) fails with EFI_OUT_OF_RESOURCES;
+  // 0 clears the plan.
+  void FailAllocation(std::uint64_t Number);
+  [[nodiscard]] std::uint64_t AllocationCount() const { return Allocations; }
+  [[nodiscard]] std::size_t LiveBlockCount() const { return Live.size(); }
+  [[nodiscard]] std::vector<PoolBlock> LiveBlocks() const;
+  [[nodiscard]] const PoolBlock *FindBlock(const void *Address) const;
+  // FreePool of a block never handed out, double frees, a bad pool type.
+  [[nodiscard]] const std::vector<std::string> &Violations() const { return Problems; }
+
+  EFI_STATUS Allocate(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer);
+  EFI_STATUS Free(VOID *Buffer);
+
+private:
+  std::map<const void *, PoolBlock> Live;
+  std::set<const void *> Freed;
+  std::vector<std::string> Problems;
+  std::uint64_t Allocations = 0;
+  std::uint64_t FailAt = 0;
+};
+
+struct SimEvent;
+
+class Firmware {
+public:
+  // A fresh boot over Store, which must outlive the firmware; the default constructor gives the
+  // firmware a private, empty store.
+  explicit Firmware(VariableStore &Store);
+  Firmware();
+  Firmware(const Firmware &) = delete;
+  Firmware &operator=(const Firmware &) = delete;
+  ~Firmware();
+
+  [[nodiscard]] EFI_SYSTEM_TABLE *SystemTable() { return &System; }
+  // Points SystemTablePtr, BootServicesPtr and RuntimeServicesPtr at this firmware, for tests
+  // of library code that do not go through an image entry.
+  void AttachGlobals();
+  [[nodiscard]] Pool &Pool() { return Blocks; }
+  [[nodiscard]] const class Pool &Pool() const { return Blocks; }
+  [[nodiscard]] VariableStore &Store() { return *Variables; }
+
+  // Planned faults. A service is named as the tables name it; "LockVariable" is the lock
+  // protocol's member. Nth counts that service's calls from the start of the boot, 1-based.
+  // Without a status, each service fails with the error it would plausibly report.
+  void FailCall(const std::string &Service, std::uint64_t Nth = 1,
+                std::optional<EFI_STATUS> Status = std::nullopt);
+  // The Number-th call through the tables, of any service, fails (0: none).
+  void FailCallNumber(std::uint64_t Number);
+  [[nodiscard]] std::uint64_t CallCount() const { return Calls; }
+  [[nodiscard]] static EFI_STATUS DefaultFault(const std::string &Service);
+  // The services a fault can name.
+  [[nodiscard]] static const std::vector<std::string> &ServiceNames();
+
+  // Platform actions.
+  void AddConfigurationTable(const EFI_GUID &Guid, VOID *Table);
+  // Installs Interface on a new handle and signals the events registered for the protocol.
+  void InstallProtocol(const EFI_GUID &Guid, VOID *Interface, const std::string &Name);
+  // Makes the variable lock protocol available; its LockVariable locks variables for this boot.
+  void InstallVariableLock();
+  [[nodiscard]] bool IsLocked(std::u16string_view Name, const EFI_GUID &Guid) const;
+  // What the firmware does when an entry point returns an error: the image is gone, so any
+  // event whose notification function is still registered is reported and never run again.
+  void UnloadImage(const std::string &ImageName);
+
+  [[nodiscard]] std::size_t OpenNotifyEventCount() const;
+  [[nodiscard]] const std::vector<TraceEntry> &Trace() const { return Log; }
+  [[nodiscard]] const std::vector<std::string> &Violations() const { return Problems; }
+  [[nodiscard]] const std::vector<VariableAccess> &Reads() const { return ReadLog; }
+  [[nodiscard]] const std::vector<VariableAccess> &Writes() const { return WriteLog; }
+  [[nodiscard]] EFI_TPL CurrentTpl() const { return Tpl; }
+
+  // The process's active firmware; aborts with a message when there is none.
+  static Firmware &Active();
+
+  // Service bodies, called by the table functions.
+  std::optional<EFI_STATUS> Enter(const char *Service, std::string Detail);
+  EFI_STATUS Leave(EFI_STATUS Status);
+  EFI_TPL RaiseTpl(EFI_TPL NewTpl);
+  VOID RestoreTpl(EFI_TPL OldTpl);
+  EFI_STATUS CreateEvent(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY Notify, VOID *Context,
+                         EFI_EVENT *Event);
+  EFI_STATUS SignalEvent(EFI_EVENT Event);
+  EFI_STATUS CloseEvent(EFI_EVENT Event);
+  EFI_STATUS InstallProtocolInterface(EFI_HANDLE *Handle, const EFI_GUID *Guid, VOID *Interface);
+  EFI_STATUS RegisterProtocolNotify(const EFI_GUID *Guid, EFI_EVENT Event, VOID **Registration);
+  EFI_STATUS LocateProtocol(const EFI_GUID *Guid, VOID **Interface);
+  EFI_STATUS GetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes,
+                         UINTN *DataSize, VOID *Data);
+  EFI_STATUS SetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes,
+                         UINTN DataSize, const VOID *Data);
+  EFI_STATUS LockVariable(const CHAR16 *Name, const EFI_GUID *Guid);
+  void Violation(std::string Text);
+  void RecordRead(VariableAccess Access) { ReadLog.push_back(std::move(Access)); }
+  void RecordWrite(VariableAccess Access) { WriteLog.push_back(std::move(Access)); }
+
+private:
+  struct Installed {
+    EFI_GUID Guid;
+    VOID *Interface;
+    EFI_HANDLE Handle;
+  };
+  struct Registration {
+    EFI_GUID Guid;
+    SimEvent *Event;
+  };
+  struct Fault {
+    std::string Service;
+    std::uint64_t Nth;
+    std::optional<EFI_STATUS> Status;
+  };
+
+  SimEvent *FindEvent(EFI_EVENT Event);
+  void Dispatch();
+  void SignalRegistered(const EFI_GUID &Guid);
+
+  VariableStore OwnStore;
+  VariableStore *Variables;
+  class Pool Blocks;
+  EFI_SYSTEM_TABLE System{};
+  EFI_BOOT_SERVICES Boot{};
+  EFI_RUNTIME_SERVICES Runtime{};
+  std::vector<EFI_CONFIGURATION_TABLE> ConfigTables;
+  std::vector<std::unique_ptr<SimEvent>> Events;
+  std::vector<Installed> Protocols;
+  std::vector<Registration> Registrations;
+  std::vector<std::unique_ptr<int>> Handles;
+  VariableLockProtocol LockInterface{};
+  std::vector<std::pair<std::u16string, EFI_GUID>> Locks;
+  std::vector<Fault> Faults;
+  std::map<std::string, std::uint64_t> ServiceCalls;
+  std::uint64_t Calls = 0;
+  std::uint64_t FailNumber = 0;
+  std::vector<TraceEntry> Log;
+  std::vector<std::size_t> OpenCalls;
+  std::vector<std::string> Problems;
+  std::vector<VariableAccess> ReadLog;
+  std::vector<VariableAccess> WriteLog;
+  EFI_TPL Tpl = TPL_APPLICATION;
+};
+
+} // namespace sim

@@ -1,0 +1,39 @@
+// Boot-by-boot expectations for the results cache, shared by the host-build scenario tests and
+// the image-level ones: one Step a boot, checked against the boot's report and the store.
+#pragma once
+
+#include "sim/Boot.h"
+#include "support/HostDriver.h"
+
+#include <functional>
+#include <optional>
+
+namespace driver_scenario {
+
+// The flag the driver takes when "PlatformConfigurationChange" cannot be read.
+constexpr UINT32 Unknown = 1;
+
+struct Step {
+  std::function<void(sim::VariableStore &)> Prepare; // changes the store before the boot
+  sim::BootOptions Options;
+  UINT32 FlagRead = 0;                  // the flag as the driver took it at load
+  std::optional<sim::Bytes> HandedBack; // what the producer's interface received; none: nothing
+  bool Locked = false;                  // "HSTI_RESULTS" locked at the end of the boot
+  std::optional<sim::Bytes> Saved;      // "HSTI_RESULTS" after the boot; none: absent
+  std::optional<UINT32> Flag;           // "PlatformConfigurationChange" after; none: absent
+  bool CheckFlag = true;                // false: the flag variable is not checked
+  std::size_t OpenEvents = 1;           // notification events still registered at the end:
+                                        // the change notification waits unless it ran
+  EFI_STATUS Entry = EFI_SUCCESS;
+};
+
+// The flag as the driver took it: 1 after a failed read, else the bytes read into a zero word.
+UINT32 FlagTaken(const sim::BootReport &Report);
+std::optional<sim::Bytes> StoredBytes(const sim::VariableStore &Store, std::u16string_view Name,
+                                      const EFI_GUID &Guid);
+std::optional<UINT32> StoredFlag(const sim::VariableStore &Store);
+std::function<void(sim::VariableStore &)> PutFlagBytes(sim::Bytes Data);
+void ExpectStep(const Step &Expected, const sim::BootReport &Report,
+                const sim::VariableStore &Store);
+
+} // namespace driver_scenario
