@@ -447,28 +447,38 @@ LoadResult LoadPeImage(std::span<const std::uint8_t> File, MapMode Mode) {
   return Result;
 }
 
-LoadResult LoadPeImageFile(const std::string &Path, MapMode Mode) {
-  LoadResult Result;
+ImageFileResult ReadImageFile(const std::string &Path) {
+  ImageFileResult Result;
   std::ifstream Stream(Path, std::ios::binary);
   if (!Stream) {
     Result.Error = Path + ": cannot open: " + std::strerror(errno);
     return Result;
   }
-  std::vector<std::uint8_t> File;
   Stream.seekg(0, std::ios::end);
   const std::streamoff Size = Stream.tellg();
   if (Size < 0 || static_cast<std::uint64_t>(Size) > MaxImageSize) {
     Result.Error = Path + ": not a readable file of at most " + Hex(MaxImageSize) + " bytes";
     return Result;
   }
-  File.resize(static_cast<std::size_t>(Size));
+  std::vector<std::uint8_t> File(static_cast<std::size_t>(Size));
   Stream.seekg(0);
   Stream.read(reinterpret_cast<char *>(File.data()), Size);
   if (!Stream) {
     Result.Error = Path + ": read failed";
     return Result;
   }
-  Result = LoadPeImage(File, Mode);
+  Result.File = std::move(File);
+  return Result;
+}
+
+LoadResult LoadPeImageFile(const std::string &Path, MapMode Mode) {
+  LoadResult Result;
+  const ImageFileResult Read = ReadImageFile(Path);
+  if (!Read.File) {
+    Result.Error = Read.Error;
+    return Result;
+  }
+  Result = LoadPeImage(*Read.File, Mode);
   if (!Result.Error.empty()) {
     Result.Error = Path + ": " + Result.Error;
   }

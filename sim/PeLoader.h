@@ -107,7 +107,14 @@ struct LoadResult {
 
 [[nodiscard]] LoadResult LoadPeImage(std::span<const std::uint8_t> File,
                                      MapMode Mode = MapMode::Executable);
-// Reads the file whole, then loads it; a missing or unreadable file is refused like a bad image.
+struct ImageFileResult {
+  std::optional<std::vector<std::uint8_t>> File;
+  std::string Error;
+};
+
+// Reads an image file whole; a missing, unreadable or oversized file is refused with its path.
+[[nodiscard]] ImageFileResult ReadImageFile(const std::string &Path);
+// Reads the file, then loads it.
 [[nodiscard]] LoadResult LoadPeImageFile(const std::string &Path,
                                          MapMode Mode = MapMode::Executable);
 

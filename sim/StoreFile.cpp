@@ -111,8 +111,8 @@ StoreReadResult Refuse(std::string Error) {
 
 } // namespace
 
-json VariablesToJson(const VariableStore &Store) {
-  json Variables = json::array();
+nlohmann::ordered_json VariablesToJson(const VariableStore &Store) {
+  nlohmann::ordered_json Variables = nlohmann::ordered_json::array();
   for (const Variable &Entry : Store.Variables()) {
     Variables.push_back({{"name", Utf8FromWide(Entry.Name)},
                          {"guid", FormatGuid(Entry.Guid)},
@@ -122,8 +122,8 @@ json VariablesToJson(const VariableStore &Store) {
   return Variables;
 }
 
-json StoreToJson(const VariableStore &Store) {
-  return json{{"variables", VariablesToJson(Store)}};
+nlohmann::ordered_json StoreToJson(const VariableStore &Store) {
+  return nlohmann::ordered_json{{"variables", VariablesToJson(Store)}};
 }
 
 StoreReadResult ParseStoreJson(std::string_view Text) {
@@ -193,7 +193,8 @@ StoreReadResult ReadStoreFile(const std::string &Path) {
 
 std::string WriteStoreFile(const std::string &Path, const VariableStore &Store) {
   const std::string Text =
-      StoreToJson(Store).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+      StoreToJson(Store).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+      "\n";
   std::string Temporary = Path + ".XXXXXX";
   const int File = mkstemp(Temporary.data());
   if (File < 0) {

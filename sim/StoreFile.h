@@ -19,8 +19,8 @@ struct StoreReadResult {
 };
 
 // The variables array in the file's form, in store order.
-[[nodiscard]] nlohmann::json VariablesToJson(const VariableStore &Store);
-[[nodiscard]] nlohmann::json StoreToJson(const VariableStore &Store);
+[[nodiscard]] nlohmann::ordered_json VariablesToJson(const VariableStore &Store);
+[[nodiscard]] nlohmann::ordered_json StoreToJson(const VariableStore &Store);
 
 [[nodiscard]] StoreReadResult ParseStoreJson(std::string_view Text);
 // A missing file is an empty store; any other failure to read is an error.
