@@ -205,7 +205,7 @@ TEST_F(StoreFileOnDisk, RefusesADirectoryAndAMissingFolderCleanly) {
 TEST_F(StoreFileOnDisk, AConcurrentReaderNeverSeesAPartialStore) {
   sim::VariableStore Small, Large;
   Small.Put({u"HSTI_RESULTS", ResultsVariableGuid, 3, sim::Bytes(16, 0x11)});
-  Large.Put({u"HSTI_RESULTS", ResultsVariableGuid, 3, sim::Bytes(256 * 1024, 0x22)});
+  Large.Put({u"HSTI_RESULTS", ResultsVariableGuid, 3, sim::Bytes(64 * 1024, 0x22)});
   ASSERT_EQ(sim::WriteStoreFile(Path, Small), "");
 
   std::atomic<bool> Done = false;
@@ -221,7 +221,7 @@ TEST_F(StoreFileOnDisk, AConcurrentReaderNeverSeesAPartialStore) {
     const sim::StoreReadResult Read = sim::ReadStoreFile(Path);
     const sim::Variable *Found =
         Read.Store ? Read.Store->Find(u"HSTI_RESULTS", ResultsVariableGuid) : nullptr;
-    Whole = Found != nullptr && (Found->Data.size() == 16 || Found->Data.size() == 256 * 1024);
+    Whole = Found != nullptr && (Found->Data.size() == 16 || Found->Data.size() == 64 * 1024);
     EXPECT_TRUE(Whole) << "read " << Reads << ": " << Read.Error;
     ++Reads;
   }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -72,6 +75,38 @@ TEST_F(LoadingTheRealImage, MapsItAsAnExecutableBootServiceDriver) {
   const auto EntryRva = Get<std::uint32_t>(ImageBytes, At.OptionalHeader + 16);
   EXPECT_EQ(reinterpret_cast<std::uint64_t>(Image.Entry()), Image.LoadAddress() + EntryRva);
   EXPECT_EQ(Image.LoadAddress() % 4096, 0u);
+}
+
+// The permissions of the mapping that holds Address, as /proc/self/maps shows them ("r-xp").
+std::string PagePermissions(std::uint64_t Address) {
+  std::ifstream Maps("/proc/self/maps");
+  for (std::string Line; std::getline(Maps, Line);) {
+    std::uint64_t Start = 0, End = 0;
+    char Permissions[5] = {};
+    if (std::sscanf(Line.c_str(), "%" SCNx64 "-%" SCNx64 " %4s", &Start, &End, Permissions) == 3 &&
+        Address >= Start && Address < End) {
+      return Permissions;
+    }
+  }
+  return "unmapped";
+}
+
+TEST_F(LoadingTheRealImage, GivesEachSectionOnlyThePermissionsItAsksFor) {
+  for (sim::MapMode Mode : {sim::MapMode::Executable, sim::MapMode::DataOnly}) {
+    const sim::LoadResult Loaded = sim::LoadPeImage(ImageBytes, Mode);
+    ASSERT_TRUE(Loaded.Image) << Loaded.Error;
+    const sim::LoadedImage &Image = *Loaded.Image;
+    EXPECT_EQ(PagePermissions(Image.LoadAddress()).substr(0, 3), "r--") << "headers";
+    for (const sim::PeSection &Section : Image.Layout().Sections) {
+      SCOPED_TRACE(Section.Name);
+      const bool Write = (Section.Characteristics & 0x80000000u) != 0;
+      const bool Execute =
+          Mode == sim::MapMode::Executable && (Section.Characteristics & 0x20000000u) != 0;
+      const std::string Expected = std::string("r") + (Write ? "w" : "-") + (Execute ? "x" : "-");
+      EXPECT_EQ(PagePermissions(Image.LoadAddress() + Section.VirtualAddress).substr(0, 3),
+                Expected);
+    }
+  }
 }
 
 // Every byte of every section is the file's, except the relocation slots, which differ by the
