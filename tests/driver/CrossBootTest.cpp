@@ -16,6 +16,8 @@ struct CrossBootCase {
   std::vector<Step> Boots;
 };
 
+void PrintTo(const CrossBootCase &Case, std::ostream *Out) { *Out << Case.Name; }
+
 class CrossBoot : public ::testing::TestWithParam<CrossBootCase> {};
 
 TEST_P(CrossBoot, EachBootReadsHandsBackAndSavesAsExpected) {

@@ -22,6 +22,8 @@ struct SweepCase {
   sim::Timing ConfigChange;
 };
 
+void PrintTo(const SweepCase &Case, std::ostream *Out) { *Out << Case.Name; }
+
 class FaultSweep : public ::testing::TestWithParam<SweepCase> {
 protected:
   // What a boot of this case starts from. A store with a flag also holds saved results: the old
