@@ -8,8 +8,6 @@ namespace {
 
 using namespace driver_scenario;
 
-void PrintTo(const CrossBootCase &Case, std::ostream *Out) { *Out << Case.Name; }
-
 class CrossBoot : public ::testing::TestWithParam<CrossBootCase> {};
 
 TEST_P(CrossBoot, EachBootReadsHandsBackAndSavesAsExpected) {

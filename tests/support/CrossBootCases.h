@@ -5,6 +5,7 @@
 
 #include "support/DriverScenario.h"
 
+#include <ostream>
 #include <vector>
 
 namespace driver_scenario {
@@ -13,6 +14,11 @@ struct CrossBootCase {
   const char *Name;
   std::vector<Step> Boots;
 };
+
+// Test listings name a case, not its bytes.
+inline void PrintTo(const CrossBootCase &Case, std::ostream *Out) {
+  *Out << Case.Name;
+}
 
 const std::vector<CrossBootCase> &CrossBootCases();
 
