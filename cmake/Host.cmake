@@ -53,7 +53,7 @@ foreach(Dir ${TEST_DIRS})
   if(EXISTS ${Dir}/extra.cmake)
     include(${Dir}/extra.cmake)
   endif()
-  gtest_discover_tests(${Name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+  gtest_discover_tests(${Name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT
                        "RC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endforeach()
 

@@ -126,7 +126,10 @@ EFI_STATUS HandBackSavedResults(VOID *Data, UINTN DataSize) {
   auto *Lock = static_cast<VariableLockProtocol *>(Interface);
   const EFI_STATUS Status = Lock->LockVariable(Lock, ResultsVariableName, &ResultsVariableGuid);
   if (EFI_ERROR(Status)) {
-    // The error makes the firmware unload this image: nothing of it may stay registered.
+    // The error makes the firmware unload this image, so nothing of it may stay registered.
+    // Unloaded, it can no longer see a configuration change in this boot, and the copy it
+    // leaves is unprotected: the next boot must take fresh results rather than trust it.
+    WriteConfigChangeFlag(ConfigurationChanged);
     WithdrawNotifications();
     return Status;
   }

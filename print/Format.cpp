@@ -26,22 +26,56 @@ inline bool IsSpecial(UINTN Character) {
   return Character == 0 || Character == '%' || Character == '\n' || Character == '\r';
 }
 
-// A run of ordinary format characters, emitted as one text.
-void EmitLiteralRun(OutputSink &Out, FormatCursor &Format) {
-  const UINT8 *Start = Format.Position;
-  UINTN Length = 0;
-  while (!IsSpecial(PeekChar(Format))) {
-    SkipChar(Format);
-    ++Length;
+// A run of ordinary format characters, copied as it is read; in count-only mode only counted.
+// Copying stops at a full buffer, which ends the main loop.
+template <UINTN FormatSize, UINTN OutputSize>
+void CopyLiteralRun(OutputSink &Out, FormatCursor &Format) {
+  const UINT8 *From = Format.Position;
+  UINT8 *To = Out.Position;
+  for (UINTN Character = LoadChar<FormatSize>(From); !IsSpecial(Character) && To < Out.End;
+       Character = LoadChar<FormatSize>(From)) {
+    StoreChar<OutputSize>(To, Character);
+    To += OutputSize;
+    From += FormatSize;
   }
-  EmitText(Out, Start, Length, Format.CharSize);
+  Out.Count += static_cast<UINTN>(To - Out.Position) / OutputSize;
+  Out.Position = To;
+  Format.Position = From;
+}
+
+template <UINTN FormatSize> void EmitLiteralRun(OutputSink &Out, FormatCursor &Format) {
+  if (!HasBuffer(Out)) {
+    const UINT8 *From = Format.Position;
+    for (; !IsSpecial(LoadChar<FormatSize>(From)); From += FormatSize) {
+      ++Out.Count;
+    }
+    Format.Position = From;
+    return;
+  }
+  Out.CharSize == 1 ? CopyLiteralRun<FormatSize, 1>(Out, Format)
+                    : CopyLiteralRun<FormatSize, 2>(Out, Format);
+}
+
+// A conversion letter right after "%" needs no parsing of flags, width or precision.
+inline bool IsPlainConversion(UINTN Character) {
+  return ((Character >= 'a' && Character <= 'z') || (Character >= 'A' && Character <= 'Z')) &&
+         Character != 'l' && Character != 'L';
 }
 
 // One directive, the cursor just past its "%". Leaves the cursor after the directive, or on
 // the terminator when the format ends inside it.
+template <UINTN FormatSize>
 void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments) {
-  Directive Spec = EmptyDirective;
-  const UINTN Conversion = ParseDirective(Format, Arguments, Spec);
+  // Set field by field: the parser's narrower stores after a whole-struct copy would make the
+  // conversions' reads of it wait.
+  Directive Spec;
+  Spec.Requests = EmptyDirective.Requests;
+  Spec.Width = EmptyDirective.Width;
+  Spec.Precision = EmptyDirective.Precision;
+  UINTN Conversion = LoadChar<FormatSize>(Format.Position);
+  if (!IsPlainConversion(Conversion)) {
+    Conversion = ParseDirective<FormatSize>(Format, Arguments, Spec);
+  }
   switch (Conversion) {
   case 0:
     // The format ends inside the directive: only its width fill shows.
@@ -78,26 +112,26 @@ void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Argument
     EmitStatus(Out, Spec, Arguments);
     break;
   default:
-    EmitLiteral(Out, Spec, Conversion, Format.CharSize);
+    EmitLiteral(Out, Spec, Conversion, FormatSize);
     break;
   }
-  SkipChar(Format);
+  Format.Position += FormatSize;
 }
 
+template <UINTN FormatSize>
 void RunFormat(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments) {
   // A full buffer ends the loop: nothing more could be written.
   while (!BufferFull(Out)) {
-    const UINTN Character = PeekChar(Format);
-    if (Character == 0) {
-      return;
-    }
+    const UINTN Character = LoadChar<FormatSize>(Format.Position);
     if (Character == '%') {
-      SkipChar(Format);
-      EmitDirective(Out, Format, Arguments);
-    } else if (Character == '\n' || Character == '\r') {
-      EmitLineEnd(Out, EmptyDirective, Format);
+      Format.Position += FormatSize;
+      EmitDirective<FormatSize>(Out, Format, Arguments);
+    } else if (!IsSpecial(Character)) {
+      EmitLiteralRun<FormatSize>(Out, Format);
+    } else if (Character == 0) {
+      return;
     } else {
-      EmitLiteralRun(Out, Format);
+      EmitLineEnd(Out, EmptyDirective, Format);
     }
   }
 }
@@ -121,7 +155,11 @@ UINTN FormatCore(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format
                          (Flags & FlagWideFormat) != 0 ? UINTN{2} : UINTN{1}};
   ArgumentList Arguments;
   __builtin_va_copy(Arguments.List, Args);
-  RunFormat(Out, Cursor, Arguments);
+  if (Cursor.CharSize == 1) {
+    RunFormat<1>(Out, Cursor, Arguments);
+  } else {
+    RunFormat<2>(Out, Cursor, Arguments);
+  }
   __builtin_va_end(Arguments.List);
   if (!Writing) {
     return Out.Count;

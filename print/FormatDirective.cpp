@@ -8,19 +8,6 @@ inline bool IsDigit(UINTN Character) {
   return Character >= '0' && Character <= '9';
 }
 
-// A decimal number in the format, held at MaxFieldSize once it passes it.
-UINTN ReadFieldNumber(FormatCursor &Format) {
-  UINTN Value = 0;
-  for (UINTN Character = PeekChar(Format); IsDigit(Character); Character = PeekChar(Format)) {
-    Value = Value * 10 + (Character - '0');
-    if (Value > MaxFieldSize) {
-      Value = MaxFieldSize;
-    }
-    SkipChar(Format);
-  }
-  return Value;
-}
-
 // A width fetched by "*" that is negative as a signed value gives no fill, for zero fill as for
 // blanks, so it is taken as 0.
 UINTN WidthArgument(UINTN Value) {
@@ -36,65 +23,70 @@ UINTN PrecisionArgument(UINTN Value) {
 
 } // namespace
 
+template <UINTN FormatSize>
 UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &Spec) {
+  // Worked on in registers and stored once at the end.
+  UINT32 Requests = Spec.Requests;
+  UINTN Width = Spec.Width;
+  UINTN Precision = Spec.Precision;
+  const UINT8 *Position = Format.Position;
   bool DotSeen = false;
-  for (;;) {
-    const UINTN Character = PeekChar(Format);
-    switch (Character) {
-    case '-':
-      Spec.LeftAlign = true;
-      break;
-    case '+':
-      Spec.PlusSign = true;
-      break;
-    case ' ':
-      Spec.BlankSign = true;
-      break;
-    case ',':
-      Spec.Grouping = true;
-      break;
-    case 'l':
-    case 'L':
-      Spec.Wide64 = true;
-      break;
-    case '.':
-      DotSeen = true;
-      Spec.PrecisionGiven = true;
-      break;
-    case '*': {
-      const UINTN Value = __builtin_va_arg(Arguments.List, UINTN);
-      if (DotSeen) {
-        Spec.Precision = PrecisionArgument(Value);
-      } else {
-        Spec.Width = WidthArgument(Value);
-        Spec.WidthGiven = true;
-      }
-      break;
-    }
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
+  UINTN Character;
+  for (;; Position += FormatSize) {
+    Character = LoadChar<FormatSize>(Position);
+    if (IsDigit(Character)) {
       // A leading "0" asks for zero fill and is then the first digit of the width.
       if (Character == '0' && !DotSeen) {
-        Spec.ZeroFill = true;
+        Requests |= ZeroFill;
       }
+      UINTN Value = 0;
+      do {
+        Value = Value * 10 + (Character - '0');
+        // Held at MaxFieldSize once it passes it.
+        Value = Value < MaxFieldSize ? Value : MaxFieldSize;
+        Position += FormatSize;
+        Character = LoadChar<FormatSize>(Position);
+      } while (IsDigit(Character));
       if (DotSeen) {
-        Spec.Precision = ReadFieldNumber(Format);
+        Precision = Value;
       } else {
-        Spec.Width = ReadFieldNumber(Format);
-        Spec.WidthGiven = true;
+        Width = Value;
+        Requests |= WidthGiven;
       }
+      Position -= FormatSize;
       continue;
-    default:
-      return Character;
     }
-    SkipChar(Format);
+    if (Character == '-') {
+      Requests |= LeftAlign;
+    } else if (Character == '+') {
+      Requests |= PlusSign;
+    } else if (Character == ' ') {
+      Requests |= BlankSign;
+    } else if (Character == ',') {
+      Requests |= Grouping;
+    } else if (Character == 'l' || Character == 'L') {
+      Requests |= Wide64;
+    } else if (Character == '.') {
+      DotSeen = true;
+      Requests |= PrecisionGiven;
+    } else if (Character == '*') {
+      const UINTN Value = __builtin_va_arg(Arguments.List, UINTN);
+      if (DotSeen) {
+        Precision = PrecisionArgument(Value);
+      } else {
+        Width = WidthArgument(Value);
+        Requests |= WidthGiven;
+      }
+    } else {
+      break;
+    }
   }
+  Format.Position = Position;
+  Spec.Requests = Requests;
+  Spec.Width = Width;
+  Spec.Precision = Precision;
+  return Character;
 }
+
+template UINTN ParseDirective<1>(FormatCursor &, ArgumentList &, Directive &);
+template UINTN ParseDirective<2>(FormatCursor &, ArgumentList &, Directive &);

@@ -26,22 +26,31 @@ struct ArgumentList {
 // characters, so a larger one could only make the engine loop without changing any output.
 constexpr UINTN MaxFieldSize = 1000000;
 
+// The requests of one directive, bits of Directive::Requests.
+enum DirectiveRequest : UINT32 {
+  LeftAlign = 0x01,
+  PlusSign = 0x02,
+  BlankSign = 0x04,
+  Grouping = 0x08,
+  Wide64 = 0x10,
+  ZeroFill = 0x20,
+  WidthGiven = 0x40,
+  PrecisionGiven = 0x80,
+};
+
 struct Directive {
-  bool LeftAlign;
-  bool PlusSign;
-  bool BlankSign;
-  bool Grouping;
-  bool Wide64;
-  bool ZeroFill;
-  bool WidthGiven;
-  bool PrecisionGiven;
+  UINT32 Requests;
   UINTN Width;
   UINTN Precision;
+
+  [[nodiscard]] bool Has(UINT32 Request) const { return (Requests & Request) != 0; }
 };
 
 // The state before each element: nothing requested, precision 1.
-constexpr Directive EmptyDirective = {false, false, false, false, false, false, false, false, 0, 1};
+constexpr Directive EmptyDirective = {0, 0, 1};
 
 // Reads the flags, width and precision that follow "%", fetching "*" values from Arguments.
 // Leaves the cursor on the conversion character and returns it (0 at the end of the format).
+// FormatSize is the cursor's character size.
+template <UINTN FormatSize>
 [[nodiscard]] UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &Spec);

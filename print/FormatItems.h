@@ -17,14 +17,34 @@ struct FormatItem {
   UINTN Body;
 };
 
+// Field-width blanks for an item of Body characters; none when the width is not larger.
+inline void EmitWidthFill(OutputSink &Out, const Directive &Spec, UINTN Body) {
+  if (Spec.Has(WidthGiven)) {
+    EmitFill(Out, static_cast<INTN>(Spec.Width - Body), ' ');
+  }
+}
+
 // Emits the item within the directive's width: blanks before it unless left-aligned, the
 // prefix, the body fill up to Body characters, the text, then blanks after it if left-aligned.
-void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item);
-// Field-width blanks for an item of Body characters; none when the width is not larger.
-void EmitWidthFill(OutputSink &Out, const Directive &Spec, UINTN Body);
+[[gnu::always_inline]] inline void EmitItem(OutputSink &Out, const Directive &Spec,
+                                            const FormatItem &Item) {
+  const UINTN Length = Item.Length + (Item.Prefix != 0 ? 1 : 0);
+  const UINTN Body = Item.Body > Length ? Item.Body : Length;
+  if (!Spec.Has(LeftAlign)) {
+    EmitWidthFill(Out, Spec, Body);
+  }
+  if (Item.Prefix != 0) {
+    EmitChar(Out, Item.Prefix);
+  }
+  EmitFill(Out, static_cast<INTN>(Body - Length), Item.BodyFill);
+  EmitText(Out, Item.Text, Item.Length, Item.TextCharSize);
+  if (Spec.Has(LeftAlign)) {
+    EmitWidthFill(Out, Spec, Body);
+  }
+}
 
 // Conversions "d", "u", "x", "X" and "p".
-void EmitNumber(OutputSink &Out, Directive Spec, UINTN Conversion, ArgumentList &Arguments);
+void EmitNumber(OutputSink &Out, const Directive &Spec, UINTN Conversion, ArgumentList &Arguments);
 // Conversions "a" (CHAR8 text) and "s"/"S" (CHAR16 text).
 void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
                       ArgumentList &Arguments);

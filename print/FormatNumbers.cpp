@@ -1,6 +1,5 @@
 // Numbers: "d", "u", "x", "X" and "p". Digits are built backwards in a fixed scratch area, then
-// emitted with their prefix and zero or blank fill. The item emission shared by every item
-// lives here too.
+// emitted with their prefix and zero or blank fill.
 #include "print/FormatItems.h"
 
 namespace {
@@ -42,25 +41,29 @@ struct NumberValue {
 
 // Fetches the argument at its width and settles the sign prefix: "-" for a negative "d", else
 // "+" (which wins) or a blank when requested and the conversion keeps the request.
-NumberValue FetchNumber(const Directive &Spec, UINTN Conversion, ArgumentList &Arguments) {
+inline NumberValue FetchNumber(UINT32 Requests, UINTN Conversion, ArgumentList &Arguments) {
   NumberValue Number = {0, 0};
+  const bool Wide = (Requests & Wide64) != 0;
   if (Conversion == 'd') {
-    const INT64 Value = Spec.Wide64 ? __builtin_va_arg(Arguments.List, INT64)
-                                    : __builtin_va_arg(Arguments.List, INT32);
+    const INT64 Value =
+        Wide ? __builtin_va_arg(Arguments.List, INT64) : __builtin_va_arg(Arguments.List, INT32);
     if (Value < 0) {
       Number.Magnitude = 0 - static_cast<UINT64>(Value);
       Number.Prefix = '-';
       return Number;
     }
     Number.Magnitude = static_cast<UINT64>(Value);
-  } else if (Conversion == 'p' || Spec.Wide64) {
+  } else if (Wide || Conversion == 'p') {
     Number.Magnitude = __builtin_va_arg(Arguments.List, UINT64);
   } else {
     Number.Magnitude = __builtin_va_arg(Arguments.List, UINT32);
   }
-  if (Spec.PlusSign && Conversion != 'u' && Conversion != 'p') {
+  if ((Requests & (PlusSign | BlankSign)) == 0 || Conversion == 'p') {
+    return Number;
+  }
+  if ((Requests & PlusSign) != 0 && Conversion != 'u') {
     Number.Prefix = '+';
-  } else if (Spec.BlankSign && Conversion != 'p') {
+  } else if ((Requests & BlankSign) != 0) {
     Number.Prefix = ' ';
   }
   return Number;
@@ -68,55 +71,42 @@ NumberValue FetchNumber(const Directive &Spec, UINTN Conversion, ArgumentList &A
 
 } // namespace
 
-void EmitWidthFill(OutputSink &Out, const Directive &Spec, UINTN Body) {
-  if (Spec.WidthGiven) {
-    EmitFill(Out, static_cast<INTN>(Spec.Width - Body), ' ');
-  }
-}
-
-void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item) {
-  const UINTN Length = Item.Length + (Item.Prefix != 0 ? 1 : 0);
-  const UINTN Body = Item.Body > Length ? Item.Body : Length;
-  if (!Spec.LeftAlign) {
-    EmitWidthFill(Out, Spec, Body);
-  }
-  if (Item.Prefix != 0) {
-    EmitChar(Out, Item.Prefix);
-  }
-  EmitFill(Out, static_cast<INTN>(Body - Length), Item.BodyFill);
-  EmitText(Out, Item.Text, Item.Length, Item.TextCharSize);
-  if (Spec.LeftAlign) {
-    EmitWidthFill(Out, Spec, Body);
-  }
-}
-
-void EmitNumber(OutputSink &Out, Directive Spec, UINTN Conversion, ArgumentList &Arguments) {
+void EmitNumber(OutputSink &Out, const Directive &Requested, UINTN Conversion,
+                ArgumentList &Arguments) {
+  // Built field by field: the directive was just written in pieces, and copying it whole would
+  // wait on those stores.
+  Directive Spec = {Requested.Requests, Requested.Width, Requested.Precision};
+  const bool Decimal = Conversion == 'd' || Conversion == 'u';
   // Grouping belongs to "d" and "u"; there it turns zero fill off and drops the precision.
-  Spec.Grouping = Spec.Grouping && (Conversion == 'd' || Conversion == 'u');
-  if (Spec.Grouping) {
-    Spec.ZeroFill = false;
-    Spec.PrecisionGiven = false;
+  if (Decimal && Spec.Has(Grouping)) {
+    Spec.Requests &= ~(ZeroFill | PrecisionGiven);
+  } else {
+    Spec.Requests &= ~Grouping;
   }
   if (Conversion == 'X' || Conversion == 'p') {
-    Spec.ZeroFill = true;
+    Spec.Requests |= ZeroFill;
   }
-  const NumberValue Number = FetchNumber(Spec, Conversion, Arguments);
+  const NumberValue Number = FetchNumber(Spec.Requests, Conversion, Arguments);
 
   UINT8 Scratch[NumberScratchSize];
   UINT8 *const Last = Scratch + NumberScratchSize;
   UINT8 *First = Last;
   // "%.0d" of 0 prints no digits at all; "%+.0d" still prints its "+".
-  if (Number.Magnitude != 0 || !Spec.PrecisionGiven || Spec.Precision != 0) {
-    First = Conversion == 'd' || Conversion == 'u'
-                ? DecimalDigits(Number.Magnitude, Last, Spec.Grouping)
-                : HexadecimalDigits(Number.Magnitude, Last);
+  if (Number.Magnitude != 0 || !Spec.Has(PrecisionGiven) || Spec.Precision != 0) {
+    First = Decimal ? DecimalDigits(Number.Magnitude, Last, Spec.Has(Grouping))
+                    : HexadecimalDigits(Number.Magnitude, Last);
   }
-
+  const auto Length = static_cast<UINTN>(Last - First);
+  if ((Spec.Requests & (WidthGiven | PrecisionGiven)) == 0 && Number.Prefix == 0) {
+    // Nothing to fill: the digits are the whole item.
+    EmitText(Out, First, Length, 1);
+    return;
+  }
   const UINTN PrefixLength = Number.Prefix != 0 ? 1 : 0;
-  UINTN Body = (Spec.PrecisionGiven ? Spec.Precision : 1) + PrefixLength;
-  if (Spec.ZeroFill && Spec.WidthGiven && !Spec.PrecisionGiven && !Spec.LeftAlign) {
+  UINTN Body = (Spec.Has(PrecisionGiven) ? Spec.Precision : 1) + PrefixLength;
+  if ((Spec.Requests & (ZeroFill | WidthGiven | PrecisionGiven | LeftAlign)) ==
+      (ZeroFill | WidthGiven)) {
     Body = Spec.Width;
   }
-  const FormatItem Item = {First, static_cast<UINTN>(Last - First), 1, Number.Prefix, '0', Body};
-  EmitItem(Out, Spec, Item);
+  EmitItem(Out, Spec, {First, Length, 1, Number.Prefix, '0', Body});
 }

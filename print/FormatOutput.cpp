@@ -6,44 +6,47 @@
 
 namespace {
 
-// Character slots left before the terminator slot.
-inline UINTN Room(const OutputSink &Out) {
-  return Out.Position < Out.End ? static_cast<UINTN>(Out.End - Out.Position) >> (Out.CharSize - 1)
-                                : 0;
-}
-
-// Copies Length characters, widening CHAR8 with a zero high byte or keeping the low byte of a
-// CHAR16 when the sizes differ.
-void CopyConverted(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN FromSize, UINTN Length) {
-  if (ToSize == FromSize) {
-    for (UINTN Index = 0; Index < Length * ToSize; ++Index) {
-      To[Index] = From[Index];
-    }
-  } else if (ToSize == 2) {
-    for (UINTN Index = 0; Index < Length; ++Index) {
-      To[2 * Index] = From[Index];
-      To[2 * Index + 1] = 0;
-    }
-  } else {
-    for (UINTN Index = 0; Index < Length; ++Index) {
-      To[Index] = From[2 * Index];
+// True when none of the next eight characters is a terminator. They are read one by one, so
+// none past a terminator is read.
+template <UINTN Size> inline bool NoTerminatorInEight(const UINT8 *From) {
+#pragma clang loop unroll(full)
+  for (UINTN Step = 0; Step < 8; ++Step) {
+    if (LoadChar<Size>(From + Step * Size) == 0) {
+      return false;
     }
   }
+  return true;
 }
 
 // Copies until the terminator or Length characters, whichever comes first; returns the count.
+// Nothing past the terminator is read. Whole groups of eight go unrolled: between equal sizes
+// they are checked first and then moved as one block.
 template <UINTN FromSize, UINTN ToSize>
 UINTN CopyUntilTerminator(UINT8 *To, const UINT8 *From, UINTN Length) {
   UINTN Index = 0;
+  for (; Index + 8 <= Length; Index += 8) {
+    if constexpr (FromSize == ToSize) {
+      if (!NoTerminatorInEight<FromSize>(From + Index * FromSize)) {
+        break;
+      }
+      __builtin_memcpy(To + Index * ToSize, From + Index * FromSize, 8 * ToSize);
+    } else {
+#pragma clang loop unroll(full)
+      for (UINTN Step = 0; Step < 8; ++Step) {
+        const UINTN Character = LoadChar<FromSize>(From + (Index + Step) * FromSize);
+        if (Character == 0) {
+          return Index + Step;
+        }
+        StoreChar<ToSize>(To + (Index + Step) * ToSize, Character);
+      }
+    }
+  }
   for (; Index < Length; ++Index) {
-    const UINTN Character = ReadChar(From + Index * FromSize, FromSize);
+    const UINTN Character = LoadChar<FromSize>(From + Index * FromSize);
     if (Character == 0) {
       break;
     }
-    To[Index * ToSize] = static_cast<UINT8>(Character);
-    if (ToSize == 2) {
-      To[Index * ToSize + 1] = static_cast<UINT8>(Character >> 8);
-    }
+    StoreChar<ToSize>(To + Index * ToSize, Character);
   }
   return Index;
 }
@@ -54,40 +57,21 @@ UINT8 *FillChars(UINT8 *Position, UINT8 *End, INTN Count, UINTN Character, UINTN
   if (Count <= 0 || Position >= End) {
     return Position;
   }
-  const UINTN Slots = static_cast<UINTN>(End - Position) / CharSize;
+  const UINTN Slots = static_cast<UINTN>(End - Position) >> (CharSize == 2 ? 1 : 0);
   const UINTN Length = static_cast<UINTN>(Count) < Slots ? static_cast<UINTN>(Count) : Slots;
   const auto Low = static_cast<UINT8>(Character);
+  if (CharSize == 1) {
+    for (UINTN Index = 0; Index < Length; ++Index) {
+      Position[Index] = Low;
+    }
+    return Position + Length;
+  }
   const auto High = static_cast<UINT8>(Character >> 8);
   for (UINTN Index = 0; Index < Length; ++Index) {
-    if (CharSize == 1) {
-      Position[Index] = Low;
-    } else {
-      Position[2 * Index] = Low;
-      Position[2 * Index + 1] = High;
-    }
+    Position[2 * Index] = Low;
+    Position[2 * Index + 1] = High;
   }
-  return Position + Length * CharSize;
-}
-
-void EmitFill(OutputSink &Out, INTN Count, UINTN Character) {
-  if (Count <= 0) {
-    return;
-  }
-  Out.Count += static_cast<UINTN>(Count);
-  if (HasBuffer(Out)) {
-    Out.Position = FillChars(Out.Position, Out.End, Count, Character, Out.CharSize);
-  }
-}
-
-void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize) {
-  Out.Count += Length;
-  if (!HasBuffer(Out)) {
-    return;
-  }
-  const UINTN Slots = Room(Out);
-  const UINTN Written = Length < Slots ? Length : Slots;
-  CopyConverted(Out.Position, Out.CharSize, Text, TextCharSize, Written);
-  Out.Position += Written * Out.CharSize;
+  return Position + 2 * Length;
 }
 
 UINTN EmitTerminatedText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN Limit) {

@@ -83,10 +83,10 @@ inline const UINT8 *Bytes(const CHAR8 *Text) {
 // A text item: cut to the precision, and a body of the precision (or DefaultBody without one).
 void EmitCutText(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN Length,
                  UINTN TextCharSize, UINTN DefaultBody) {
-  if (Spec.PrecisionGiven && Length > Spec.Precision) {
+  if (Spec.Has(PrecisionGiven) && Length > Spec.Precision) {
     Length = Spec.Precision;
   }
-  const UINTN Body = Spec.PrecisionGiven ? Spec.Precision : DefaultBody;
+  const UINTN Body = Spec.Has(PrecisionGiven) ? Spec.Precision : DefaultBody;
   EmitItem(Out, Spec, {Text, Length, TextCharSize, 0, ' ', Body});
 }
 
@@ -123,13 +123,13 @@ void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize
     EmitCutText(Out, Spec, Bytes(NullStringText), sizeof(NullStringText) - 1, 1, 0);
     return;
   }
-  if (!Spec.PrecisionGiven && (Spec.LeftAlign || !Spec.WidthGiven)) {
+  if (!Spec.Has(PrecisionGiven) && (Spec.Has(LeftAlign) || !Spec.Has(WidthGiven))) {
     // Nothing goes before the text, so it is copied as it is measured.
     const UINTN Length = EmitTerminatedText(Out, Text, TextCharSize, MaxFieldSize);
     EmitWidthFill(Out, Spec, Length);
     return;
   }
-  const UINTN Limit = Spec.PrecisionGiven ? Spec.Precision : MaxFieldSize;
+  const UINTN Limit = Spec.Has(PrecisionGiven) ? Spec.Precision : MaxFieldSize;
   EmitCutText(Out, Spec, Text, BoundedLength(Text, TextCharSize, Limit), TextCharSize, 0);
 }
 
@@ -192,12 +192,12 @@ void EmitLineEnd(OutputSink &Out, const Directive &Spec, FormatCursor &Format) {
     Length = 1;
   }
   // Line ends are never cut by a precision.
-  const UINTN Body = Spec.PrecisionGiven ? Spec.Precision : 1;
+  const UINTN Body = Spec.Has(PrecisionGiven) ? Spec.Precision : 1;
   EmitItem(Out, Spec, {Bytes(LineEndText), Length, 1, 0, ' ', Body});
 }
 
 void EmitLiteral(OutputSink &Out, const Directive &Spec, UINTN Character, UINTN CharSize) {
   const UINT8 Text[2] = {static_cast<UINT8>(Character), static_cast<UINT8>(Character >> 8)};
-  const UINTN Body = Spec.PrecisionGiven ? Spec.Precision : 1;
+  const UINTN Body = Spec.Has(PrecisionGiven) ? Spec.Precision : 1;
   EmitItem(Out, Spec, {Text, 1, CharSize, 0, ' ', Body});
 }

@@ -1,0 +1,237 @@
+// Strict reading and atomic writing of the JSON variable store.
+#include "sim/StoreFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+namespace sim {
+namespace {
+
+using nlohmann::json;
+
+// The message of a JSON library error without its "[json.exception...] " tag.
+std::string ParseErrorText(const json::exception &Error) {
+  std::string Text = Error.what();
+  if (const auto End = Text.find("] "); Text.starts_with("[json.exception") && End != Text.npos) {
+    Text.erase(0, End + 2);
+  }
+  return Text;
+}
+
+// The first key that appears twice in one object, found while parsing: the library itself
+// would keep the last value and say nothing.
+struct DuplicateKeyFinder {
+  std::vector<std::set<std::string>> OpenObjects;
+  std::optional<std::string> Duplicate;
+
+  bool operator()(int, json::parse_event_t Event, json &Parsed) {
+    if (Event == json::parse_event_t::object_start) {
+      OpenObjects.emplace_back();
+    } else if (Event == json::parse_event_t::object_end && !OpenObjects.empty()) {
+      OpenObjects.pop_back();
+    } else if (Event == json::parse_event_t::key && !OpenObjects.empty()) {
+      const std::string Key = Parsed.get<std::string>();
+      if (!OpenObjects.back().insert(Key).second && !Duplicate) {
+        Duplicate = Key;
+      }
+    }
+    return true;
+  }
+};
+
+std::string CheckKeys(const json &Object, const std::set<std::string> &Expected) {
+  for (const auto &[Key, Value] : Object.items()) {
+    if (!Expected.contains(Key)) {
+      return "unknown key \"" + Key + "\"";
+    }
+  }
+  for (const std::string &Key : Expected) {
+    if (!Object.contains(Key)) {
+      return "missing \"" + Key + "\"";
+    }
+  }
+  return {};
+}
+
+std::string StringField(const json &Object, const char *Key, std::string &Out) {
+  if (!Object[Key].is_string()) {
+    return std::string("\"") + Key + "\" is not a string";
+  }
+  Out = Object[Key].get<std::string>();
+  return {};
+}
+
+std::string ReadVariable(const json &Entry, Variable &Out) {
+  if (!Entry.is_object()) {
+    return "is not an object";
+  }
+  if (std::string Error = CheckKeys(Entry, {"name", "guid", "attributes", "hex"}); !Error.empty()) {
+    return Error;
+  }
+  std::string Name, Guid, Hex;
+  for (auto [Key, Field] : {std::pair{"name", &Name}, {"guid", &Guid}, {"hex", &Hex}}) {
+    if (std::string Error = StringField(Entry, Key, *Field); !Error.empty()) {
+      return Error;
+    }
+  }
+  if (Name.empty() || Name.find('\0') != std::string::npos) {
+    return "\"name\" is empty or holds a NUL character";
+  }
+  const std::optional<EFI_GUID> ParsedGuid = ParseGuid(Guid);
+  if (!ParsedGuid) {
+    return "\"guid\" \"" + Guid + "\" is not in registry form (8-4-4-4-12 hex digits)";
+  }
+  const json &Attributes = Entry["attributes"];
+  if (!Attributes.is_number_unsigned() || Attributes.get<std::uint64_t>() > 0xFFFFFFFFu ||
+      Attributes.get<std::uint64_t>() == 0) {
+    return "\"attributes\" is not a non-zero 32-bit unsigned number";
+  }
+  const std::optional<Bytes> Data = ParseHex(Hex);
+  if (!Data || Data->empty()) {
+    return "\"hex\" is not a non-empty run of hex digit pairs";
+  }
+  Out = Variable{WideFromUtf8(Name), *ParsedGuid, Attributes.get<UINT32>(), *Data};
+  return {};
+}
+
+StoreReadResult Refuse(std::string Error) {
+  StoreReadResult Result;
+  Result.Error = std::move(Error);
+  return Result;
+}
+
+} // namespace
+
+nlohmann::ordered_json VariablesToJson(const VariableStore &Store) {
+  nlohmann::ordered_json Variables = nlohmann::ordered_json::array();
+  for (const Variable &Entry : Store.Variables()) {
+    Variables.push_back({{"name", Utf8FromWide(Entry.Name)},
+                         {"guid", FormatGuid(Entry.Guid)},
+                         {"attributes", Entry.Attributes},
+                         {"hex", FormatHex(Entry.Data)}});
+  }
+  return Variables;
+}
+
+nlohmann::ordered_json StoreToJson(const VariableStore &Store) {
+  return nlohmann::ordered_json{{"variables", VariablesToJson(Store)}};
+}
+
+StoreReadResult ParseStoreJson(std::string_view Text) {
+  json Document;
+  DuplicateKeyFinder Duplicates;
+  try {
+    Document = json::parse(Text, std::ref(Duplicates));
+  } catch (const json::exception &Error) {
+    return Refuse("not JSON: " + ParseErrorText(Error));
+  }
+  if (Duplicates.Duplicate) {
+    return Refuse("key \"" + *Duplicates.Duplicate + "\" appears twice in one object");
+  }
+  if (!Document.is_object()) {
+    return Refuse("the top level is not an object");
+  }
+  if (std::string Error = CheckKeys(Document, {"variables"}); !Error.empty()) {
+    return Refuse("top level: " + Error);
+  }
+  if (!Document["variables"].is_array()) {
+    return Refuse("\"variables\" is not an array");
+  }
+  VariableStore Store;
+  std::size_t Number = 0;
+  for (const json &Entry : Document["variables"]) {
+    ++Number;
+    Variable Parsed;
+    if (std::string Error = ReadVariable(Entry, Parsed); !Error.empty()) {
+      return Refuse("variable " + std::to_string(Number) + ": " + Error);
+    }
+    if (Store.Find(Parsed.Name, Parsed.Guid) != nullptr) {
+      return Refuse("variable " + std::to_string(Number) + ": a second \"" +
+                    Utf8FromWide(Parsed.Name) + "\" under the same GUID");
+    }
+    Store.Put(std::move(Parsed));
+  }
+  StoreReadResult Result;
+  Result.Store = std::move(Store);
+  return Result;
+}
+
+StoreReadResult ReadStoreFile(const std::string &Path) {
+  std::error_code Code;
+  const auto Status = std::filesystem::status(Path, Code);
+  if (Status.type() == std::filesystem::file_type::not_found) {
+    StoreReadResult Empty;
+    Empty.Store.emplace();
+    return Empty;
+  }
+  if (Status.type() != std::filesystem::file_type::regular) {
+    return Refuse(Path + ": not a regular file");
+  }
+  std::ifstream Stream(Path, std::ios::binary);
+  if (!Stream) {
+    return Refuse(Path + ": cannot open: " + std::strerror(errno));
+  }
+  const std::string Text{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+  if (Stream.bad()) {
+    return Refuse(Path + ": read failed");
+  }
+  StoreReadResult Result = ParseStoreJson(Text);
+  if (!Result.Store) {
+    Result.Error = Path + ": " + Result.Error;
+  }
+  return Result;
+}
+
+std::string WriteStoreFile(const std::string &Path, const VariableStore &Store) {
+  const std::string Text =
+      StoreToJson(Store).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+      "\n";
+  std::string Temporary = Path + ".XXXXXX";
+  const int File = mkstemp(Temporary.data());
+  if (File < 0) {
+    return Path + ": cannot create a temporary file beside it: " + std::strerror(errno);
+  }
+  const auto Fail = [&](const char *What) {
+    const std::string Error = Path + ": " + What + ": " + std::strerror(errno);
+    close(File);
+    unlink(Temporary.c_str());
+    return Error;
+  };
+  for (std::size_t Written = 0; Written < Text.size();) {
+    const ssize_t Count = write(File, Text.data() + Written, Text.size() - Written);
+    if (Count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (Count <= 0) {
+      return Fail("cannot write the temporary file");
+    }
+    Written += static_cast<std::size_t>(Count);
+  }
+  // mkstemp makes the file private; a store is as readable as any file the user creates.
+  const mode_t Mask = umask(0);
+  umask(Mask);
+  if (fchmod(File, 0666 & ~Mask) != 0 || fsync(File) != 0) {
+    return Fail("cannot flush the temporary file");
+  }
+  if (close(File) != 0) {
+    unlink(Temporary.c_str());
+    return Path + ": cannot close the temporary file: " + std::strerror(errno);
+  }
+  if (rename(Temporary.c_str(), Path.c_str()) != 0) {
+    const std::string Error = Path + ": cannot replace: " + std::strerror(errno);
+    unlink(Temporary.c_str());
+    return Error;
+  }
+  return {};
+}
+
+} // namespace sim

@@ -1,0 +1,238 @@
+// The driver's edges: damaged HOB lists, a missing producer, the order of arrivals within a
+// boot, a failed save and a failed lock.
+#include "support/DriverScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace driver_scenario;
+using sim::BootOptions;
+using sim::BootReport;
+using testing_support::BootHostDriver;
+
+const sim::Bytes Saved = {0x11, 0x22, 0x33, 0x44};
+const sim::Bytes Fresh = {0x55, 0x66};
+
+BootOptions Producing(const sim::Bytes &Blob) {
+  BootOptions Options;
+  Options.Results = Blob;
+  return Options;
+}
+
+// A store whose saved results are current: the state after a first boot that saved them.
+sim::VariableStore StoreWithCurrentResults() {
+  sim::VariableStore Store;
+  Store.Put({ResultsVariableName, ResultsVariableGuid, CacheVariableAttributes, Saved});
+  Store.Put({ConfigChangeVariableName, ConfigChangeVariableGuid, CacheVariableAttributes,
+             sim::Bytes(4, 0)});
+  return Store;
+}
+
+std::size_t CountCalls(const BootReport &Report, const std::string &Service) {
+  return static_cast<std::size_t>(
+      std::count_if(Report.Trace.begin(), Report.Trace.end(),
+                    [&](const sim::TraceEntry &Entry) { return Entry.Service == Service; }));
+}
+
+TEST(HobWalk, StopsAtAHobTooShortToAdvance) {
+  for (UINT16 Length : {UINT16{0}, UINT16{4}, UINT16{7}}) {
+    SCOPED_TRACE(Length);
+    auto Store = StoreWithCurrentResults();
+    BootOptions Options = Producing(Fresh);
+    sim::HobList Hobs;
+    Hobs.AddRaw(0x0003, Length, sim::Bytes(8, 0)).AddResultsReuse(1);
+    Options.Hobs = Hobs;
+    const BootReport Report = BootHostDriver(Store, Options);
+    EXPECT_FALSE(Report.HandedBack) << "the reuse HOB lies beyond the damaged one";
+    EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
+  }
+}
+
+TEST(HobWalk, FindsTheReuseHobBehindOtherHobs) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  sim::HobList Hobs;
+  Hobs.AddGuidHob(ResultsVariableGuid, sim::Bytes(12, 0xEE)).AddResultsReuse(1);
+  Options.Hobs = Hobs;
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_TRUE(Report.HandedBack);
+  EXPECT_EQ(Report.HandedBackData, Saved);
+}
+
+TEST(HobWalk, AReuseHobTooShortForItsFlagAllowsNothing) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  sim::HobList Hobs;
+  // Header and Name only: ReuseEnabled would lie past the HOB's end. The next HOB's bytes, where
+  // ReuseEnabled would be read from, say 1.
+  EFI_GUID Name = ResultsReuseHobGuid;
+  sim::Bytes Body(reinterpret_cast<UINT8 *>(&Name), reinterpret_cast<UINT8 *>(&Name) + 16);
+  Hobs.AddRaw(EFI_HOB_TYPE_GUID_EXTENSION, 24, Body).AddRaw(0x0003, 16, {1, 0, 0, 0, 1, 0, 0, 0});
+  Options.Hobs = Hobs;
+  EXPECT_FALSE(BootHostDriver(Store, Options).HandedBack);
+}
+
+TEST(HobWalk, NoHobListMeansNoHandBack) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  Options.PublishHobList = false;
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_FALSE(Report.HandedBack);
+  EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
+}
+
+TEST(MissingProducer, NeitherHandBackNorResultsReadyTouchesANullInterface) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  Options.ResultsProducer = false;
+  Options.ResultsReady = sim::Timing::BeforeLoad;
+  Options.AfterLoad = [](sim::BootControl &Boot) { Boot.InstallResultsReady(); };
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
+  EXPECT_FALSE(Report.LockRequested) << "nothing was handed back, so there is nothing to lock";
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Saved);
+  EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
+}
+
+TEST(SavedResults, AbsentVariableAllocatesOneByteAndReadsTwice) {
+  sim::VariableStore Store;
+  Store.Put({ConfigChangeVariableName, ConfigChangeVariableGuid, CacheVariableAttributes,
+             sim::Bytes(4, 0)});
+  const BootReport Report = BootHostDriver(Store, Producing(Fresh));
+  EXPECT_FALSE(Report.HandedBack);
+  ASSERT_EQ(Report.LiveBlocks.size(), 1u);
+  EXPECT_EQ(Report.LiveBlocks[0].Size, 1u);
+  EXPECT_EQ(CountCalls(Report, "GetVariable"), 3u) << "the flag, the size query, the read";
+}
+
+TEST(SavedResults, HandedBackDataLiveInTheReadBuffer) {
+  auto Store = StoreWithCurrentResults();
+  const BootReport Report = BootHostDriver(Store, Producing(Fresh));
+  ASSERT_TRUE(Report.HandedBack);
+  ASSERT_EQ(Report.LiveBlocks.size(), 1u);
+  EXPECT_EQ(Report.LiveBlocks[0].Size, Saved.size() + 1) << "one byte larger than the data";
+  EXPECT_EQ(Report.HandedBackData, Saved);
+}
+
+TEST(SavedResults, AFailedReadBufferAllocationCountsAsAFailedRead) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  Options.Faults = {{"AllocatePool", 1, std::nullopt}};
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_FALSE(Report.HandedBack);
+  EXPECT_FALSE(Report.LockRequested);
+  EXPECT_TRUE(Report.LiveBlocks.empty());
+  EXPECT_EQ(CountCalls(Report, "GetVariable"), 2u) << "no read into a block that was not had";
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Saved);
+}
+
+TEST(SavedResults, LockedVariableRefusesLaterWrites) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  EFI_STATUS LateWrite = EFI_SUCCESS;
+  Options.AfterLoad = [&](sim::BootControl &Boot) {
+    const UINT8 Forged = 0xFF;
+    LateWrite = Boot.Fw().SystemTable()->RuntimeServices->SetVariable(
+        ResultsVariableName, &ResultsVariableGuid, CacheVariableAttributes, 1, &Forged);
+  };
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_TRUE(Report.Locked);
+  EXPECT_EQ(LateWrite, EFI_WRITE_PROTECTED);
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Saved);
+}
+
+TEST(ResultsReady, WithoutABlobWritesNothingAndSavesAtTheNextInstallation) {
+  sim::VariableStore Store;
+  BootOptions Options; // the producer has no results yet
+  std::size_t WritesBeforeBlob = 0;
+  Options.AfterLoad = [&](sim::BootControl &Boot) {
+    WritesBeforeBlob = Boot.Fw().Writes().size();
+    Boot.PublishResults(Fresh);
+    Boot.InstallResultsReady();
+  };
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_EQ(WritesBeforeBlob, 0u);
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Fresh);
+  EXPECT_EQ(StoredFlag(Store), 0u);
+}
+
+TEST(ConfigChange, LateInABootMarksTheNextBoot) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  Options.ConfigChange = sim::Timing::AfterLoad;
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_TRUE(Report.HandedBack) << "this boot's flag was 0";
+  EXPECT_EQ(StoredFlag(Store), 2u);
+}
+
+TEST(ConfigChange, FollowedByASaveInTheSameBootIsOverwrittenWithZero) {
+  sim::VariableStore Store; // first boot: flag unknown, so the late save goes ahead
+  BootOptions Options = Producing(Fresh);
+  Options.ResultsReady = sim::Timing::Never;
+  Options.AfterLoad = [](sim::BootControl &Boot) {
+    Boot.InstallConfigChange();
+    Boot.InstallResultsReady();
+  };
+  BootHostDriver(Store, Options);
+  EXPECT_EQ(StoredFlag(Store), 0u);
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Fresh);
+}
+
+TEST(Save, AFailedSaveLeavesTheFlagSoTheNextBootTakesFreshResults) {
+  sim::VariableStore Store;
+  Store.Put(
+      {ConfigChangeVariableName, ConfigChangeVariableGuid, CacheVariableAttributes, {2, 0, 0, 0}});
+  Store.Put({ResultsVariableName, ResultsVariableGuid, CacheVariableAttributes, Saved});
+  BootOptions Options = Producing(Fresh);
+  Options.Faults = {{"SetVariable", 1, EFI_DEVICE_ERROR}};
+  const BootReport Report = BootHostDriver(Store, Options);
+  ASSERT_EQ(Report.Writes.size(), 1u) << "no flag write after a failed save";
+  EXPECT_EQ(StoredFlag(Store), 2u);
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Saved);
+
+  const BootReport Next = BootHostDriver(Store, Producing(Fresh));
+  EXPECT_FALSE(Next.HandedBack);
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Fresh);
+  EXPECT_EQ(StoredFlag(Store), 0u);
+}
+
+TEST(Lock, AFailedLockIsReturnedAndLeavesNoNotificationBehind) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  Options.Faults = {{"LockVariable", 1, EFI_ACCESS_DENIED}};
+  // Both awaited protocols arrive after the image is gone: nothing may run.
+  Options.ConfigChange = sim::Timing::AfterLoad;
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_EQ(Report.EntryStatus, EFI_ACCESS_DENIED);
+  EXPECT_TRUE(Report.HandedBack);
+  EXPECT_FALSE(Report.Locked);
+  EXPECT_EQ(Report.OpenNotifyEvents, 0u);
+  EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
+  EXPECT_EQ(Report.Writes.size(), 1u) << "only the driver's own mark, nothing after unload";
+  EXPECT_EQ(StoredFlag(Store), 2u) << "an unwatched boot leaves the cache stale";
+
+  const BootReport Next = BootHostDriver(Store, Producing(Fresh));
+  EXPECT_EQ(Next.EntryStatus, EFI_SUCCESS);
+  EXPECT_FALSE(Next.HandedBack);
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Fresh);
+
+  const BootReport Third = BootHostDriver(Store, Producing(Fresh));
+  EXPECT_EQ(Third.HandedBackData, Fresh);
+  EXPECT_TRUE(Third.Locked);
+}
+
+TEST(Lock, AFailedLockAfterTheChangeNotificationRanClosesOnlyWhatIsOpen) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  Options.Faults = {{"LockVariable", 1, EFI_ACCESS_DENIED}};
+  Options.ResultsReady = sim::Timing::BeforeLoad; // closes its event during registration
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_EQ(Report.EntryStatus, EFI_ACCESS_DENIED);
+  EXPECT_EQ(Report.OpenNotifyEvents, 0u);
+  EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// Bounds and modes of the format engine: refusals that write nothing, cut-off outputs, count-only
+// mode with and without a buffer, huge widths and precisions, texts read no further than their
+// precision, and the fill primitive.
+#include "FormatHarness.h"
+
+#include "print/FormatDirective.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace print_test {
+namespace {
+
+constexpr UINTN Largest = 1000000;
+
+TEST(FormatBounds, HelloWorldInSixCharactersKeepsHelloAndItsTerminator) {
+  const FormatText Format{std::string("hello world")};
+  for (UINTN Flags : EveryCharacterSize) {
+    const Formatted Six = FormatGuarded(WITH(), Flags, Format.For(Flags), 6);
+    EXPECT_EQ(Six.Text, u"hello");
+    EXPECT_EQ(Six.Returned, 5u);
+    EXPECT_TRUE(Six.Terminated && Six.OutsideUntouched);
+    const Formatted One = FormatGuarded(WITH(), Flags, Format.For(Flags), 1);
+    EXPECT_EQ(One.Returned, 0u);
+    EXPECT_TRUE(One.Terminated && One.OutsideUntouched);
+  }
+}
+
+// Calls the engine with a chosen buffer, size and format, and the argument 42.
+struct RefusalCase {
+  bool NullBuffer;
+  UINTN BufferSize;
+  UINTN Flags;
+  bool NullFormat;
+  const char *Reason;
+};
+
+const RefusalCase RefusalCases[] = {
+    {false, 0, WideBoth, false, "no room for a terminator"},
+    {false, Largest + 1, WideBoth, false, "buffer above the limit"},
+    {false, Largest + 1, WideBoth | FlagCountOnly, false, "count-only with a size above the limit"},
+    {true, 10, WideBoth, false, "writing mode with no buffer"},
+    {false, 10, WideBoth, true, "no format"},
+    {false, 0, WideBoth, true, "no format and no room"},
+    {true, 0, WideBoth | FlagCountOnly, true, "count-only with no format"},
+    {false, 10, FlagCountOnly, true, "count-only with a size and no format"},
+};
+
+TEST(FormatRefusals, ReturnZeroAndWriteNothing) {
+  for (const RefusalCase &Case : RefusalCases) {
+    SCOPED_TRACE(Case.Reason);
+    const UINTN CharSize = (Case.Flags & FlagWideOutput) != 0 ? 2 : 1;
+    std::vector<unsigned char> Bytes(32 * CharSize, GuardByte);
+    static const CHAR16 WideFormat[] = u"%d";
+    static const CHAR8 NarrowFormat[] = "%d";
+    const VOID *Format = Case.NullFormat ? nullptr
+                         : (Case.Flags & FlagWideFormat) != 0
+                             ? static_cast<const VOID *>(WideFormat)
+                             : NarrowFormat;
+    // Sizes above the buffer are safe only because the engine must refuse them.
+    const UINTN Result = FormatFlagged(Case.NullBuffer ? nullptr : Bytes.data(), Case.BufferSize,
+                                       Case.Flags, Format, 42);
+    EXPECT_EQ(Result, 0u);
+    EXPECT_EQ(std::count(Bytes.begin(), Bytes.end(), GuardByte), std::ptrdiff_t(Bytes.size()));
+  }
+}
+
+TEST(FormatRefusals, AFormatAboveTheLimitIsRefusedAndOneAtTheLimitIsNot) {
+  for (UINTN Flags : EveryCharacterSize) {
+    SCOPED_TRACE(Flags);
+    const FormatText AtLimit{std::string(Largest, 'x')};
+    const FormatText AboveLimit{std::string(Largest + 1, 'x')};
+    EXPECT_EQ(CountOnly(WITH(), Flags, AtLimit.For(Flags)), Largest);
+    EXPECT_EQ(CountOnly(WITH(), Flags, AboveLimit.For(Flags)), 0u);
+    const Formatted Refused = FormatGuarded(WITH(), Flags, AboveLimit.For(Flags), 16);
+    EXPECT_EQ(Refused.Returned, 0u);
+    EXPECT_FALSE(Refused.Terminated);
+    EXPECT_TRUE(Refused.OutsideUntouched);
+    const Formatted Written = FormatGuarded(WITH(), Flags, AtLimit.For(Flags), Largest);
+    EXPECT_EQ(Written.Returned, Largest - 1);
+    EXPECT_TRUE(Written.Terminated && Written.OutsideUntouched);
+  }
+}
+
+TEST(FormatCountOnly, MeasuresTheWholeTextAndWritesNothingEvenWithABuffer) {
+  std::vector<CHAR16> Buffer(8, 0xA5A5);
+  const UINTN Length =
+      FormatFlagged(Buffer.data() + 1, 4, WideBoth | FlagCountOnly, u"ab%5s|%d", u"x", 12345);
+  EXPECT_EQ(Length, 13u);
+  EXPECT_EQ(std::count(Buffer.begin(), Buffer.end(), CHAR16{0xA5A5}), 8);
+}
+
+// Huge widths and precisions cost no more than the largest output could hold, and count-only
+// mode still agrees with what a writing pass emits.
+struct HugeFieldCase {
+  const char *Format;
+  FormatCall Call;
+  UINTN Counted;
+  const char *Reason;
+};
+
+const HugeFieldCase HugeFieldCases[] = {
+    {"%*d", WITH(UINTN{1} << 62, 42), Largest, "width held at the largest buffer"},
+    {"%0*d", WITH(UINTN{1} << 62, 42), Largest, "zero-filled width"},
+    {"%-*d", WITH(UINTN{1} << 62, 42), Largest, "left-aligned width"},
+    {"%0*d", WITH(static_cast<UINTN>(INT64_MIN), 42), 2, "the most negative width fills nothing"},
+    {"%0*d", WITH(MAX_UINTN, 42), 2, "width -1 fills nothing"},
+    {"%.*d", WITH(MAX_UINTN, 42), Largest, "precision held at the largest buffer"},
+    {"%+.*d", WITH(MAX_UINTN, 42), Largest + 1, "with the sign beyond the precision"},
+    {"%.*s", WITH(MAX_UINTN, u"hello"), Largest, "text precision"},
+    {"%99999999999999999999999d", WITH(42), Largest, "a width in the format held too"},
+    {"%.99999999999999999999999d", WITH(42), Largest, "a precision in the format held too"},
+    {"%*d%*d", WITH(MAX_UINTN >> 1, 1, MAX_UINTN >> 1, 2), 2 * Largest, "two huge widths"},
+};
+
+TEST(FormatHugeFields, AreHeldAtTheLargestBufferInBothModes) {
+  for (const HugeFieldCase &Case : HugeFieldCases) {
+    for (UINTN Flags : {UINTN{0}, WideBoth}) {
+      SCOPED_TRACE(testing::Message() << Case.Format << " flags " << Flags << ": " << Case.Reason);
+      const FormatText Format{std::string(Case.Format)};
+      const UINTN Counted = CountOnly(Case.Call, Flags, Format.For(Flags));
+      EXPECT_EQ(Counted, Case.Counted);
+      // The largest buffer takes all the text it can hold.
+      const Formatted Written = FormatGuarded(Case.Call, Flags, Format.For(Flags), Largest);
+      EXPECT_EQ(Written.Returned, std::min(Counted, Largest - 1));
+      EXPECT_TRUE(Written.Terminated && Written.OutsideUntouched);
+    }
+  }
+}
+
+// A text placed so that its last character ends a readable page: reading one character past it
+// faults, in every build.
+class PageEndText {
+public:
+  PageEndText(const void *Characters, size_t Size) {
+    PageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    Mapping = static_cast<unsigned char *>(
+        mmap(nullptr, 2 * PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    EXPECT_NE(Mapping, MAP_FAILED);
+    mprotect(Mapping + PageSize, PageSize, PROT_NONE);
+    Start = Mapping + PageSize - Size;
+    std::memcpy(Start, Characters, Size);
+  }
+  ~PageEndText() { munmap(Mapping, 2 * PageSize); }
+  [[nodiscard]] const VOID *Text() const { return Start; }
+
+private:
+  size_t PageSize;
+  unsigned char *Mapping;
+  unsigned char *Start;
+};
+
+TEST(FormatTextPrecision, ReadsNoCharacterPastThePrecision) {
+  const CHAR16 Wide[3] = {u'a', u'b', u'c'};
+  const CHAR8 Narrow[3] = {'a', 'b', 'c'};
+  const PageEndText WideText(Wide, sizeof(Wide));
+  const PageEndText NarrowText(Narrow, sizeof(Narrow));
+  struct Row {
+    const CHAR16 *Format;
+    const VOID *Text;
+    const char16_t *Expected;
+  };
+  const Row Rows[] = {
+      {u"%.3s", WideText.Text(), u"abc"},     {u"%5.3s", WideText.Text(), u"  abc"},
+      {u"%-5.3s", WideText.Text(), u"abc  "}, {u"%.2s", WideText.Text(), u"ab"},
+      {u"%.3a", NarrowText.Text(), u"abc"},   {u"%5.3a", NarrowText.Text(), u"  abc"},
+  };
+  for (const Row &Case : Rows) {
+    SCOPED_TRACE(testing::Message() << std::u16string(Case.Format).size());
+    CHAR16 Buffer[16];
+    EXPECT_EQ(FormatFlagged(Buffer, 16, WideBoth, Case.Format, Case.Text),
+              std::u16string(Case.Expected).size());
+    EXPECT_EQ(std::u16string(Buffer), Case.Expected);
+    EXPECT_EQ(FormatFlagged(nullptr, 0, WideBoth | FlagCountOnly, Case.Format, Case.Text),
+              std::u16string(Case.Expected).size());
+  }
+  CHAR16 Buffer[16];
+  EXPECT_EQ(FormatFlagged(Buffer, 16, WideBoth, u"%.*s", UINTN{3}, WideText.Text()), 3u);
+  EXPECT_EQ(std::u16string(Buffer), u"abc");
+}
+
+struct FillCase {
+  INTN Count;
+  UINTN CharSize;
+  UINTN Room; // characters before End
+  UINTN Written;
+  const char *Reason;
+};
+
+const FillCase FillCases[] = {
+    {3, 1, 8, 3, ""},
+    {3, 2, 8, 3, "two bytes a character, low byte first"},
+    {8, 1, 8, 8, "exactly the room"},
+    {12, 2, 8, 8, "stops before End"},
+    {0, 1, 8, 0, "zero writes nothing"},
+    {-4, 2, 8, 0, "negative writes nothing"},
+    {INT64_MAX, 1, 8, 8, "a huge count stops before End too"},
+    {5, 1, 0, 0, "no room"},
+};
+
+TEST(FillChars, WritesCountCharactersButNothingAtOrPastEnd) {
+  for (const FillCase &Case : FillCases) {
+    SCOPED_TRACE(Case.Reason);
+    std::vector<UINT8> Bytes((Case.Room + 4) * Case.CharSize, GuardByte);
+    UINT8 *Start = Bytes.data() + Case.CharSize;
+    UINT8 *End = Start + Case.Room * Case.CharSize;
+    UINT8 *Position = FillChars(Start, End, Case.Count, 0x2A41, Case.CharSize);
+    EXPECT_EQ(Position, Start + Case.Written * Case.CharSize);
+    for (UINTN Offset = 0; Offset < Bytes.size(); ++Offset) {
+      const bool Filled = Offset >= Case.CharSize && Offset < (1 + Case.Written) * Case.CharSize;
+      const bool HighByte = Case.CharSize == 2 && Offset % 2 == 1;
+      const UINT8 Expected = !Filled ? GuardByte : HighByte ? 0x2A : 0x41;
+      ASSERT_EQ(Bytes[Offset], Expected) << Offset;
+    }
+  }
+}
+
+} // namespace
+} // namespace print_test

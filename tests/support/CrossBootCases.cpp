@@ -1,0 +1,135 @@
+// The rows of the cross-boot table.
+#include "support/CrossBootCases.h"
+
+namespace driver_scenario {
+
+using sim::BootOptions;
+using sim::ReuseHob;
+using sim::Timing;
+
+namespace {
+
+BootOptions Producing(const sim::Bytes &Blob) {
+  BootOptions Options;
+  Options.Results = Blob;
+  return Options;
+}
+
+BootOptions With(BootOptions Options, Timing ResultsReady, Timing ConfigChange) {
+  Options.ResultsReady = ResultsReady;
+  Options.ConfigChange = ConfigChange;
+  return Options;
+}
+
+BootOptions WithReuse(BootOptions Options, ReuseHob Reuse) {
+  Options.Reuse = Reuse;
+  return Options;
+}
+
+BootOptions WithoutLockProtocol(BootOptions Options) {
+  Options.LockProtocol = false;
+  return Options;
+}
+
+const sim::Bytes BlobA = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+const sim::Bytes BlobB = {0xB1, 0xB2, 0xB3};
+
+// A first boot that saves BlobA, so that the next boot of a case starts from saved results.
+Step FirstBootSaving(const sim::Bytes &Blob) {
+  return Step{.Options = Producing(Blob), .FlagRead = Unknown, .Saved = Blob, .Flag = 0};
+}
+
+} // namespace
+
+const std::vector<CrossBootCase> &CrossBootCases() {
+  static const std::vector<CrossBootCase> Cases = {
+      {"FirstBootSavesTheFirstResultsSeen", {FirstBootSaving(BlobA)}},
+      {"UnchangedBootWithReuseHandsBackAndLocks",
+       {FirstBootSaving(BlobA), Step{.Options = Producing(BlobB),
+                                     .FlagRead = 0,
+                                     .HandedBack = BlobA,
+                                     .Locked = true,
+                                     .Saved = BlobA,
+                                     .Flag = 0}}},
+      {"UnchangedBootWithReuseDisabledHandsNothingBack",
+       {FirstBootSaving(BlobA), Step{.Options = WithReuse(Producing(BlobB), ReuseHob::Off),
+                                     .FlagRead = 0,
+                                     .Saved = BlobA,
+                                     .Flag = 0}}},
+      {"UnchangedBootWithoutReuseHobHandsNothingBack",
+       {FirstBootSaving(BlobA), Step{.Options = WithReuse(Producing(BlobB), ReuseHob::Absent),
+                                     .FlagRead = 0,
+                                     .Saved = BlobA,
+                                     .Flag = 0}}},
+      {"ChangeInThePreviousBootTakesFreshResults",
+       {FirstBootSaving(BlobA),
+        Step{.Options = With(Producing(BlobA), Timing::AfterLoad, Timing::AfterLoad),
+             .FlagRead = 0,
+             .HandedBack = BlobA,
+             .Locked = true,
+             .Saved = BlobA,
+             .Flag = 2,
+             .OpenEvents = 0},
+        Step{.Options = Producing(BlobB), .FlagRead = 2, .Saved = BlobB, .Flag = 0},
+        Step{.Options = Producing(BlobB),
+             .FlagRead = 0,
+             .HandedBack = BlobB,
+             .Locked = true,
+             .Saved = BlobB,
+             .Flag = 0}}},
+      {"ChangeBeforeTheDriverLoadsIsReadBackAndTakesFreshResults",
+       {FirstBootSaving(BlobA),
+        Step{.Options = With(Producing(BlobB), Timing::AfterLoad, Timing::BeforeLoad),
+             .FlagRead = 2,
+             .Saved = BlobB,
+             .Flag = 0,
+             .OpenEvents = 0}}},
+      {"ResultsReadyBeforeLoadOnAFirstBootSavesNothing",
+       {Step{.Options = With(Producing(BlobA), Timing::BeforeLoad, Timing::Never),
+             .FlagRead = Unknown,
+             .Saved = std::nullopt,
+             .Flag = std::nullopt},
+        FirstBootSaving(BlobA)}},
+      {"NoResultsYetWritesNothingAndKeepsWaiting",
+       {Step{.Options = BootOptions{},
+             .FlagRead = Unknown,
+             .Saved = std::nullopt,
+             .Flag = std::nullopt,
+             .OpenEvents = 2}}},
+      {"LockProtocolAbsentStillHandsBack",
+       {FirstBootSaving(BlobA), Step{.Options = WithoutLockProtocol(Producing(BlobB)),
+                                     .FlagRead = 0,
+                                     .HandedBack = BlobA,
+                                     .Saved = BlobA,
+                                     .Flag = 0}}},
+      {"FlagVariableLongerThanFourBytesCountsAsUnknown",
+       {FirstBootSaving(BlobA), Step{.Prepare = PutFlagBytes({0, 0, 0, 0, 0}),
+                                     .Options = Producing(BlobB),
+                                     .FlagRead = Unknown,
+                                     .Saved = BlobB,
+                                     .Flag = 0}}},
+      {"ShortFlagVariableFillsTheLowBytes",
+       {FirstBootSaving(BlobA),
+        Step{.Prepare = PutFlagBytes({0, 0}),
+             .Options = Producing(BlobB),
+             .FlagRead = 0,
+             .HandedBack = BlobA,
+             .Locked = true,
+             .Saved = BlobA,
+             .CheckFlag = false},
+        Step{.Prepare = PutFlagBytes({2}),
+             .Options = Producing(BlobB),
+             .FlagRead = 2,
+             .Saved = BlobB,
+             .Flag = 0}}},
+      {"AnyNonZeroFlagCountsAsChanged",
+       {FirstBootSaving(BlobA), Step{.Prepare = PutFlagBytes({7, 0, 0, 0}),
+                                     .Options = Producing(BlobB),
+                                     .FlagRead = 7,
+                                     .Saved = BlobB,
+                                     .Flag = 0}}},
+  };
+  return Cases;
+}
+
+} // namespace driver_scenario

@@ -1,0 +1,206 @@
+// Renders a boot's report: the flag the driver read, the hand-back, the lock, the driver's
+// writes, the store after the boot and, on request, every firmware call in order.
+#include "tools/bootsim/Report.h"
+
+#include "sim/StoreFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+
+namespace bootsim {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// The flag as the driver takes it: 1 when the read failed (or never happened), else the bytes
+// read into a word that starts as zero.
+UINT32 FlagTaken(const sim::BootReport &Report) {
+  if (!Report.FlagReadStatus || EFI_ERROR(*Report.FlagReadStatus)) {
+    return ConfigurationUnknown;
+  }
+  UINT32 Flag = 0;
+  std::memcpy(&Flag, Report.FlagReadData.data(),
+              std::min(Report.FlagReadData.size(), sizeof(Flag)));
+  return Flag;
+}
+
+const char *FlagMeaning(UINT32 Flag) {
+  switch (Flag) {
+  case ConfigurationCurrent:
+    return "saved results current";
+  case ConfigurationUnknown:
+    return "unknown, treated as changed";
+  default:
+    return "configuration changed";
+  }
+}
+
+// At most Limit bytes as hex, with the full size when some are left out.
+std::string HexPreview(const sim::Bytes &Data, std::size_t Limit) {
+  const sim::Bytes Shown(Data.begin(), Data.begin() + std::min(Limit, Data.size()));
+  std::string Text = sim::FormatHex(Shown);
+  if (Shown.size() < Data.size()) {
+    Text += "... (" + std::to_string(Data.size()) + " bytes)";
+  }
+  return Text;
+}
+
+std::string VariableLine(std::u16string_view Name, const EFI_GUID &Guid, UINT32 Attributes,
+                         const sim::Bytes &Data) {
+  std::ostringstream Line;
+  Line << sim::Utf8FromWide(Name) << " {" << sim::FormatGuid(Guid) << "} attributes 0x" << std::hex
+       << Attributes << std::dec << ", " << Data.size() << " bytes: " << HexPreview(Data, 32);
+  return Line.str();
+}
+
+json TraceJson(const std::vector<sim::TraceEntry> &Trace) {
+  json Entries = json::array();
+  for (const sim::TraceEntry &Entry : Trace) {
+    Entries.push_back({{"service", Entry.Service},
+                       {"detail", Entry.Detail},
+                       {"status", sim::StatusName(Entry.Status)},
+                       {"injected", Entry.Injected},
+                       {"platform", Entry.Platform},
+                       {"depth", Entry.Depth}});
+  }
+  return Entries;
+}
+
+// The GUIDs the driver works with, by name, so that a trace reads without a lookup table.
+std::string NameKnownGuids(std::string Detail) {
+  static const std::pair<const EFI_GUID &, const char *> Known[] = {
+      {ResultsProtocolGuid, "ResultsProtocol"},
+      {ResultsReadyProtocolGuid, "ResultsReadyProtocol"},
+      {ConfigChangeProtocolGuid, "ConfigChangeProtocol"},
+      {VariableLockProtocolGuid, "VariableLockProtocol"},
+      {ConfigChangeVariableGuid, "ConfigChangeVariableGuid"},
+      {ResultsVariableGuid, "ResultsVariableGuid"},
+  };
+  for (const auto &[Guid, Name] : Known) {
+    const std::string Text = sim::FormatGuid(Guid);
+    for (std::size_t At = Detail.find(Text); At != std::string::npos; At = Detail.find(Text)) {
+      Detail.replace(At, Text.size(), Name);
+    }
+  }
+  return Detail;
+}
+
+void PrintTrace(std::ostream &Out, const std::vector<sim::TraceEntry> &Trace) {
+  Out << "  firmware calls:\n";
+  int Number = 0;
+  for (const sim::TraceEntry &Entry : Trace) {
+    Out << "    " << std::setw(3) << ++Number << "  " << std::string(2 * Entry.Depth, ' ');
+    if (Entry.Platform) {
+      Out << "platform " << Entry.Detail << "\n";
+      continue;
+    }
+    Out << Entry.Service << "(" << NameKnownGuids(Entry.Detail) << ") -> "
+        << sim::StatusName(Entry.Status) << (Entry.Injected ? "  [injected fault]" : "") << "\n";
+  }
+}
+
+void PrintFlagRead(std::ostream &Out, const sim::BootReport &Report) {
+  const UINT32 Flag = FlagTaken(Report);
+  Out << "  flag read:    ";
+  if (!Report.FlagReadStatus) {
+    Out << "no read";
+  } else if (EFI_ERROR(*Report.FlagReadStatus)) {
+    Out << sim::StatusName(*Report.FlagReadStatus);
+  } else {
+    Out << sim::FormatHex(Report.FlagReadData);
+  }
+  Out << " -> flag " << Flag << " (" << FlagMeaning(Flag) << ")\n";
+}
+
+void PrintHandBackAndLock(std::ostream &Out, const sim::BootReport &Report) {
+  Out << "  handed back:  ";
+  if (!Report.HandedBack) {
+    Out << "no\n";
+  } else {
+    Out << "yes, " << Report.HandedBackData.size()
+        << " bytes: " << HexPreview(Report.HandedBackData, 16) << "\n";
+  }
+  Out << "  lock:         ";
+  if (!Report.LockRequested) {
+    Out << "not requested\n";
+  } else {
+    Out << "requested -> " << sim::StatusName(Report.LockStatus)
+        << (Report.Locked ? ", HSTI_RESULTS locked" : ", not locked") << "\n";
+  }
+}
+
+void PrintWrites(std::ostream &Out, const sim::BootReport &Report) {
+  Out << "  writes:" << (Report.Writes.empty() ? "       none\n" : "\n");
+  for (const sim::VariableAccess &Write : Report.Writes) {
+    Out << "    " << VariableLine(Write.Name, Write.Guid, Write.Attributes, Write.Data) << " -> "
+        << sim::StatusName(Write.Status) << "\n";
+  }
+}
+
+void PrintStore(std::ostream &Out, const sim::VariableStore &Store) {
+  Out << "  store after:" << (Store.Variables().empty() ? "  empty\n" : "\n");
+  for (const sim::Variable &Entry : Store.Variables()) {
+    Out << "    " << VariableLine(Entry.Name, Entry.Guid, Entry.Attributes, Entry.Data) << "\n";
+  }
+}
+
+} // namespace
+
+json BootJson(const ReportedBoot &Boot, bool WithTrace) {
+  const sim::BootReport &Report = Boot.Report;
+  json Writes = json::array();
+  for (const sim::VariableAccess &Write : Report.Writes) {
+    Writes.push_back({{"name", sim::Utf8FromWide(Write.Name)},
+                      {"guid", sim::FormatGuid(Write.Guid)},
+                      {"attributes", Write.Attributes},
+                      {"hex", sim::FormatHex(Write.Data)},
+                      {"status", sim::StatusName(Write.Status)}});
+  }
+  json Object = {
+      {"boot", Boot.Number},
+      {"entry_status", sim::StatusName(Report.EntryStatus)},
+      {"flag_read_status",
+       Report.FlagReadStatus ? json(sim::StatusName(*Report.FlagReadStatus)) : json(nullptr)},
+      {"flag_read_hex", Report.FlagReadStatus && !EFI_ERROR(*Report.FlagReadStatus)
+                            ? json(sim::FormatHex(Report.FlagReadData))
+                            : json(nullptr)},
+      {"flag", FlagTaken(Report)},
+      {"handed_back", Report.HandedBack},
+      {"handed_back_hex",
+       Report.HandedBack ? json(sim::FormatHex(Report.HandedBackData)) : json(nullptr)},
+      {"lock_requested", Report.LockRequested},
+      {"lock_status",
+       Report.LockRequested ? json(sim::StatusName(Report.LockStatus)) : json(nullptr)},
+      {"locked", Report.Locked},
+      {"writes", Writes},
+      {"variables", sim::VariablesToJson(Boot.StoreAfter)},
+      {"open_notify_events", Report.OpenNotifyEvents},
+      {"live_pool_blocks", Report.LiveBlocks.size()},
+      {"firmware_calls", Report.FirmwareCalls},
+      {"violations", Report.Violations},
+  };
+  if (WithTrace) {
+    Object["trace"] = TraceJson(Report.Trace);
+  }
+  return Object;
+}
+
+void PrintBootText(std::ostream &Out, const ReportedBoot &Boot, bool WithTrace) {
+  const sim::BootReport &Report = Boot.Report;
+  Out << "boot " << Boot.Number << ": entry returned " << sim::StatusName(Report.EntryStatus)
+      << "\n";
+  PrintFlagRead(Out, Report);
+  PrintHandBackAndLock(Out, Report);
+  PrintWrites(Out, Report);
+  PrintStore(Out, Boot.StoreAfter);
+  for (const std::string &Problem : Report.Violations) {
+    Out << "  problem:      " << Problem << "\n";
+  }
+  if (WithTrace) {
+    PrintTrace(Out, Report.Trace);
+  }
+}
+
+} // namespace bootsim
