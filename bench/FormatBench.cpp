@@ -123,7 +123,7 @@ void BM_AppendFormatted_TenPieces(benchmark::State &State) {
   EFI_BOOT_SERVICES *Saved = BootServicesPtr;
   BootServicesPtr = &BareServices;
   for (auto _ : State) {
-    PoolText Text = {nullptr, 0, 0};
+    PoolText Text = {};
     AppendFormatted(&Text, u"PciRoot(0x%x)", 0u);
     AppendFormatted(&Text, u"/Pci(0x%x,0x%x)", Device, Function);
     AppendFormatted(&Text, u"/Pci(0x%x,0x%x)", 0u, 0u);

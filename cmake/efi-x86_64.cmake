@@ -11,3 +11,5 @@ set(CMAKE_CXX_COMPILER_TARGET x86_64-unknown-windows)
 # The compiler check cannot link a program for this target; objects are linked by hand.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_FLAGS_INIT "--target=x86_64-unknown-windows")
+set(CMAKE_DEPFILE_FLAGS_CXX "-MD -MT <DEP_TARGET> -MF <DEP_FILE>")
+set(CMAKE_CXX_DEPFILE_FORMAT gcc)

@@ -72,7 +72,8 @@ EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN
     Offset += Node->Length;
     if (IsEndOfPath(Node)) {
       *Position = Offset;
-      return Text->Str == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+      // A piece the text could not take leaves it incomplete: that is no success.
+      return Text->Str == nullptr || Text->Incomplete ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
     }
     // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
     if (AfterNode && !IsEndOfInstance(Node)) {

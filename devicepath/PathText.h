@@ -24,7 +24,7 @@ VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
 //   EFI_BAD_BUFFER_SIZE    a node's Length is below 4
 //   EFI_BUFFER_TOO_SMALL   a node, or its header, runs past the Size bytes
 //   EFI_NOT_FOUND          the bytes end without an end node (*Position is Size)
-//   EFI_OUT_OF_RESOURCES   the text could not grow
+//   EFI_OUT_OF_RESOURCES   the text could not grow: a piece of it is missing
 [[nodiscard]] EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly,
                                     BOOLEAN AllowShortcuts, PoolText *Text, UINTN *Position);
 

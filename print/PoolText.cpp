@@ -39,6 +39,7 @@ CHAR16 *AppendFormatted(PoolText *Text, const CHAR16 *Format, ...) {
   __builtin_va_end(Args);
   // A piece too long for the engine to write is refused whole.
   if (Length > MaxPieceLength || !MakeRoom(*Text, Length)) {
+    Text->Incomplete = TRUE;
     return Text->Str;
   }
   const UINTN Room = Text->Capacity / 2 - Text->Count;

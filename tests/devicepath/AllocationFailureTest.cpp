@@ -91,8 +91,8 @@ TEST_F(AllocationFailure, SingleNodeTextsGiveNoNodeAndLeakNothing) {
 }
 
 TEST_F(AllocationFailure, PathTextLeaksNothingWhenItsTextCannotGrow) {
-  // The text buffer drops a piece it cannot grow for and reports nothing, so the walker can tell
-  // only a text with no block at all; what it must never do is leak or write past the text.
+  // A piece the text cannot grow for is dropped and marks the text incomplete: the walker must
+  // then report the failure, never pass a text with a piece missing as a success.
   const Bytes Path = HexBytes("02 01 0C 00 D0 41 03 0A 00 00 00 00 01 01 06 00 02 1F 7F FF 04 00");
   for (UINTN Failing = 1; Failing <= 8; ++Failing) {
     SCOPED_TRACE(::testing::Message() << "allocation " << Failing << " fails");
@@ -102,9 +102,13 @@ TEST_F(AllocationFailure, PathTextLeaksNothingWhenItsTextCannotGrow) {
     const EFI_STATUS Status = PathToText(Path.data(), Path.size(), FALSE, FALSE, &Text, &Position);
     Firmware.Pool().FailAllocation(0);
     EXPECT_TRUE(Status == EFI_SUCCESS || Status == EFI_OUT_OF_RESOURCES);
-    EXPECT_EQ(Status == EFI_SUCCESS, Text.Str != nullptr);
+    EXPECT_EQ(Status == EFI_SUCCESS, Text.Str != nullptr && !Text.Incomplete);
     const std::string Written = TakeText(Text);
-    EXPECT_LE(Written.size(), std::string("PciRoot(0x0)/Pci(0x1F,0x2)").size());
+    if (Status == EFI_SUCCESS) {
+      EXPECT_EQ(Written, "PciRoot(0x0)/Pci(0x1F,0x2)");
+    } else {
+      EXPECT_LE(Written.size(), std::string("PciRoot(0x0)/Pci(0x1F,0x2)").size());
+    }
     EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
   }
 }

@@ -39,7 +39,7 @@ protected:
     }
   }
 
-  PoolText Text = {nullptr, 0, 0};
+  PoolText Text = {};
 };
 
 TEST_F(PoolTextTest, GrowsOnlyWhenThePieceAndATerminatorDoNotFit) {
@@ -118,7 +118,7 @@ TEST_F(PoolTextTest, RandomAppendsKeepTheConcatenationAndTheInvariants) {
       ExpectSound();
     }
     Firmware.SystemTable()->BootServices->FreePool(Text.Str);
-    Text = {nullptr, 0, 0};
+    Text = {};
   }
 }
 
@@ -139,6 +139,7 @@ TEST_F(PoolTextTest, AFailedGrowthLeavesTheTextAsItWasAtEveryAllocation) {
         EXPECT_EQ(Text.Str, Was.Str);
         EXPECT_EQ(Text.Capacity, Was.Capacity);
         EXPECT_EQ(Contents(), WasContents);
+        EXPECT_TRUE(Text.Incomplete) << "a dropped piece is on record";
       } else {
         Expected += Piece;
       }
@@ -152,7 +153,7 @@ TEST_F(PoolTextTest, AFailedGrowthLeavesTheTextAsItWasAtEveryAllocation) {
     if (Text.Str != nullptr) {
       Firmware.SystemTable()->BootServices->FreePool(Text.Str);
     }
-    Text = {nullptr, 0, 0};
+    Text = {};
     if (Firmware.Pool().AllocationCount() - Before < FailAt) {
       EXPECT_EQ(Expected, u"Pci(0x1F,0x7)/Ata(Primary,Master)");
       break;
@@ -165,8 +166,10 @@ TEST_F(PoolTextTest, AfterAFailedFirstGrowthTheNextAppendSucceeds) {
   EXPECT_EQ(AppendFormatted(&Text, u"abc"), nullptr);
   EXPECT_EQ(Text.Count, 0u);
   EXPECT_EQ(Text.Capacity, 0u);
+  EXPECT_TRUE(Text.Incomplete);
   AppendFormatted(&Text, u"de");
   EXPECT_EQ(Contents(), u"de");
+  EXPECT_TRUE(Text.Incomplete) << "the lost piece stays on record";
   ExpectSound();
 }
 
@@ -180,6 +183,7 @@ TEST_F(PoolTextTest, APieceTooLongForTheEngineIsRefusedWithoutTouchingTheText) {
     EXPECT_EQ(Text.Count, Was.Count);
     EXPECT_EQ(Text.Capacity, Was.Capacity);
     EXPECT_EQ(Contents(), u"abc");
+    EXPECT_TRUE(Text.Incomplete);
   }
   EXPECT_EQ(Firmware.Pool().AllocationCount(), Allocations);
   ExpectSound();
