@@ -22,7 +22,9 @@ struct SweepCase {
   sim::Timing ConfigChange;
 };
 
-void PrintTo(const SweepCase &Case, std::ostream *Out) { *Out << Case.Name; }
+void PrintTo(const SweepCase &Case, std::ostream *Out) {
+  *Out << Case.Name;
+}
 
 class FaultSweep : public ::testing::TestWithParam<SweepCase> {
 protected:
