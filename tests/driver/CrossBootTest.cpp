@@ -11,16 +11,7 @@ using namespace driver_scenario;
 class CrossBoot : public ::testing::TestWithParam<CrossBootCase> {};
 
 TEST_P(CrossBoot, EachBootReadsHandsBackAndSavesAsExpected) {
-  sim::VariableStore Store;
-  int Number = 0;
-  for (const Step &Boot : GetParam().Boots) {
-    SCOPED_TRACE("boot " + std::to_string(++Number));
-    if (Boot.Prepare) {
-      Boot.Prepare(Store);
-    }
-    const sim::BootReport Report = testing_support::BootHostDriver(Store, Boot.Options);
-    ExpectStep(Boot, Report, Store);
-  }
+  ExpectBoots(GetParam().Boots, testing_support::BootHostDriver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CrossBoot, ::testing::ValuesIn(CrossBootCases()),

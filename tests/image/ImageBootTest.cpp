@@ -34,15 +34,9 @@ class TheRealImage : public testsupport::RealImageTest,
                      public ::testing::WithParamInterface<CrossBootCase> {};
 
 TEST_P(TheRealImage, ReadsHandsBackAndSavesAsTheTableSays) {
-  sim::VariableStore Store;
-  int Number = 0;
-  for (const Step &Boot : GetParam().Boots) {
-    SCOPED_TRACE("boot " + std::to_string(++Number));
-    if (Boot.Prepare) {
-      Boot.Prepare(Store);
-    }
-    ExpectStep(Boot, BootRealImage(Store, Boot.Options, ImageBytes), Store);
-  }
+  ExpectBoots(GetParam().Boots, [this](sim::VariableStore &Store, const sim::BootOptions &Options) {
+    return BootRealImage(Store, Options, ImageBytes);
+  });
 }
 
 TEST_P(TheRealImage, MakesTheSameFirmwareCallsAsTheHostBuild) {

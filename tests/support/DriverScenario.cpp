@@ -65,4 +65,16 @@ void ExpectStep(const Step &Expected, const sim::BootReport &Report,
   EXPECT_EQ(Report.LiveBlocks.size(), 1u);
 }
 
+void ExpectBoots(const std::vector<Step> &Boots, const BootFunction &Boot) {
+  sim::VariableStore Store;
+  int Number = 0;
+  for (const Step &Expected : Boots) {
+    SCOPED_TRACE("boot " + std::to_string(++Number));
+    if (Expected.Prepare) {
+      Expected.Prepare(Store);
+    }
+    ExpectStep(Expected, Boot(Store, Expected.Options), Store);
+  }
+}
+
 } // namespace driver_scenario

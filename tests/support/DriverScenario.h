@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace driver_scenario {
 
@@ -35,5 +36,9 @@ std::optional<UINT32> StoredFlag(const sim::VariableStore &Store);
 std::function<void(sim::VariableStore &)> PutFlagBytes(sim::Bytes Data);
 void ExpectStep(const Step &Expected, const sim::BootReport &Report,
                 const sim::VariableStore &Store);
+
+using BootFunction = std::function<sim::BootReport(sim::VariableStore &, const sim::BootOptions &)>;
+// Runs the boots in order over one store, each prepared, booted and checked against its Step.
+void ExpectBoots(const std::vector<Step> &Boots, const BootFunction &Boot);
 
 } // namespace driver_scenario
