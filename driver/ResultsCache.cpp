@@ -43,11 +43,9 @@ VOID CloseNotifyEvent(EFI_EVENT Event) {
 }
 
 VOID WithdrawNotifications() {
-  for (EFI_EVENT &Slot : OpenNotifyEvents) {
-    if (Slot != nullptr) {
-      EFI_EVENT Event = Slot;
-      Slot = nullptr;
-      BootServicesPtr->CloseEvent(Event);
+  for (EFI_EVENT Event : OpenNotifyEvents) {
+    if (Event != nullptr) {
+      CloseNotifyEvent(Event);
     }
   }
 }
