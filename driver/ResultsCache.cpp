@@ -100,8 +100,11 @@ EFI_STATUS ReadSavedResults(VOID **Data, UINTN *DataSize) {
   *DataSize = 0;
   EFI_STATUS Status = RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid,
                                                       &Attributes, DataSize, nullptr);
+  // A size query that succeeds found a variable of no bytes: there is no saved copy to hand
+  // back, and handing back nothing would wipe the producer's own results.
   if (!EFI_ERROR(Status)) {
-    return Status;
+    *DataSize = 0;
+    return EFI_NOT_FOUND;
   }
   VOID *Block = AllocateBootPool(*DataSize + 1);
   if (Block == nullptr) {
@@ -227,8 +230,10 @@ VOID EFIAPI OnResultsReady(EFI_EVENT Event, VOID *Context) {
   if (!IsProtocolInstalled(ResultsReadyProtocolGuid)) {
     return;
   }
-  // No results yet (or no producer at all): wait for the next installation.
-  if (ResultsInterface == nullptr || ResultsInterface->ResultsData == nullptr) {
+  // No results yet (or no producer at all): wait for the next installation. A blob of no bytes
+  // is no results either: saving it would delete the saved copy while the flag says current.
+  if (ResultsInterface == nullptr || ResultsInterface->ResultsData == nullptr ||
+      ResultsInterface->ResultsSize == 0) {
     return;
   }
   if (ConfigChangeFlag != ConfigurationCurrent) {
