@@ -17,6 +17,8 @@ endif()
 add_library(firmware STATIC ${FIRMWARE_SOURCES})
 target_include_directories(firmware PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(firmware PRIVATE ${FIRMWARE_FLAGS} ${WARNING_FLAGS})
+# The host's tools show node field names and keyword arguments; the image leaves them out.
+target_compile_definitions(firmware PUBLIC DEVICEPATH_FIELD_NAMES=1)
 
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

@@ -183,7 +183,17 @@ struct NodeSpan {
     }
     *Node = Parser(Text + Span.Open + 1);
   }
-  return *Node == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+  if (*Node == nullptr) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  // The end of a whole path has no text: one built from a node text ("Path(0x7F,0xFF)") would
+  // end the path where the text goes on.
+  if (IsEndOfPath(*Node)) {
+    FreeBlock(*Node);
+    *Node = nullptr;
+    return EFI_INVALID_PARAMETER;
+  }
+  return EFI_SUCCESS;
 }
 
 // The node at Start, appended to the path; *Next receives where the text goes on.

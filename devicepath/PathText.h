@@ -32,7 +32,8 @@ VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
 // free. An empty text gives the end node alone. On success *Position is the path's size, end
 // node included; on failure *Path is null and *Position is the index of the character at fault:
 //   EFI_NOT_FOUND          an unknown keyword (at its first character)
-//   EFI_INVALID_PARAMETER  an empty node, a "(" without its ")", text after the ")", a text
+//   EFI_INVALID_PARAMETER  an empty node, a "(" without its ")", text after the ")", a node text
+//                          that builds the end of a whole path (at its first character), a text
 //                          above the length limit
 //   EFI_OUT_OF_RESOURCES   a node that could not be created (too long, or the pool is empty)
 [[nodiscard]] EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position);

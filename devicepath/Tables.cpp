@@ -62,6 +62,47 @@ extern "C" constexpr GenericTypeNameRow GenericTypeNameTable[] = {
     {MediaType, u"MediaPath"},       {BbsType, u"BbsPath"},   {0, nullptr},
 };
 
+// What each keyword reads and builds, row for row beside TextToNodeTable; and the layout of each
+// node kind, row for row beside NodeToTextTable. The driver never looks at them: they serve the
+// host's keyword list and node dump, so the image drops them.
+extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
+    {u"Path", &PathDescription},
+    {u"HardwarePath", &HardwarePathDescription},
+    {u"Pci", &PciDescription},
+    {u"PcCard", &PcCardDescription},
+    {u"MemoryMapped", &MemoryMappedDescription},
+    {u"Ctrl", &CtrlDescription},
+    {u"BMC", &BmcDescription},
+    {u"AcpiPath", &AcpiPathDescription},
+    {u"Acpi", &AcpiDescription},
+    {u"PciRoot", &AcpiShortcutDescription},
+    {u"PcieRoot", &AcpiShortcutDescription},
+    {u"Floppy", &AcpiShortcutDescription},
+    {u"Keyboard", &AcpiShortcutDescription},
+    {u"Serial", &AcpiShortcutDescription},
+    {u"ParallelPort", &AcpiShortcutDescription},
+    {u"AcpiEx", &AcpiExDescription},
+    {u"AcpiExp", &AcpiExpDescription},
+    {u"AcpiAdr", &AcpiAdrDescription},
+    {u"Msg", &MsgDescription},
+    {u"MediaPath", &MediaPathDescription},
+    {u"BbsPath", &BbsPathDescription},
+    {nullptr, nullptr},
+};
+
+extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
+    {HardwareType, 0x01, &PciDescription},
+    {HardwareType, 0x02, &PcCardDescription},
+    {HardwareType, 0x03, &MemoryMappedDescription},
+    {HardwareType, 0x05, &CtrlDescription},
+    {HardwareType, 0x06, &BmcDescription},
+    {AcpiType, 0x01, &AcpiDescription},
+    {AcpiType, 0x02, &AcpiExDescription},
+    {AcpiType, 0x03, &AcpiAdrDescription},
+    {EndType, EndInstanceSubType, &EndInstanceDescription},
+    {0, 0, nullptr},
+};
+
 namespace {
 
 // Rows before the terminating one.
@@ -144,6 +185,37 @@ constexpr bool GenericNamesRouteToTheirParsers() {
   return true;
 }
 
+// The description tables stand row for row beside the tables they describe.
+constexpr bool KeywordDescriptionsInStep() {
+  if (CountRows(KeywordDescriptionTable) != CountRows(TextToNodeTable)) {
+    return false;
+  }
+  for (UINTN Row = 0; Row < CountRows(TextToNodeTable); ++Row) {
+    const CHAR16 *Left = TextToNodeTable[Row].Keyword,
+                 *Right = KeywordDescriptionTable[Row].Keyword;
+    for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
+    }
+    if (*Left != *Right || KeywordDescriptionTable[Row].Description == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool NodeDescriptionsInStep() {
+  if (CountRows(NodeDescriptionTable) != CountRows(NodeToTextTable)) {
+    return false;
+  }
+  for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
+    if (NodeDescriptionTable[Row].Type != NodeToTextTable[Row].Type ||
+        NodeDescriptionTable[Row].SubType != NodeToTextTable[Row].SubType ||
+        NodeDescriptionTable[Row].Description == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 // Built so far: generic 6, hardware 5, ACPI 10 keywords; the full table has 86.
@@ -161,6 +233,7 @@ static_assert(GenericTypeNameTable[CountRows(GenericTypeNameTable)].Type == 0 &&
 static_assert(ParserRowsComplete() && KeywordsUniqueIgnoringCase());
 static_assert(ConverterRowsComplete() && NodeKindsUnique() && NoRowForEndOfPath());
 static_assert(GenericNamesRouteToTheirParsers());
+static_assert(KeywordDescriptionsInStep() && NodeDescriptionsInStep());
 
 namespace {
 
@@ -194,6 +267,24 @@ const CHAR16 *GenericTypeName(UINT8 Type) {
   for (const GenericTypeNameRow *Row = GenericTypeNameTable; Row->Name != nullptr; ++Row) {
     if (Row->Type == Type) {
       return Row->Name;
+    }
+  }
+  return nullptr;
+}
+
+const NodeDescription *FindKeywordDescription(const CHAR16 *Keyword) {
+  for (const KeywordDescriptionRow *Row = KeywordDescriptionTable; Row->Keyword != nullptr; ++Row) {
+    if (SameText(Row->Keyword, Keyword)) {
+      return Row->Description;
+    }
+  }
+  return nullptr;
+}
+
+const NodeDescription *FindNodeDescription(UINT8 Type, UINT8 SubType) {
+  for (const NodeDescriptionRow *Row = NodeDescriptionTable; Row->Description != nullptr; ++Row) {
+    if (Row->Type == Type && Row->SubType == SubType) {
+      return Row->Description;
     }
   }
   return nullptr;

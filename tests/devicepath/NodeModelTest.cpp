@@ -45,6 +45,10 @@ struct GenericCase {
   const char *Reason;
 };
 
+void PrintTo(const GenericCase &Case, std::ostream *Out) {
+  *Out << CaseName(std::string(Case.Keyword) + "(" + Case.Arguments + ")");
+}
+
 class GenericParsers : public FirmwareTest, public ::testing::WithParamInterface<GenericCase> {};
 
 TEST_P(GenericParsers, BuildTheNodeOfTheirType) {
@@ -109,6 +113,10 @@ struct GenericTextCase {
   const char *Reason;
 };
 
+void PrintTo(const GenericTextCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Text);
+}
+
 class GenericText : public FirmwareTest, public ::testing::WithParamInterface<GenericTextCase> {};
 
 TEST_P(GenericText, NamesTheTypeAndReadsBackIntoTheSameBytes) {
@@ -157,6 +165,10 @@ struct RouteCase {
   UINT8 SubType;
   const char *TextBegins;
 };
+
+void PrintTo(const RouteCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Keyword);
+}
 
 class TableRouting : public FirmwareTest, public ::testing::WithParamInterface<RouteCase> {};
 
