@@ -1,6 +1,6 @@
 // The dispatch tables. Rows stand in their documented order; a family not yet built leaves its
-// rows out, and a comment marks the place where they go. The checks below the tables hold the
-// row counts of the families present, and the rules every later row must keep.
+// rows out, and a comment on a line of its own marks the place of each. The checks below the
+// tables hold the row counts of the families present, and the rules every later row must keep.
 #include "devicepath/Tables.h"
 
 #include "devicepath/AcpiNodes.h"
@@ -13,7 +13,7 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Pci", ParsePciNode},
     {u"PcCard", ParsePcCardNode},
     {u"MemoryMapped", ParseMemoryMappedNode},
-    // "VenHw" (vendor-defined nodes) goes here.
+    // "VenHw" (vendor)
     {u"Ctrl", ParseCtrlNode},
     {u"BMC", ParseBmcNode},
     {u"AcpiPath", ParseAcpiPathNode},
@@ -28,16 +28,72 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"AcpiExp", ParseAcpiExpNode},
     {u"AcpiAdr", ParseAcpiAdrNode},
     {u"Msg", ParseMsgNode},
-    // The messaging families go here, in this order: "Ata" to "I1394" (storage), "USB" (USB),
-    // "I2O" (storage), "Infiniband" (network), "VenMsg" to "SAS" (vendor-defined), "SasEx" to
-    // "eMMC" (storage), "DebugPort" (vendor-defined), "MAC" to "IPv6" (network), "Uart" to
-    // "UsbWwid" (USB and UART), "Unit" (storage), "iSCSI" and "Vlan" (network), "Dns" to
-    // "BluetoothLE" (wireless and naming).
+    // "Ata" (storage)
+    // "Scsi" (storage)
+    // "Fibre" (storage)
+    // "FibreEx" (storage)
+    // "I1394" (storage)
+    // "USB" (USB and UART)
+    // "I2O" (storage)
+    // "Infiniband" (network)
+    // "VenMsg" (vendor)
+    // "VenPcAnsi" (vendor)
+    // "VenVt100" (vendor)
+    // "VenVt100Plus" (vendor)
+    // "VenUtf8" (vendor)
+    // "UartFlowCtrl" (vendor)
+    // "SAS" (vendor)
+    // "SasEx" (storage)
+    // "NVMe" (storage)
+    // "UFS" (storage)
+    // "SD" (storage)
+    // "eMMC" (storage)
+    // "DebugPort" (vendor)
+    // "MAC" (network)
+    // "IPv4" (network)
+    // "IPv6" (network)
+    // "Uart" (USB and UART)
+    // "UsbClass" (USB and UART)
+    // "UsbAudio" (USB and UART)
+    // "UsbCDCControl" (USB and UART)
+    // "UsbHID" (USB and UART)
+    // "UsbImage" (USB and UART)
+    // "UsbPrinter" (USB and UART)
+    // "UsbMassStorage" (USB and UART)
+    // "UsbHub" (USB and UART)
+    // "UsbCDCData" (USB and UART)
+    // "UsbSmartCard" (USB and UART)
+    // "UsbVideo" (USB and UART)
+    // "UsbDiagnostic" (USB and UART)
+    // "UsbWireless" (USB and UART)
+    // "UsbDeviceFirmwareUpdate" (USB and UART)
+    // "UsbIrdaBridge" (USB and UART)
+    // "UsbTestAndMeasurement" (USB and UART)
+    // "UsbWwid" (USB and UART)
+    // "Unit" (storage)
+    // "iSCSI" (network)
+    // "Vlan" (network)
+    // "Dns" (wireless and naming)
+    // "Uri" (wireless and naming)
+    // "Bluetooth" (wireless and naming)
+    // "Wi-Fi" (wireless and naming)
+    // "BluetoothLE" (wireless and naming)
     {u"MediaPath", ParseMediaPathNode},
-    // "HD" and "CDROM" (media), "VenMedia" (vendor-defined), "Media" to "PersistentVirtualCD"
-    // (media) go here.
+    // "HD" (media and BBS)
+    // "CDROM" (media and BBS)
+    // "VenMedia" (vendor)
+    // "Media" (media and BBS)
+    // "Fv" (media and BBS)
+    // "FvFile" (media and BBS)
+    // "Offset" (media and BBS)
+    // "RamDisk" (media and BBS)
+    // "VirtualDisk" (media and BBS)
+    // "VirtualCD" (media and BBS)
+    // "PersistentVirtualDisk" (media and BBS)
+    // "PersistentVirtualCD" (media and BBS)
     {u"BbsPath", ParseBbsPathNode},
-    // "BBS" (media and BBS), then "Sata" (storage) go here, last.
+    // "BBS" (media and BBS)
+    // "Sata" (storage)
     {nullptr, nullptr},
 };
 
@@ -45,14 +101,51 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     {HardwareType, 0x01, PciNodeToText},
     {HardwareType, 0x02, PcCardNodeToText},
     {HardwareType, 0x03, MemoryMappedNodeToText},
-    // 0x01/0x04 (vendor-defined) goes here.
+    // 0x01/0x04 "VenHw" (vendor)
     {HardwareType, 0x05, CtrlNodeToText},
     {HardwareType, 0x06, BmcNodeToText},
     {AcpiType, 0x01, AcpiNodeToText},
     {AcpiType, 0x02, AcpiExNodeToText},
     {AcpiType, 0x03, AcpiAdrNodeToText},
-    // The messaging rows go here, from 0x03/0x01 ("Ata") to 0x03/0x1E ("BluetoothLE"), then the
-    // media and BBS rows from 0x04/0x01 ("HD") to 0x05/0x01 ("BBS"), in their documented order.
+    // 0x03/0x01 "Ata" (storage)
+    // 0x03/0x02 "Scsi" (storage)
+    // 0x03/0x03 "Fibre" (storage)
+    // 0x03/0x15 "FibreEx" (storage)
+    // 0x03/0x16 "SasEx" (storage)
+    // 0x03/0x17 "NVMe" (storage)
+    // 0x03/0x19 "UFS" (storage)
+    // 0x03/0x1A "SD" (storage)
+    // 0x03/0x1D "eMMC" (storage)
+    // 0x03/0x04 "I1394" (storage)
+    // 0x03/0x05 "USB" (USB and UART)
+    // 0x03/0x10 "UsbWwid" (USB and UART)
+    // 0x03/0x11 "Unit" (storage)
+    // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
+    // 0x03/0x12 "Sata" (storage)
+    // 0x03/0x06 "I2O" (storage)
+    // 0x03/0x0B "MAC" (network)
+    // 0x03/0x0C "IPv4" (network)
+    // 0x03/0x0D "IPv6" (network)
+    // 0x03/0x09 "Infiniband" (network)
+    // 0x03/0x0E "Uart" (USB and UART)
+    // 0x03/0x0A "VenMsg" (vendor)
+    // 0x03/0x13 "iSCSI" (network)
+    // 0x03/0x14 "Vlan" (network)
+    // 0x03/0x1F "Dns" (wireless and naming)
+    // 0x03/0x18 "Uri" (wireless and naming)
+    // 0x03/0x1B "Bluetooth" (wireless and naming)
+    // 0x03/0x1C "Wi-Fi" (wireless and naming)
+    // 0x03/0x1E "BluetoothLE" (wireless and naming)
+    // 0x04/0x01 "HD" (media and BBS)
+    // 0x04/0x02 "CDROM" (media and BBS)
+    // 0x04/0x03 "VenMedia" (vendor)
+    // 0x04/0x05 "Media" (media and BBS)
+    // 0x04/0x04 the file path text itself (media and BBS)
+    // 0x04/0x07 "Fv" (media and BBS)
+    // 0x04/0x06 "FvFile" (media and BBS)
+    // 0x04/0x08 "Offset" (media and BBS)
+    // 0x04/0x09 "RamDisk" (media and BBS)
+    // 0x05/0x01 "BBS" (media and BBS)
     {EndType, EndInstanceSubType, EndInstanceNodeToText},
     {0, 0, nullptr},
 };
@@ -71,6 +164,7 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"Pci", &PciDescription},
     {u"PcCard", &PcCardDescription},
     {u"MemoryMapped", &MemoryMappedDescription},
+    // "VenHw" (vendor)
     {u"Ctrl", &CtrlDescription},
     {u"BMC", &BmcDescription},
     {u"AcpiPath", &AcpiPathDescription},
@@ -85,8 +179,72 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"AcpiExp", &AcpiExpDescription},
     {u"AcpiAdr", &AcpiAdrDescription},
     {u"Msg", &MsgDescription},
+    // "Ata" (storage)
+    // "Scsi" (storage)
+    // "Fibre" (storage)
+    // "FibreEx" (storage)
+    // "I1394" (storage)
+    // "USB" (USB and UART)
+    // "I2O" (storage)
+    // "Infiniband" (network)
+    // "VenMsg" (vendor)
+    // "VenPcAnsi" (vendor)
+    // "VenVt100" (vendor)
+    // "VenVt100Plus" (vendor)
+    // "VenUtf8" (vendor)
+    // "UartFlowCtrl" (vendor)
+    // "SAS" (vendor)
+    // "SasEx" (storage)
+    // "NVMe" (storage)
+    // "UFS" (storage)
+    // "SD" (storage)
+    // "eMMC" (storage)
+    // "DebugPort" (vendor)
+    // "MAC" (network)
+    // "IPv4" (network)
+    // "IPv6" (network)
+    // "Uart" (USB and UART)
+    // "UsbClass" (USB and UART)
+    // "UsbAudio" (USB and UART)
+    // "UsbCDCControl" (USB and UART)
+    // "UsbHID" (USB and UART)
+    // "UsbImage" (USB and UART)
+    // "UsbPrinter" (USB and UART)
+    // "UsbMassStorage" (USB and UART)
+    // "UsbHub" (USB and UART)
+    // "UsbCDCData" (USB and UART)
+    // "UsbSmartCard" (USB and UART)
+    // "UsbVideo" (USB and UART)
+    // "UsbDiagnostic" (USB and UART)
+    // "UsbWireless" (USB and UART)
+    // "UsbDeviceFirmwareUpdate" (USB and UART)
+    // "UsbIrdaBridge" (USB and UART)
+    // "UsbTestAndMeasurement" (USB and UART)
+    // "UsbWwid" (USB and UART)
+    // "Unit" (storage)
+    // "iSCSI" (network)
+    // "Vlan" (network)
+    // "Dns" (wireless and naming)
+    // "Uri" (wireless and naming)
+    // "Bluetooth" (wireless and naming)
+    // "Wi-Fi" (wireless and naming)
+    // "BluetoothLE" (wireless and naming)
     {u"MediaPath", &MediaPathDescription},
+    // "HD" (media and BBS)
+    // "CDROM" (media and BBS)
+    // "VenMedia" (vendor)
+    // "Media" (media and BBS)
+    // "Fv" (media and BBS)
+    // "FvFile" (media and BBS)
+    // "Offset" (media and BBS)
+    // "RamDisk" (media and BBS)
+    // "VirtualDisk" (media and BBS)
+    // "VirtualCD" (media and BBS)
+    // "PersistentVirtualDisk" (media and BBS)
+    // "PersistentVirtualCD" (media and BBS)
     {u"BbsPath", &BbsPathDescription},
+    // "BBS" (media and BBS)
+    // "Sata" (storage)
     {nullptr, nullptr},
 };
 
@@ -94,11 +252,51 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     {HardwareType, 0x01, &PciDescription},
     {HardwareType, 0x02, &PcCardDescription},
     {HardwareType, 0x03, &MemoryMappedDescription},
+    // 0x01/0x04 "VenHw" (vendor)
     {HardwareType, 0x05, &CtrlDescription},
     {HardwareType, 0x06, &BmcDescription},
     {AcpiType, 0x01, &AcpiDescription},
     {AcpiType, 0x02, &AcpiExDescription},
     {AcpiType, 0x03, &AcpiAdrDescription},
+    // 0x03/0x01 "Ata" (storage)
+    // 0x03/0x02 "Scsi" (storage)
+    // 0x03/0x03 "Fibre" (storage)
+    // 0x03/0x15 "FibreEx" (storage)
+    // 0x03/0x16 "SasEx" (storage)
+    // 0x03/0x17 "NVMe" (storage)
+    // 0x03/0x19 "UFS" (storage)
+    // 0x03/0x1A "SD" (storage)
+    // 0x03/0x1D "eMMC" (storage)
+    // 0x03/0x04 "I1394" (storage)
+    // 0x03/0x05 "USB" (USB and UART)
+    // 0x03/0x10 "UsbWwid" (USB and UART)
+    // 0x03/0x11 "Unit" (storage)
+    // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
+    // 0x03/0x12 "Sata" (storage)
+    // 0x03/0x06 "I2O" (storage)
+    // 0x03/0x0B "MAC" (network)
+    // 0x03/0x0C "IPv4" (network)
+    // 0x03/0x0D "IPv6" (network)
+    // 0x03/0x09 "Infiniband" (network)
+    // 0x03/0x0E "Uart" (USB and UART)
+    // 0x03/0x0A "VenMsg" (vendor)
+    // 0x03/0x13 "iSCSI" (network)
+    // 0x03/0x14 "Vlan" (network)
+    // 0x03/0x1F "Dns" (wireless and naming)
+    // 0x03/0x18 "Uri" (wireless and naming)
+    // 0x03/0x1B "Bluetooth" (wireless and naming)
+    // 0x03/0x1C "Wi-Fi" (wireless and naming)
+    // 0x03/0x1E "BluetoothLE" (wireless and naming)
+    // 0x04/0x01 "HD" (media and BBS)
+    // 0x04/0x02 "CDROM" (media and BBS)
+    // 0x04/0x03 "VenMedia" (vendor)
+    // 0x04/0x05 "Media" (media and BBS)
+    // 0x04/0x04 the file path text itself (media and BBS)
+    // 0x04/0x07 "Fv" (media and BBS)
+    // 0x04/0x06 "FvFile" (media and BBS)
+    // 0x04/0x08 "Offset" (media and BBS)
+    // 0x04/0x09 "RamDisk" (media and BBS)
+    // 0x05/0x01 "BBS" (media and BBS)
     {EndType, EndInstanceSubType, &EndInstanceDescription},
     {0, 0, nullptr},
 };
