@@ -57,6 +57,22 @@ namespace {
 
 } // namespace
 
+EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
+  for (UINTN Offset = 0;;) {
+    *Position = Offset;
+    const DevicePathNode *Node = nullptr;
+    const EFI_STATUS Status = NodeAt(static_cast<const UINT8 *>(Path), Size, Offset, &Node);
+    if (EFI_ERROR(Status)) {
+      return Status;
+    }
+    Offset += Node->Length;
+    if (IsEndOfPath(Node)) {
+      *Position = Offset;
+      return EFI_SUCCESS;
+    }
+  }
+}
+
 EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts,
                       PoolText *Text, UINTN *Position) {
   // The text exists, terminated, even for a path of the end node alone.

@@ -28,6 +28,11 @@ VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
 [[nodiscard]] EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly,
                                     BOOLEAN AllowShortcuts, PoolText *Text, UINTN *Position);
 
+// Walks the path at the start of the Size bytes without converting it: *Position receives the
+// path's size, end node included, on success, or the offset of the fault with the statuses of
+// PathToText (EFI_BAD_BUFFER_SIZE, EFI_BUFFER_TOO_SMALL, EFI_NOT_FOUND).
+[[nodiscard]] EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position);
+
 // Builds the path a text describes, end node included, as one new pool block for the caller to
 // free. An empty text gives the end node alone. On success *Position is the path's size, end
 // node included; on failure *Path is null and *Position is the index of the character at fault:
