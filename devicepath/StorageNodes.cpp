@@ -313,14 +313,12 @@ VOID AppendSasTopology(PoolText *Text, UINT16 Topology) {
     AppendFormatted(Text, u"0x%x,0,0,0", static_cast<UINT32>(Topology));
     return;
   }
-  AppendFormatted(Text, u"%s,%s,%s,", (Topology & TopologySata) != 0 ? u"SATA" : u"SAS",
+  // The drive bay last: "0" for none, or its number.
+  AppendFormatted(Text, Info == TopologyWithoutBay ? u"%s,%s,%s,0" : u"%s,%s,%s,0x%x",
+                  (Topology & TopologySata) != 0 ? u"SATA" : u"SAS",
                   (Topology & TopologyExternal) != 0 ? u"External" : u"Internal",
-                  (Topology & TopologyExpanded) != 0 ? u"Expanded" : u"Direct");
-  if (Info == TopologyWithoutBay) {
-    AppendFormatted(Text, u"0");
-  } else {
-    AppendFormatted(Text, u"0x%x", static_cast<UINT32>((Topology >> TopologyBayShift) + 1));
-  }
+                  (Topology & TopologyExpanded) != 0 ? u"Expanded" : u"Direct",
+                  static_cast<UINT32>((Topology >> TopologyBayShift) + 1));
 }
 
 // ---- Parsers -----------------------------------------------------------------------------------
