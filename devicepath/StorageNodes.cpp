@@ -289,6 +289,7 @@ UINT16 ParseSasTopology(const CHAR16 *DeviceType, const CHAR16 *Location, const 
                         const CHAR16 *DriveBay) {
   const bool Sata = IsWord(DeviceType, u"SATA");
   if (!Sata && !IsWord(DeviceType, u"SAS")) {
+    // The field itself; "NoTopology" holds no digits and gives 0.
     return static_cast<UINT16>(TextToNumber(DeviceType));
   }
   const auto Bay = static_cast<UINT16>(TextToNumber(DriveBay));
