@@ -6,6 +6,7 @@
 #include "devicepath/AcpiNodes.h"
 #include "devicepath/GenericNodes.h"
 #include "devicepath/HardwareNodes.h"
+#include "devicepath/StorageNodes.h"
 
 extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Path", ParsePathNode},
@@ -28,13 +29,13 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"AcpiExp", ParseAcpiExpNode},
     {u"AcpiAdr", ParseAcpiAdrNode},
     {u"Msg", ParseMsgNode},
-    // "Ata" (storage)
-    // "Scsi" (storage)
-    // "Fibre" (storage)
-    // "FibreEx" (storage)
-    // "I1394" (storage)
+    {u"Ata", ParseAtaNode},
+    {u"Scsi", ParseScsiNode},
+    {u"Fibre", ParseFibreNode},
+    {u"FibreEx", ParseFibreExNode},
+    {u"I1394", ParseI1394Node},
     // "USB" (USB and UART)
-    // "I2O" (storage)
+    {u"I2O", ParseI2oNode},
     // "Infiniband" (network)
     // "VenMsg" (vendor)
     // "VenPcAnsi" (vendor)
@@ -43,11 +44,11 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     // "VenUtf8" (vendor)
     // "UartFlowCtrl" (vendor)
     // "SAS" (vendor)
-    // "SasEx" (storage)
-    // "NVMe" (storage)
-    // "UFS" (storage)
-    // "SD" (storage)
-    // "eMMC" (storage)
+    {u"SasEx", ParseSasExNode},
+    {u"NVMe", ParseNvmeNode},
+    {u"UFS", ParseUfsNode},
+    {u"SD", ParseSdNode},
+    {u"eMMC", ParseEmmcNode},
     // "DebugPort" (vendor)
     // "MAC" (network)
     // "IPv4" (network)
@@ -70,7 +71,7 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     // "UsbIrdaBridge" (USB and UART)
     // "UsbTestAndMeasurement" (USB and UART)
     // "UsbWwid" (USB and UART)
-    // "Unit" (storage)
+    {u"Unit", ParseUnitNode},
     // "iSCSI" (network)
     // "Vlan" (network)
     // "Dns" (wireless and naming)
@@ -93,7 +94,7 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     // "PersistentVirtualCD" (media and BBS)
     {u"BbsPath", ParseBbsPathNode},
     // "BBS" (media and BBS)
-    // "Sata" (storage)
+    {u"Sata", ParseSataNode},
     {nullptr, nullptr},
 };
 
@@ -107,22 +108,22 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     {AcpiType, 0x01, AcpiNodeToText},
     {AcpiType, 0x02, AcpiExNodeToText},
     {AcpiType, 0x03, AcpiAdrNodeToText},
-    // 0x03/0x01 "Ata" (storage)
-    // 0x03/0x02 "Scsi" (storage)
-    // 0x03/0x03 "Fibre" (storage)
-    // 0x03/0x15 "FibreEx" (storage)
-    // 0x03/0x16 "SasEx" (storage)
-    // 0x03/0x17 "NVMe" (storage)
-    // 0x03/0x19 "UFS" (storage)
-    // 0x03/0x1A "SD" (storage)
-    // 0x03/0x1D "eMMC" (storage)
-    // 0x03/0x04 "I1394" (storage)
+    {MessagingType, 0x01, AtaNodeToText},
+    {MessagingType, 0x02, ScsiNodeToText},
+    {MessagingType, 0x03, FibreNodeToText},
+    {MessagingType, 0x15, FibreExNodeToText},
+    {MessagingType, 0x16, SasExNodeToText},
+    {MessagingType, 0x17, NvmeNodeToText},
+    {MessagingType, 0x19, UfsNodeToText},
+    {MessagingType, 0x1A, SdNodeToText},
+    {MessagingType, 0x1D, EmmcNodeToText},
+    {MessagingType, 0x04, I1394NodeToText},
     // 0x03/0x05 "USB" (USB and UART)
     // 0x03/0x10 "UsbWwid" (USB and UART)
-    // 0x03/0x11 "Unit" (storage)
+    {MessagingType, 0x11, UnitNodeToText},
     // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
-    // 0x03/0x12 "Sata" (storage)
-    // 0x03/0x06 "I2O" (storage)
+    {MessagingType, 0x12, SataNodeToText},
+    {MessagingType, 0x06, I2oNodeToText},
     // 0x03/0x0B "MAC" (network)
     // 0x03/0x0C "IPv4" (network)
     // 0x03/0x0D "IPv6" (network)
@@ -179,13 +180,13 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"AcpiExp", &AcpiExpDescription},
     {u"AcpiAdr", &AcpiAdrDescription},
     {u"Msg", &MsgDescription},
-    // "Ata" (storage)
-    // "Scsi" (storage)
-    // "Fibre" (storage)
-    // "FibreEx" (storage)
-    // "I1394" (storage)
+    {u"Ata", &AtaDescription},
+    {u"Scsi", &ScsiDescription},
+    {u"Fibre", &FibreDescription},
+    {u"FibreEx", &FibreExDescription},
+    {u"I1394", &I1394Description},
     // "USB" (USB and UART)
-    // "I2O" (storage)
+    {u"I2O", &I2oDescription},
     // "Infiniband" (network)
     // "VenMsg" (vendor)
     // "VenPcAnsi" (vendor)
@@ -194,11 +195,11 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     // "VenUtf8" (vendor)
     // "UartFlowCtrl" (vendor)
     // "SAS" (vendor)
-    // "SasEx" (storage)
-    // "NVMe" (storage)
-    // "UFS" (storage)
-    // "SD" (storage)
-    // "eMMC" (storage)
+    {u"SasEx", &SasExDescription},
+    {u"NVMe", &NvmeDescription},
+    {u"UFS", &UfsDescription},
+    {u"SD", &SdDescription},
+    {u"eMMC", &EmmcDescription},
     // "DebugPort" (vendor)
     // "MAC" (network)
     // "IPv4" (network)
@@ -221,7 +222,7 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     // "UsbIrdaBridge" (USB and UART)
     // "UsbTestAndMeasurement" (USB and UART)
     // "UsbWwid" (USB and UART)
-    // "Unit" (storage)
+    {u"Unit", &UnitDescription},
     // "iSCSI" (network)
     // "Vlan" (network)
     // "Dns" (wireless and naming)
@@ -244,7 +245,7 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     // "PersistentVirtualCD" (media and BBS)
     {u"BbsPath", &BbsPathDescription},
     // "BBS" (media and BBS)
-    // "Sata" (storage)
+    {u"Sata", &SataDescription},
     {nullptr, nullptr},
 };
 
@@ -258,22 +259,22 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     {AcpiType, 0x01, &AcpiDescription},
     {AcpiType, 0x02, &AcpiExDescription},
     {AcpiType, 0x03, &AcpiAdrDescription},
-    // 0x03/0x01 "Ata" (storage)
-    // 0x03/0x02 "Scsi" (storage)
-    // 0x03/0x03 "Fibre" (storage)
-    // 0x03/0x15 "FibreEx" (storage)
-    // 0x03/0x16 "SasEx" (storage)
-    // 0x03/0x17 "NVMe" (storage)
-    // 0x03/0x19 "UFS" (storage)
-    // 0x03/0x1A "SD" (storage)
-    // 0x03/0x1D "eMMC" (storage)
-    // 0x03/0x04 "I1394" (storage)
+    {MessagingType, 0x01, &AtaDescription},
+    {MessagingType, 0x02, &ScsiDescription},
+    {MessagingType, 0x03, &FibreDescription},
+    {MessagingType, 0x15, &FibreExDescription},
+    {MessagingType, 0x16, &SasExDescription},
+    {MessagingType, 0x17, &NvmeDescription},
+    {MessagingType, 0x19, &UfsDescription},
+    {MessagingType, 0x1A, &SdDescription},
+    {MessagingType, 0x1D, &EmmcDescription},
+    {MessagingType, 0x04, &I1394Description},
     // 0x03/0x05 "USB" (USB and UART)
     // 0x03/0x10 "UsbWwid" (USB and UART)
-    // 0x03/0x11 "Unit" (storage)
+    {MessagingType, 0x11, &UnitDescription},
     // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
-    // 0x03/0x12 "Sata" (storage)
-    // 0x03/0x06 "I2O" (storage)
+    {MessagingType, 0x12, &SataDescription},
+    {MessagingType, 0x06, &I2oDescription},
     // 0x03/0x0B "MAC" (network)
     // 0x03/0x0C "IPv4" (network)
     // 0x03/0x0D "IPv6" (network)
@@ -416,10 +417,10 @@ constexpr bool NodeDescriptionsInStep() {
 
 } // namespace
 
-// Built so far: generic 6, hardware 5, ACPI 10 keywords; the full table has 86.
-static_assert(CountRows(TextToNodeTable) == 21);
-// Built so far: hardware 5, ACPI 3, end of instance 1; the full table has 49.
-static_assert(CountRows(NodeToTextTable) == 9);
+// Built so far: generic 6, hardware 5, ACPI 10, storage 13 keywords; the full table has 86.
+static_assert(CountRows(TextToNodeTable) == 34);
+// Built so far: hardware 5, ACPI 3, storage 13, end of instance 1; the full table has 49.
+static_assert(CountRows(NodeToTextTable) == 22);
 static_assert(CountRows(GenericTypeNameTable) == 5);
 static_assert(TextToNodeTable[CountRows(TextToNodeTable)].Keyword == nullptr &&
               TextToNodeTable[CountRows(TextToNodeTable)].Parser == nullptr);

@@ -206,13 +206,28 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"MediaPath", "0x80", 0x04, 0x80, "MediaPath("},
                       RouteCase{"BbsPath", "0x80", 0x05, 0x80, "BbsPath("}));
 
+INSTANTIATE_TEST_SUITE_P(StorageRows, TableRouting,
+                         ::testing::Values(RouteCase{"Ata", "1,1,1", 0x03, 0x01, "Ata("},
+                                           RouteCase{"Scsi", "1,1", 0x03, 0x02, "Scsi("},
+                                           RouteCase{"Fibre", "1,1", 0x03, 0x03, "Fibre("},
+                                           RouteCase{"FibreEx", "1,1", 0x03, 0x15, "FibreEx("},
+                                           RouteCase{"I1394", "1", 0x03, 0x04, "I1394("},
+                                           RouteCase{"I2O", "1", 0x03, 0x06, "I2O("},
+                                           RouteCase{"SasEx", "1,1,1,SAS", 0x03, 0x16, "SasEx("},
+                                           RouteCase{"NVMe", "1,1", 0x03, 0x17, "NVMe("},
+                                           RouteCase{"UFS", "1,1", 0x03, 0x19, "UFS("},
+                                           RouteCase{"SD", "1", 0x03, 0x1A, "SD("},
+                                           RouteCase{"eMMC", "1", 0x03, 0x1D, "eMMC("},
+                                           RouteCase{"Unit", "1", 0x03, 0x11, "Unit("},
+                                           RouteCase{"Sata", "1", 0x03, 0x12, "Sata("}));
+
 TEST(Tables, HoldEveryBuiltRowAndMatchKeywordsExactly) {
   UINTN Rows = 0;
   for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     EXPECT_EQ(FindNodeParser(Row->Keyword), Row->Parser);
     ++Rows;
   }
-  EXPECT_EQ(Rows, 21u) << "the routing cases above list every row";
+  EXPECT_EQ(Rows, 34u) << "the routing cases above list every row";
   EXPECT_EQ(FindNodeParser(u"pci"), nullptr) << "case-sensitive";
   EXPECT_EQ(FindNodeParser(u"Pc"), nullptr) << "a prefix is no keyword";
   EXPECT_EQ(FindNodeParser(u"PciRootX"), nullptr) << "nor is a longer word";
