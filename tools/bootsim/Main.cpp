@@ -237,7 +237,8 @@ Examples:
 
 Exit status: 0 every boot ran (the driver's own error statuses are reported, not returned);
 1 a file could not be read or was refused (image, store, results file), the store could not be
-written, or standard output failed; 2 the command line is wrong.)TEXT";
+written, or standard output failed; 2 the command line is wrong.
+)TEXT";
 }
 
 // Builds the parser. Each "boot" group is parsed on its own: its callback runs at its end,
