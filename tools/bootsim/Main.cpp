@@ -261,6 +261,12 @@ void DefineCommandLine(CLI::App &App, Arguments &Parsed) {
     if (const auto Extras = tool::ExtrasMessage(Boot->remaining())) {
       throw tool::UsageMistake(*Extras);
     }
+    const bool ReadsStandardInput = Given->ResultsFile == "-";
+    if (ReadsStandardInput &&
+        std::any_of(Parsed.Boots.begin(), Parsed.Boots.end(),
+                    [](const PlannedBoot &Before) { return Before.ResultsFile == "-"; })) {
+      throw tool::UsageMistake("--results-file -: standard input can be read only once");
+    }
     Parsed.Boots.push_back(ToPlannedBoot(*Given));
     *Given = BootArguments{};
   });
