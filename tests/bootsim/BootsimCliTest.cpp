@@ -211,7 +211,7 @@ TEST_F(Bootsim, RefusesABrokenImageOrAResultsFileItCannotReadBeforeTouchingTheSt
   EXPECT_FALSE(fs::exists(Store)) << "no store is created for a run that never booted";
 }
 
-TEST_F(Bootsim, ReadsResultsFromStandardInputOnce) {
+TEST_F(Bootsim, ReadsTheResultsOrTheImageFromStandardInputOnce) {
   const ToolRun Result = Boot({"boot", "--results-file", "-"}, "", {.Stdin = "xyz"});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_EQ(JsonLines(Result.Out).at(0)["published_hex"], "78797a");

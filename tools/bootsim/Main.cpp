@@ -245,8 +245,17 @@ written, or standard output failed; 2 the command line is wrong.
 // checks its values, and puts the defaults back for the next group.
 void DefineCommandLine(CLI::App &App, Arguments &Parsed) {
   App.set_version_flag("--version", Version);
-  App.add_option("--image", Parsed.ImagePath, "the driver image (PE32+)")->required();
-  App.add_option("--nvram", Parsed.StorePath, "the variable store file (JSON)")->required();
+  App.add_option("--image", Parsed.ImagePath, "the driver image (PE32+); - for standard input")
+      ->required();
+  App.add_option("--nvram", Parsed.StorePath,
+                 "the variable store file (JSON), read before and written after each boot")
+      ->required()
+      ->check(
+          [](const std::string &Path) {
+            return Path == "-" ? std::string("the store is written back, so it must be a file")
+                               : std::string();
+          },
+          "a file");
   App.add_flag("--json", Parsed.Json, "one JSON object a boot, one a line");
   App.add_flag("--trace", Parsed.Trace, "list every firmware call of each boot");
   App.require_subcommand(1, 0);
@@ -317,14 +326,15 @@ int RunBoots(Arguments &Given) {
   if (const std::string Error = ReadResultsFiles(Given.Boots); !Error.empty()) {
     return Fail(Error);
   }
-  const sim::ImageFileResult Image = sim::ReadImageFile(Given.ImagePath);
-  if (!Image.File) {
-    return Fail(Image.Error);
+  const sim::FileContents ImageFile = sim::ReadWholeFile(Given.ImagePath, sim::MaxImageSize);
+  if (!ImageFile.Data) {
+    return Fail(ImageFile.Error);
   }
+  const std::vector<std::uint8_t> Image(ImageFile.Data->begin(), ImageFile.Data->end());
+  const std::string ImageName = sim::FileLabel(Given.ImagePath);
   // The whole image is checked, relocations included, before the store is touched.
-  if (const sim::LoadResult Check = sim::LoadPeImage(*Image.File, sim::MapMode::DataOnly);
-      !Check.Image) {
-    return Fail(Given.ImagePath + ": " + Check.Error);
+  if (const sim::LoadResult Check = sim::LoadPeImage(Image, sim::MapMode::DataOnly); !Check.Image) {
+    return Fail(ImageName + ": " + Check.Error);
   }
   sim::StoreReadResult Read = sim::ReadStoreFile(Given.StorePath);
   if (!Read.Store) {
@@ -334,8 +344,7 @@ int RunBoots(Arguments &Given) {
   int Number = 0;
   for (const PlannedBoot &Planned : Given.Boots) {
     ++Number;
-    sim::ImageBootResult Booted =
-        sim::BootImage(Store, Planned.Options, *Image.File, Given.ImagePath);
+    sim::ImageBootResult Booted = sim::BootImage(Store, Planned.Options, Image, ImageName);
     if (!Booted.Report) {
       return Fail(Booted.Error);
     }
@@ -367,6 +376,11 @@ int Main(int Count, char **Values) {
   DefineCommandLine(App, Given);
   if (const auto Status = tool::ParseCommandLine(App, Tool, Count, Values)) {
     return *Status;
+  }
+  if (Given.ImagePath == "-" &&
+      std::any_of(Given.Boots.begin(), Given.Boots.end(),
+                  [](const PlannedBoot &Boot) { return Boot.ResultsFile == "-"; })) {
+    return tool::UsageError(Tool, "--results-file -: standard input is the image already");
   }
   return tool::FinishOutput(Tool, RunBoots(Given));
 }

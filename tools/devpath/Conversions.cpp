@@ -153,7 +153,6 @@ std::size_t NodeLength(const Bytes &Data, std::size_t Offset) {
 // What a byte fault at Offset is.
 Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
   const std::size_t Left = Data.size() - Offset;
-  const std::string Length = std::to_string(NodeLength(Data, Offset));
   if (Status == EFI_NOT_FOUND) {
     return At("missing end node (7f ff 04 00): the input ends", PositionKind::Byte, Offset);
   }
@@ -162,6 +161,8 @@ Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
     Fault.Message += " (" + std::to_string(Left) + " bytes left)";
     return Fault;
   }
+  // The header lies inside the input: its Length can be read.
+  const std::string Length = std::to_string(NodeLength(Data, Offset));
   if (Status == EFI_BAD_BUFFER_SIZE) {
     return At("node Length " + Length + " is below 4", PositionKind::Byte, Offset);
   }
