@@ -255,7 +255,7 @@ void DefineCommandLine(CLI::App &App, Arguments &Parsed) {
             return Path == "-" ? std::string("the store is written back, so it must be a file")
                                : std::string();
           },
-          "a file");
+          "");
   App.add_flag("--json", Parsed.Json, "one JSON object a boot, one a line");
   App.add_flag("--trace", Parsed.Trace, "list every firmware call of each boot");
   App.require_subcommand(1, 0);
