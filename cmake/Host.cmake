@@ -24,11 +24,12 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
+find_package(utf8cpp CONFIG REQUIRED)
 
 # The firmware simulation that tests and tools run the driver against.
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/*.cpp)
 add_library(sim STATIC ${SIM_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-target_link_libraries(sim PUBLIC firmware nlohmann_json::nlohmann_json)
+target_link_libraries(sim PUBLIC firmware nlohmann_json::nlohmann_json utf8cpp)
 target_compile_options(sim PRIVATE ${WARNING_FLAGS})
 
 enable_testing()
