@@ -6,7 +6,9 @@
 #include "devicepath/AcpiNodes.h"
 #include "devicepath/GenericNodes.h"
 #include "devicepath/HardwareNodes.h"
+#include "devicepath/NetworkNodes.h"
 #include "devicepath/StorageNodes.h"
+#include "devicepath/WirelessNodes.h"
 
 extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Path", ParsePathNode},
@@ -36,7 +38,7 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"I1394", ParseI1394Node},
     // "USB" (USB and UART)
     {u"I2O", ParseI2oNode},
-    // "Infiniband" (network)
+    {u"Infiniband", ParseInfinibandNode},
     // "VenMsg" (vendor)
     // "VenPcAnsi" (vendor)
     // "VenVt100" (vendor)
@@ -50,9 +52,9 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"SD", ParseSdNode},
     {u"eMMC", ParseEmmcNode},
     // "DebugPort" (vendor)
-    // "MAC" (network)
-    // "IPv4" (network)
-    // "IPv6" (network)
+    {u"MAC", ParseMacNode},
+    {u"IPv4", ParseIpv4Node},
+    {u"IPv6", ParseIpv6Node},
     // "Uart" (USB and UART)
     // "UsbClass" (USB and UART)
     // "UsbAudio" (USB and UART)
@@ -72,13 +74,13 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     // "UsbTestAndMeasurement" (USB and UART)
     // "UsbWwid" (USB and UART)
     {u"Unit", ParseUnitNode},
-    // "iSCSI" (network)
-    // "Vlan" (network)
-    // "Dns" (wireless and naming)
-    // "Uri" (wireless and naming)
-    // "Bluetooth" (wireless and naming)
-    // "Wi-Fi" (wireless and naming)
-    // "BluetoothLE" (wireless and naming)
+    {u"iSCSI", ParseIscsiNode},
+    {u"Vlan", ParseVlanNode},
+    {u"Dns", ParseDnsNode},
+    {u"Uri", ParseUriNode},
+    {u"Bluetooth", ParseBluetoothNode},
+    {u"Wi-Fi", ParseWiFiNode},
+    {u"BluetoothLE", ParseBluetoothLeNode},
     {u"MediaPath", ParseMediaPathNode},
     // "HD" (media and BBS)
     // "CDROM" (media and BBS)
@@ -124,19 +126,19 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
     {MessagingType, 0x12, SataNodeToText},
     {MessagingType, 0x06, I2oNodeToText},
-    // 0x03/0x0B "MAC" (network)
-    // 0x03/0x0C "IPv4" (network)
-    // 0x03/0x0D "IPv6" (network)
-    // 0x03/0x09 "Infiniband" (network)
+    {MessagingType, 0x0B, MacNodeToText},
+    {MessagingType, 0x0C, Ipv4NodeToText},
+    {MessagingType, 0x0D, Ipv6NodeToText},
+    {MessagingType, 0x09, InfinibandNodeToText},
     // 0x03/0x0E "Uart" (USB and UART)
     // 0x03/0x0A "VenMsg" (vendor)
-    // 0x03/0x13 "iSCSI" (network)
-    // 0x03/0x14 "Vlan" (network)
-    // 0x03/0x1F "Dns" (wireless and naming)
-    // 0x03/0x18 "Uri" (wireless and naming)
-    // 0x03/0x1B "Bluetooth" (wireless and naming)
-    // 0x03/0x1C "Wi-Fi" (wireless and naming)
-    // 0x03/0x1E "BluetoothLE" (wireless and naming)
+    {MessagingType, 0x13, IscsiNodeToText},
+    {MessagingType, 0x14, VlanNodeToText},
+    {MessagingType, 0x1F, DnsNodeToText},
+    {MessagingType, 0x18, UriNodeToText},
+    {MessagingType, 0x1B, BluetoothNodeToText},
+    {MessagingType, 0x1C, WiFiNodeToText},
+    {MessagingType, 0x1E, BluetoothLeNodeToText},
     // 0x04/0x01 "HD" (media and BBS)
     // 0x04/0x02 "CDROM" (media and BBS)
     // 0x04/0x03 "VenMedia" (vendor)
@@ -187,7 +189,7 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"I1394", &I1394Description},
     // "USB" (USB and UART)
     {u"I2O", &I2oDescription},
-    // "Infiniband" (network)
+    {u"Infiniband", &InfinibandDescription},
     // "VenMsg" (vendor)
     // "VenPcAnsi" (vendor)
     // "VenVt100" (vendor)
@@ -201,9 +203,9 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"SD", &SdDescription},
     {u"eMMC", &EmmcDescription},
     // "DebugPort" (vendor)
-    // "MAC" (network)
-    // "IPv4" (network)
-    // "IPv6" (network)
+    {u"MAC", &MacDescription},
+    {u"IPv4", &Ipv4Description},
+    {u"IPv6", &Ipv6Description},
     // "Uart" (USB and UART)
     // "UsbClass" (USB and UART)
     // "UsbAudio" (USB and UART)
@@ -223,13 +225,13 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     // "UsbTestAndMeasurement" (USB and UART)
     // "UsbWwid" (USB and UART)
     {u"Unit", &UnitDescription},
-    // "iSCSI" (network)
-    // "Vlan" (network)
-    // "Dns" (wireless and naming)
-    // "Uri" (wireless and naming)
-    // "Bluetooth" (wireless and naming)
-    // "Wi-Fi" (wireless and naming)
-    // "BluetoothLE" (wireless and naming)
+    {u"iSCSI", &IscsiDescription},
+    {u"Vlan", &VlanDescription},
+    {u"Dns", &DnsDescription},
+    {u"Uri", &UriDescription},
+    {u"Bluetooth", &BluetoothDescription},
+    {u"Wi-Fi", &WiFiDescription},
+    {u"BluetoothLE", &BluetoothLeDescription},
     {u"MediaPath", &MediaPathDescription},
     // "HD" (media and BBS)
     // "CDROM" (media and BBS)
@@ -275,19 +277,19 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
     {MessagingType, 0x12, &SataDescription},
     {MessagingType, 0x06, &I2oDescription},
-    // 0x03/0x0B "MAC" (network)
-    // 0x03/0x0C "IPv4" (network)
-    // 0x03/0x0D "IPv6" (network)
-    // 0x03/0x09 "Infiniband" (network)
+    {MessagingType, 0x0B, &MacDescription},
+    {MessagingType, 0x0C, &Ipv4Description},
+    {MessagingType, 0x0D, &Ipv6Description},
+    {MessagingType, 0x09, &InfinibandDescription},
     // 0x03/0x0E "Uart" (USB and UART)
     // 0x03/0x0A "VenMsg" (vendor)
-    // 0x03/0x13 "iSCSI" (network)
-    // 0x03/0x14 "Vlan" (network)
-    // 0x03/0x1F "Dns" (wireless and naming)
-    // 0x03/0x18 "Uri" (wireless and naming)
-    // 0x03/0x1B "Bluetooth" (wireless and naming)
-    // 0x03/0x1C "Wi-Fi" (wireless and naming)
-    // 0x03/0x1E "BluetoothLE" (wireless and naming)
+    {MessagingType, 0x13, &IscsiDescription},
+    {MessagingType, 0x14, &VlanDescription},
+    {MessagingType, 0x1F, &DnsDescription},
+    {MessagingType, 0x18, &UriDescription},
+    {MessagingType, 0x1B, &BluetoothDescription},
+    {MessagingType, 0x1C, &WiFiDescription},
+    {MessagingType, 0x1E, &BluetoothLeDescription},
     // 0x04/0x01 "HD" (media and BBS)
     // 0x04/0x02 "CDROM" (media and BBS)
     // 0x04/0x03 "VenMedia" (vendor)
@@ -417,10 +419,12 @@ constexpr bool NodeDescriptionsInStep() {
 
 } // namespace
 
-// Built so far: generic 6, hardware 5, ACPI 10, storage 13 keywords; the full table has 86.
-static_assert(CountRows(TextToNodeTable) == 34);
-// Built so far: hardware 5, ACPI 3, storage 13, end of instance 1; the full table has 49.
-static_assert(CountRows(NodeToTextTable) == 22);
+// Built so far: generic 6, hardware 5, ACPI 10, storage 13, network 6, wireless and naming 5
+// keywords; the full table has 86.
+static_assert(CountRows(TextToNodeTable) == 45);
+// Built so far: hardware 5, ACPI 3, storage 13, network 6, wireless and naming 5, end of instance
+// 1; the full table has 49.
+static_assert(CountRows(NodeToTextTable) == 33);
 static_assert(CountRows(GenericTypeNameTable) == 5);
 static_assert(TextToNodeTable[CountRows(TextToNodeTable)].Keyword == nullptr &&
               TextToNodeTable[CountRows(TextToNodeTable)].Parser == nullptr);

@@ -203,6 +203,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"AcpiExp", "PNP0501,0,COM1", 0x02, 0x02, "AcpiExp("},
                       RouteCase{"AcpiAdr", "1", 0x02, 0x03, "AcpiAdr("},
                       RouteCase{"Msg", "0x80", 0x03, 0x80, "Msg("},
+                      RouteCase{"Infiniband", "1", 0x03, 0x09, "Infiniband("},
+                      RouteCase{"MAC", "001122334455,1", 0x03, 0x0B, "MAC("},
+                      RouteCase{"IPv4", "10.0.0.1", 0x03, 0x0C, "IPv4("},
+                      RouteCase{"IPv6", "::1", 0x03, 0x0D, "IPv6("},
+                      RouteCase{"iSCSI", "iqn.x", 0x03, 0x13, "iSCSI("},
+                      RouteCase{"Vlan", "1", 0x03, 0x14, "Vlan("},
+                      RouteCase{"Dns", "10.0.0.1", 0x03, 0x1F, "Dns("},
+                      RouteCase{"Uri", "urn:x", 0x03, 0x18, "Uri("},
+                      RouteCase{"Bluetooth", "001122334455", 0x03, 0x1B, "Bluetooth("},
+                      RouteCase{"Wi-Fi", "home", 0x03, 0x1C, "Wi-Fi("},
+                      RouteCase{"BluetoothLE", "001122334455,1", 0x03, 0x1E, "BluetoothLE("},
                       RouteCase{"MediaPath", "0x80", 0x04, 0x80, "MediaPath("},
                       RouteCase{"BbsPath", "0x80", 0x05, 0x80, "BbsPath("}));
 
@@ -227,7 +238,7 @@ TEST(Tables, HoldEveryBuiltRowAndMatchKeywordsExactly) {
     EXPECT_EQ(FindNodeParser(Row->Keyword), Row->Parser);
     ++Rows;
   }
-  EXPECT_EQ(Rows, 34u) << "the routing cases above list every row";
+  EXPECT_EQ(Rows, 45u) << "the routing cases above list every row";
   EXPECT_EQ(FindNodeParser(u"pci"), nullptr) << "case-sensitive";
   EXPECT_EQ(FindNodeParser(u"Pc"), nullptr) << "a prefix is no keyword";
   EXPECT_EQ(FindNodeParser(u"PciRootX"), nullptr) << "nor is a longer word";
