@@ -11,6 +11,8 @@
 //   Uri(urn:x)                      03 18 09 00 75726E3A78 (no terminator)
 #include "devicepath/WirelessNodes.h"
 
+#include "base/Pool.h"
+#include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "devicepath/NetworkNodes.h"
 #include "devicepath/Scanners.h"
@@ -79,17 +81,21 @@ VOID ReadBluetoothAddress(const CHAR16 *Text, UINT8 (&Address)[6]) {
   return Length;
 }
 
-// The arguments NextParameter would give while text remains: a "," between two counts each side,
-// a trailing one adds nothing ("a,,b" is three, "a," one, "" none).
-[[nodiscard]] UINTN CountParameters(const CHAR16 *Text) {
-  UINTN Count = 0;
-  for (const CHAR16 *At = Text; *At != 0; ++Count) {
-    while (*At != 0 && *At != u',') {
-      ++At;
-    }
-    At += *At == u',' ? 1 : 0;
+// The servers are counted on a copy, which NextParameter splits: the family is decided from the
+// whole list afterwards. "a,,b" is three, "a," one, "" none. A copy that cannot be had is no node.
+[[nodiscard]] bool CountServers(const CHAR16 *Text, UINTN *Count) {
+  const UINTN Length = WideLength(Text, TextScanBound);
+  auto *Copy = static_cast<CHAR16 *>(AllocateCopy((Length + 1) * sizeof(CHAR16), Text));
+  if (Copy == nullptr) {
+    return false;
   }
-  return Count;
+  Copy[Length] = 0;
+  *Count = 0;
+  for (CHAR16 *Cursor = Copy; *Cursor != 0; ++*Count) {
+    static_cast<VOID>(NextParameter(&Cursor));
+  }
+  BootServicesPtr->FreePool(Copy);
+  return true;
 }
 
 // The first '.' or ':' of the whole list decides the family of every server: IPv4 without
@@ -190,11 +196,10 @@ DevicePathNode *ParseWiFiNode(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseDnsNode(CHAR16 *Arguments) {
-  // Counted without splitting: the family comes from the whole list afterwards.
-  const UINTN Servers = CountParameters(Arguments);
+  UINTN Servers = 0;
   // No server is no node; neither are more than the Length holds, which a 16-bit sum would wrap
   // into a short node with the servers written past it.
-  if (Servers == 0 || Servers > MaxDnsServers) {
+  if (!CountServers(Arguments, &Servers) || Servers == 0 || Servers > MaxDnsServers) {
     return nullptr;
   }
   auto *Node = reinterpret_cast<DnsNode *>(CreateNode(

@@ -209,14 +209,16 @@ TEST_F(WirelessLimits, ADnsListOfMoreServersThanTheLengthHoldsGivesNoNode) {
     SCOPED_TRACE(Count);
     const UINT64 Before = Firmware.Pool().AllocationCount();
     EXPECT_FALSE(ParseKeyword("Dns", Servers(Count)).has_value());
-    EXPECT_EQ(Firmware.Pool().AllocationCount(), Before) << "refused before anything is allocated";
+    EXPECT_EQ(Firmware.Pool().AllocationCount() - Before, 1u) << "the counting copy, no node";
+    EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
   }
 }
 
-TEST_F(WirelessLimits, AnEmptyDnsListGivesNoNodeAndAllocatesNothing) {
+TEST_F(WirelessLimits, AnEmptyDnsListGivesNoNodeAndLeavesNothingAllocated) {
   const UINT64 Before = Firmware.Pool().AllocationCount();
   EXPECT_FALSE(ParseKeyword("Dns", "").has_value());
-  EXPECT_EQ(Firmware.Pool().AllocationCount(), Before);
+  EXPECT_EQ(Firmware.Pool().AllocationCount() - Before, 1u) << "the counting copy alone";
+  EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
   DevicePathNode *Path = nullptr;
   UINTN Position = 0;
   EXPECT_EQ(TextToPath(u"Pci(0x0,0x0)/Dns()", &Path, &Position), EFI_OUT_OF_RESOURCES);
@@ -265,14 +267,26 @@ TEST_F(WirelessLimits, AUriThatCannotGrowItsTextMarksItIncomplete) {
   EXPECT_EQ(TakeText(Text), "");
 }
 
-TEST_F(WirelessLimits, ParsersCreateOnlyTheirNode) {
-  // Dns counts its servers without a copy of its text: one allocation, as every other parser.
+TEST_F(WirelessLimits, DnsCountsItsServersOnACopyItFrees) {
+  // The copy, then the node: either failing gives no node and leaves nothing behind.
+  const UINT64 Before = Firmware.Pool().AllocationCount();
+  EXPECT_TRUE(ParseKeyword("Dns", "10.0.0.1,,10.0.0.2").has_value());
+  EXPECT_EQ(Firmware.Pool().AllocationCount() - Before, 2u);
+  for (UINTN Failing : {1, 2}) {
+    SCOPED_TRACE(Failing);
+    Firmware.Pool().FailAllocation(Failing);
+    EXPECT_FALSE(ParseKeyword("Dns", "10.0.0.1,,10.0.0.2").has_value());
+    Firmware.Pool().FailAllocation(0);
+    EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
+  }
+}
+
+TEST_F(WirelessLimits, OtherParsersCreateOnlyTheirNode) {
   for (const auto &[Keyword, Arguments] :
        std::initializer_list<std::pair<const char *, const char *>>{
            {"Bluetooth", "001122334455"},
            {"BluetoothLE", "001122334455,1"},
            {"Wi-Fi", "home"},
-           {"Dns", "10.0.0.1,,10.0.0.2"},
            {"Uri", "http://h/a"}}) {
     SCOPED_TRACE(Keyword);
     const UINT64 Before = Firmware.Pool().AllocationCount();
