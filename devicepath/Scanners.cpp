@@ -82,6 +82,12 @@ VOID TakeParameters(CHAR16 *Arguments, CHAR16 **Parameters, UINTN Count) {
   }
 }
 
+bool IsWord(const CHAR16 *Argument, const CHAR16 *Word) {
+  for (; *Word != 0 && *Argument == *Word; ++Argument, ++Word) {
+  }
+  return *Argument == *Word;
+}
+
 UINTN HexDigitValue(CHAR16 Character) {
   if (IsDecimalDigit(Character)) {
     return Character - u'0';

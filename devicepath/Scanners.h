@@ -34,6 +34,9 @@ static_assert(sizeof(EFI_IPv4_ADDRESS) == 4 && sizeof(EFI_IPv6_ADDRESS) == 16);
 // Takes the first Count arguments in text order; missing ones are empty texts.
 VOID TakeParameters(CHAR16 *Arguments, CHAR16 **Parameters, UINTN Count);
 
+// Whether a whole argument is exactly this word, case and all.
+[[nodiscard]] bool IsWord(const CHAR16 *Argument, const CHAR16 *Word);
+
 // The value 0 to 15 of a hex digit; 0 for any other character.
 [[nodiscard]] UINTN HexDigitValue(CHAR16 Character);
 

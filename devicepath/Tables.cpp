@@ -6,6 +6,8 @@
 #include "devicepath/AcpiNodes.h"
 #include "devicepath/GenericNodes.h"
 #include "devicepath/HardwareNodes.h"
+#include "devicepath/UsbNodes.h"
+#include "devicepath/VendorNodes.h"
 
 extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Path", ParsePathNode},
@@ -13,7 +15,7 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Pci", ParsePciNode},
     {u"PcCard", ParsePcCardNode},
     {u"MemoryMapped", ParseMemoryMappedNode},
-    // "VenHw" (vendor)
+    {u"VenHw", ParseVenHwNode},
     {u"Ctrl", ParseCtrlNode},
     {u"BMC", ParseBmcNode},
     {u"AcpiPath", ParseAcpiPathNode},
@@ -33,43 +35,43 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     // "Fibre" (storage)
     // "FibreEx" (storage)
     // "I1394" (storage)
-    // "USB" (USB and UART)
+    {u"USB", ParseUsbNode},
     // "I2O" (storage)
     // "Infiniband" (network)
-    // "VenMsg" (vendor)
-    // "VenPcAnsi" (vendor)
-    // "VenVt100" (vendor)
-    // "VenVt100Plus" (vendor)
-    // "VenUtf8" (vendor)
-    // "UartFlowCtrl" (vendor)
-    // "SAS" (vendor)
+    {u"VenMsg", ParseVenMsgNode},
+    {u"VenPcAnsi", ParseVenPcAnsiNode},
+    {u"VenVt100", ParseVenVt100Node},
+    {u"VenVt100Plus", ParseVenVt100PlusNode},
+    {u"VenUtf8", ParseVenUtf8Node},
+    {u"UartFlowCtrl", ParseUartFlowControlNode},
+    {u"SAS", ParseSasVendorNode},
     // "SasEx" (storage)
     // "NVMe" (storage)
     // "UFS" (storage)
     // "SD" (storage)
     // "eMMC" (storage)
-    // "DebugPort" (vendor)
+    {u"DebugPort", ParseDebugPortNode},
     // "MAC" (network)
     // "IPv4" (network)
     // "IPv6" (network)
-    // "Uart" (USB and UART)
-    // "UsbClass" (USB and UART)
-    // "UsbAudio" (USB and UART)
-    // "UsbCDCControl" (USB and UART)
-    // "UsbHID" (USB and UART)
-    // "UsbImage" (USB and UART)
-    // "UsbPrinter" (USB and UART)
-    // "UsbMassStorage" (USB and UART)
-    // "UsbHub" (USB and UART)
-    // "UsbCDCData" (USB and UART)
-    // "UsbSmartCard" (USB and UART)
-    // "UsbVideo" (USB and UART)
-    // "UsbDiagnostic" (USB and UART)
-    // "UsbWireless" (USB and UART)
-    // "UsbDeviceFirmwareUpdate" (USB and UART)
-    // "UsbIrdaBridge" (USB and UART)
-    // "UsbTestAndMeasurement" (USB and UART)
-    // "UsbWwid" (USB and UART)
+    {u"Uart", ParseUartNode},
+    {u"UsbClass", ParseUsbClassNode},
+    {u"UsbAudio", ParseUsbAudioNode},
+    {u"UsbCDCControl", ParseUsbCdcControlNode},
+    {u"UsbHID", ParseUsbHidNode},
+    {u"UsbImage", ParseUsbImageNode},
+    {u"UsbPrinter", ParseUsbPrinterNode},
+    {u"UsbMassStorage", ParseUsbMassStorageNode},
+    {u"UsbHub", ParseUsbHubNode},
+    {u"UsbCDCData", ParseUsbCdcDataNode},
+    {u"UsbSmartCard", ParseUsbSmartCardNode},
+    {u"UsbVideo", ParseUsbVideoNode},
+    {u"UsbDiagnostic", ParseUsbDiagnosticNode},
+    {u"UsbWireless", ParseUsbWirelessNode},
+    {u"UsbDeviceFirmwareUpdate", ParseUsbDeviceFirmwareUpdateNode},
+    {u"UsbIrdaBridge", ParseUsbIrdaBridgeNode},
+    {u"UsbTestAndMeasurement", ParseUsbTestAndMeasurementNode},
+    {u"UsbWwid", ParseUsbWwidNode},
     // "Unit" (storage)
     // "iSCSI" (network)
     // "Vlan" (network)
@@ -81,7 +83,7 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"MediaPath", ParseMediaPathNode},
     // "HD" (media and BBS)
     // "CDROM" (media and BBS)
-    // "VenMedia" (vendor)
+    {u"VenMedia", ParseVenMediaNode},
     // "Media" (media and BBS)
     // "Fv" (media and BBS)
     // "FvFile" (media and BBS)
@@ -101,7 +103,7 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     {HardwareType, 0x01, PciNodeToText},
     {HardwareType, 0x02, PcCardNodeToText},
     {HardwareType, 0x03, MemoryMappedNodeToText},
-    // 0x01/0x04 "VenHw" (vendor)
+    {HardwareType, 0x04, VendorNodeToText},
     {HardwareType, 0x05, CtrlNodeToText},
     {HardwareType, 0x06, BmcNodeToText},
     {AcpiType, 0x01, AcpiNodeToText},
@@ -117,18 +119,18 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     // 0x03/0x1A "SD" (storage)
     // 0x03/0x1D "eMMC" (storage)
     // 0x03/0x04 "I1394" (storage)
-    // 0x03/0x05 "USB" (USB and UART)
-    // 0x03/0x10 "UsbWwid" (USB and UART)
+    {MessagingType, 0x05, UsbNodeToText},
+    {MessagingType, 0x10, UsbWwidNodeToText},
     // 0x03/0x11 "Unit" (storage)
-    // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
+    {MessagingType, 0x0F, UsbClassNodeToText},
     // 0x03/0x12 "Sata" (storage)
     // 0x03/0x06 "I2O" (storage)
     // 0x03/0x0B "MAC" (network)
     // 0x03/0x0C "IPv4" (network)
     // 0x03/0x0D "IPv6" (network)
     // 0x03/0x09 "Infiniband" (network)
-    // 0x03/0x0E "Uart" (USB and UART)
-    // 0x03/0x0A "VenMsg" (vendor)
+    {MessagingType, 0x0E, UartNodeToText},
+    {MessagingType, 0x0A, VendorNodeToText},
     // 0x03/0x13 "iSCSI" (network)
     // 0x03/0x14 "Vlan" (network)
     // 0x03/0x1F "Dns" (wireless and naming)
@@ -138,7 +140,7 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     // 0x03/0x1E "BluetoothLE" (wireless and naming)
     // 0x04/0x01 "HD" (media and BBS)
     // 0x04/0x02 "CDROM" (media and BBS)
-    // 0x04/0x03 "VenMedia" (vendor)
+    {MediaType, 0x03, VendorNodeToText},
     // 0x04/0x05 "Media" (media and BBS)
     // 0x04/0x04 the file path text itself (media and BBS)
     // 0x04/0x07 "Fv" (media and BBS)
@@ -164,7 +166,7 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"Pci", &PciDescription},
     {u"PcCard", &PcCardDescription},
     {u"MemoryMapped", &MemoryMappedDescription},
-    // "VenHw" (vendor)
+    {u"VenHw", &VenHwDescription},
     {u"Ctrl", &CtrlDescription},
     {u"BMC", &BmcDescription},
     {u"AcpiPath", &AcpiPathDescription},
@@ -184,43 +186,43 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     // "Fibre" (storage)
     // "FibreEx" (storage)
     // "I1394" (storage)
-    // "USB" (USB and UART)
+    {u"USB", &UsbDescription},
     // "I2O" (storage)
     // "Infiniband" (network)
-    // "VenMsg" (vendor)
-    // "VenPcAnsi" (vendor)
-    // "VenVt100" (vendor)
-    // "VenVt100Plus" (vendor)
-    // "VenUtf8" (vendor)
-    // "UartFlowCtrl" (vendor)
-    // "SAS" (vendor)
+    {u"VenMsg", &VenMsgDescription},
+    {u"VenPcAnsi", &VenPcAnsiDescription},
+    {u"VenVt100", &VenVt100Description},
+    {u"VenVt100Plus", &VenVt100PlusDescription},
+    {u"VenUtf8", &VenUtf8Description},
+    {u"UartFlowCtrl", &UartFlowCtrlDescription},
+    {u"SAS", &SasVendorDescription},
     // "SasEx" (storage)
     // "NVMe" (storage)
     // "UFS" (storage)
     // "SD" (storage)
     // "eMMC" (storage)
-    // "DebugPort" (vendor)
+    {u"DebugPort", &DebugPortDescription},
     // "MAC" (network)
     // "IPv4" (network)
     // "IPv6" (network)
-    // "Uart" (USB and UART)
-    // "UsbClass" (USB and UART)
-    // "UsbAudio" (USB and UART)
-    // "UsbCDCControl" (USB and UART)
-    // "UsbHID" (USB and UART)
-    // "UsbImage" (USB and UART)
-    // "UsbPrinter" (USB and UART)
-    // "UsbMassStorage" (USB and UART)
-    // "UsbHub" (USB and UART)
-    // "UsbCDCData" (USB and UART)
-    // "UsbSmartCard" (USB and UART)
-    // "UsbVideo" (USB and UART)
-    // "UsbDiagnostic" (USB and UART)
-    // "UsbWireless" (USB and UART)
-    // "UsbDeviceFirmwareUpdate" (USB and UART)
-    // "UsbIrdaBridge" (USB and UART)
-    // "UsbTestAndMeasurement" (USB and UART)
-    // "UsbWwid" (USB and UART)
+    {u"Uart", &UartDescription},
+    {u"UsbClass", &UsbClassDescription},
+    {u"UsbAudio", &UsbAudioDescription},
+    {u"UsbCDCControl", &UsbCdcControlDescription},
+    {u"UsbHID", &UsbHidDescription},
+    {u"UsbImage", &UsbImageDescription},
+    {u"UsbPrinter", &UsbPrinterDescription},
+    {u"UsbMassStorage", &UsbMassStorageDescription},
+    {u"UsbHub", &UsbHubDescription},
+    {u"UsbCDCData", &UsbCdcDataDescription},
+    {u"UsbSmartCard", &UsbSmartCardDescription},
+    {u"UsbVideo", &UsbVideoDescription},
+    {u"UsbDiagnostic", &UsbDiagnosticDescription},
+    {u"UsbWireless", &UsbWirelessDescription},
+    {u"UsbDeviceFirmwareUpdate", &UsbDeviceFirmwareUpdateDescription},
+    {u"UsbIrdaBridge", &UsbIrdaBridgeDescription},
+    {u"UsbTestAndMeasurement", &UsbTestAndMeasurementDescription},
+    {u"UsbWwid", &UsbWwidDescription},
     // "Unit" (storage)
     // "iSCSI" (network)
     // "Vlan" (network)
@@ -232,7 +234,7 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"MediaPath", &MediaPathDescription},
     // "HD" (media and BBS)
     // "CDROM" (media and BBS)
-    // "VenMedia" (vendor)
+    {u"VenMedia", &VenMediaDescription},
     // "Media" (media and BBS)
     // "Fv" (media and BBS)
     // "FvFile" (media and BBS)
@@ -252,7 +254,7 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     {HardwareType, 0x01, &PciDescription},
     {HardwareType, 0x02, &PcCardDescription},
     {HardwareType, 0x03, &MemoryMappedDescription},
-    // 0x01/0x04 "VenHw" (vendor)
+    {HardwareType, 0x04, &VenHwDescription},
     {HardwareType, 0x05, &CtrlDescription},
     {HardwareType, 0x06, &BmcDescription},
     {AcpiType, 0x01, &AcpiDescription},
@@ -268,18 +270,18 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     // 0x03/0x1A "SD" (storage)
     // 0x03/0x1D "eMMC" (storage)
     // 0x03/0x04 "I1394" (storage)
-    // 0x03/0x05 "USB" (USB and UART)
-    // 0x03/0x10 "UsbWwid" (USB and UART)
+    {MessagingType, 0x05, &UsbDescription},
+    {MessagingType, 0x10, &UsbWwidDescription},
     // 0x03/0x11 "Unit" (storage)
-    // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
+    {MessagingType, 0x0F, &UsbClassDescription},
     // 0x03/0x12 "Sata" (storage)
     // 0x03/0x06 "I2O" (storage)
     // 0x03/0x0B "MAC" (network)
     // 0x03/0x0C "IPv4" (network)
     // 0x03/0x0D "IPv6" (network)
     // 0x03/0x09 "Infiniband" (network)
-    // 0x03/0x0E "Uart" (USB and UART)
-    // 0x03/0x0A "VenMsg" (vendor)
+    {MessagingType, 0x0E, &UartDescription},
+    {MessagingType, 0x0A, &VenMsgDescription},
     // 0x03/0x13 "iSCSI" (network)
     // 0x03/0x14 "Vlan" (network)
     // 0x03/0x1F "Dns" (wireless and naming)
@@ -289,7 +291,7 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     // 0x03/0x1E "BluetoothLE" (wireless and naming)
     // 0x04/0x01 "HD" (media and BBS)
     // 0x04/0x02 "CDROM" (media and BBS)
-    // 0x04/0x03 "VenMedia" (vendor)
+    {MediaType, 0x03, &VenMediaDescription},
     // 0x04/0x05 "Media" (media and BBS)
     // 0x04/0x04 the file path text itself (media and BBS)
     // 0x04/0x07 "Fv" (media and BBS)
@@ -416,10 +418,12 @@ constexpr bool NodeDescriptionsInStep() {
 
 } // namespace
 
-// Built so far: generic 6, hardware 5, ACPI 10 keywords; the full table has 86.
-static_assert(CountRows(TextToNodeTable) == 21);
-// Built so far: hardware 5, ACPI 3, end of instance 1; the full table has 49.
-static_assert(CountRows(NodeToTextTable) == 9);
+// Built so far: generic 6, hardware 5, ACPI 10, vendor 10, USB and UART 19 keywords; the full
+// table has 86.
+static_assert(CountRows(TextToNodeTable) == 50);
+// Built so far: hardware 5, ACPI 3, vendor 3, USB and UART 4, end of instance 1; the full table
+// has 49.
+static_assert(CountRows(NodeToTextTable) == 16);
 static_assert(CountRows(GenericTypeNameTable) == 5);
 static_assert(TextToNodeTable[CountRows(TextToNodeTable)].Keyword == nullptr &&
               TextToNodeTable[CountRows(TextToNodeTable)].Parser == nullptr);
