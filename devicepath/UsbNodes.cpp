@@ -72,48 +72,56 @@ static_assert(sizeof(UartNode) == 19 && __builtin_offsetof(UartNode, Reserved) =
               __builtin_offsetof(UartNode, Parity) == 17 &&
               __builtin_offsetof(UartNode, StopBits) == 18);
 
-// The class keywords' presets. "UsbClass" takes both codes from the text.
-constexpr UsbClassPreset AnyClass = {1, 0x00, 1, 0x00};
-constexpr UsbClassPreset AudioClass = {0, 0x01, 1, 0x00};
-constexpr UsbClassPreset CdcControlClass = {0, 0x02, 1, 0x00};
-constexpr UsbClassPreset HidClass = {0, 0x03, 1, 0x00};
-constexpr UsbClassPreset ImageClass = {0, 0x06, 1, 0x00};
-constexpr UsbClassPreset PrinterClass = {0, 0x07, 1, 0x00};
-constexpr UsbClassPreset MassStorageClass = {0, 0x08, 1, 0x00};
-constexpr UsbClassPreset HubClass = {0, 0x09, 1, 0x00};
-constexpr UsbClassPreset CdcDataClass = {0, 0x0A, 1, 0x00};
-constexpr UsbClassPreset SmartCardClass = {0, 0x0B, 1, 0x00};
-constexpr UsbClassPreset VideoClass = {0, 0x0E, 1, 0x00};
-constexpr UsbClassPreset DiagnosticClass = {0, 0xDC, 1, 0x00};
-constexpr UsbClassPreset WirelessClass = {0, 0xE0, 1, 0x00};
-constexpr UsbClassPreset DeviceFirmwareUpdateClass = {0, 0xFE, 0, 0x01};
-constexpr UsbClassPreset IrdaBridgeClass = {0, 0xFE, 0, 0x02};
-constexpr UsbClassPreset TestAndMeasurementClass = {0, 0xFE, 0, 0x03};
-
-struct UsbClassName {
-  UsbClassPreset Preset;
-  const CHAR16 *Keyword;
+// The classes with a keyword of their own, in the order the converter looks for them: each row
+// fixes the class, and the subclass where it is not 0. Any other node is written with "UsbClass",
+// which takes both from the text.
+enum UsbClassKeyword : UINTN {
+  AudioKeyword,
+  CdcControlKeyword,
+  HidKeyword,
+  ImageKeyword,
+  PrinterKeyword,
+  MassStorageKeyword,
+  HubKeyword,
+  CdcDataKeyword,
+  SmartCardKeyword,
+  VideoKeyword,
+  DiagnosticKeyword,
+  WirelessKeyword,
+  DeviceFirmwareUpdateKeyword,
+  IrdaBridgeKeyword,
+  TestAndMeasurementKeyword,
+  UsbClassKeywordCount,
 };
-
-// The classes with a keyword of their own; any other node is written with "UsbClass".
-constexpr UsbClassName UsbClassNames[] = {
-    {AudioClass, u"UsbAudio"},
-    {CdcControlClass, u"UsbCDCControl"},
-    {HidClass, u"UsbHID"},
-    {ImageClass, u"UsbImage"},
-    {PrinterClass, u"UsbPrinter"},
-    {MassStorageClass, u"UsbMassStorage"},
-    {HubClass, u"UsbHub"},
-    {CdcDataClass, u"UsbCDCData"},
-    {SmartCardClass, u"UsbSmartCard"},
-    {VideoClass, u"UsbVideo"},
-    {DiagnosticClass, u"UsbDiagnostic"},
-    {WirelessClass, u"UsbWireless"},
-    {DeviceFirmwareUpdateClass, u"UsbDeviceFirmwareUpdate"},
-    {IrdaBridgeClass, u"UsbIrdaBridge"},
-    {TestAndMeasurementClass, u"UsbTestAndMeasurement"},
+constexpr UINT8 KeywordClasses[] = {0x01, 0x02, 0x03, 0x06, 0x07, 0x08, 0x09, 0x0A,
+                                    0x0B, 0x0E, 0xDC, 0xE0, 0xFE, 0xFE, 0xFE};
+constexpr UINT8 KeywordSubClasses[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x02, 0x03};
+constexpr const CHAR16 *ClassKeywords[] = {
+    u"UsbAudio",
+    u"UsbCDCControl",
+    u"UsbHID",
+    u"UsbImage",
+    u"UsbPrinter",
+    u"UsbMassStorage",
+    u"UsbHub",
+    u"UsbCDCData",
+    u"UsbSmartCard",
+    u"UsbVideo",
+    u"UsbDiagnostic",
+    u"UsbWireless",
+    u"UsbDeviceFirmwareUpdate",
+    u"UsbIrdaBridge",
+    u"UsbTestAndMeasurement",
 };
-static_assert(sizeof(UsbClassNames) / sizeof(UsbClassNames[0]) == 15);
+static_assert(sizeof(KeywordClasses) == UsbClassKeywordCount &&
+              sizeof(KeywordSubClasses) == UsbClassKeywordCount &&
+              sizeof(ClassKeywords) / sizeof(ClassKeywords[0]) == UsbClassKeywordCount);
+
+constexpr UsbClassPreset AnyClass = {1, 0, 1, 0};
+
+constexpr UsbClassPreset KeywordPreset(UsbClassKeyword Keyword) {
+  return {0, KeywordClasses[Keyword], KeywordSubClasses[Keyword] == 0, KeywordSubClasses[Keyword]};
+}
 
 // "DEFAULT" for the baud rate and the data bits.
 constexpr UINT64 DefaultBaudRate = 115200;
@@ -182,31 +190,37 @@ constexpr NodeDescription UsbWwidDescription = DescribeNode(
 constexpr NodeDescription UartDescription = DescribeNode(
     u"Uart", MessagingType, UartSubType, sizeof(UartNode), KindExactLength, UartFields, nullptr);
 constexpr NodeDescription UsbClassDescription = UsbClassKeywordDescription<AnyClass>(u"UsbClass");
-constexpr NodeDescription UsbAudioDescription = UsbClassKeywordDescription<AudioClass>(u"UsbAudio");
+constexpr NodeDescription UsbAudioDescription =
+    UsbClassKeywordDescription<KeywordPreset(AudioKeyword)>(u"UsbAudio");
 constexpr NodeDescription UsbCdcControlDescription =
-    UsbClassKeywordDescription<CdcControlClass>(u"UsbCDCControl");
-constexpr NodeDescription UsbHidDescription = UsbClassKeywordDescription<HidClass>(u"UsbHID");
-constexpr NodeDescription UsbImageDescription = UsbClassKeywordDescription<ImageClass>(u"UsbImage");
+    UsbClassKeywordDescription<KeywordPreset(CdcControlKeyword)>(u"UsbCDCControl");
+constexpr NodeDescription UsbHidDescription =
+    UsbClassKeywordDescription<KeywordPreset(HidKeyword)>(u"UsbHID");
+constexpr NodeDescription UsbImageDescription =
+    UsbClassKeywordDescription<KeywordPreset(ImageKeyword)>(u"UsbImage");
 constexpr NodeDescription UsbPrinterDescription =
-    UsbClassKeywordDescription<PrinterClass>(u"UsbPrinter");
+    UsbClassKeywordDescription<KeywordPreset(PrinterKeyword)>(u"UsbPrinter");
 constexpr NodeDescription UsbMassStorageDescription =
-    UsbClassKeywordDescription<MassStorageClass>(u"UsbMassStorage");
-constexpr NodeDescription UsbHubDescription = UsbClassKeywordDescription<HubClass>(u"UsbHub");
+    UsbClassKeywordDescription<KeywordPreset(MassStorageKeyword)>(u"UsbMassStorage");
+constexpr NodeDescription UsbHubDescription =
+    UsbClassKeywordDescription<KeywordPreset(HubKeyword)>(u"UsbHub");
 constexpr NodeDescription UsbCdcDataDescription =
-    UsbClassKeywordDescription<CdcDataClass>(u"UsbCDCData");
+    UsbClassKeywordDescription<KeywordPreset(CdcDataKeyword)>(u"UsbCDCData");
 constexpr NodeDescription UsbSmartCardDescription =
-    UsbClassKeywordDescription<SmartCardClass>(u"UsbSmartCard");
-constexpr NodeDescription UsbVideoDescription = UsbClassKeywordDescription<VideoClass>(u"UsbVideo");
+    UsbClassKeywordDescription<KeywordPreset(SmartCardKeyword)>(u"UsbSmartCard");
+constexpr NodeDescription UsbVideoDescription =
+    UsbClassKeywordDescription<KeywordPreset(VideoKeyword)>(u"UsbVideo");
 constexpr NodeDescription UsbDiagnosticDescription =
-    UsbClassKeywordDescription<DiagnosticClass>(u"UsbDiagnostic");
+    UsbClassKeywordDescription<KeywordPreset(DiagnosticKeyword)>(u"UsbDiagnostic");
 constexpr NodeDescription UsbWirelessDescription =
-    UsbClassKeywordDescription<WirelessClass>(u"UsbWireless");
+    UsbClassKeywordDescription<KeywordPreset(WirelessKeyword)>(u"UsbWireless");
 constexpr NodeDescription UsbDeviceFirmwareUpdateDescription =
-    UsbClassKeywordDescription<DeviceFirmwareUpdateClass>(u"UsbDeviceFirmwareUpdate");
+    UsbClassKeywordDescription<KeywordPreset(DeviceFirmwareUpdateKeyword)>(
+        u"UsbDeviceFirmwareUpdate");
 constexpr NodeDescription UsbIrdaBridgeDescription =
-    UsbClassKeywordDescription<IrdaBridgeClass>(u"UsbIrdaBridge");
+    UsbClassKeywordDescription<KeywordPreset(IrdaBridgeKeyword)>(u"UsbIrdaBridge");
 constexpr NodeDescription UsbTestAndMeasurementDescription =
-    UsbClassKeywordDescription<TestAndMeasurementClass>(u"UsbTestAndMeasurement");
+    UsbClassKeywordDescription<KeywordPreset(TestAndMeasurementKeyword)>(u"UsbTestAndMeasurement");
 
 CHECK_NODE_DESCRIPTION(UsbDescription, UsbNode);
 CHECK_NODE_DESCRIPTION(UsbWwidDescription, UsbWwidNode);
@@ -250,22 +264,26 @@ namespace {
 } // namespace
 
 DevicePathNode *ParseUsbClassNode(CHAR16 *Arguments, UsbClassPreset Preset) {
-  CHAR16 *Cursor = Arguments;
-  const CHAR16 *VendorId = NextParameter(&Cursor);
-  const CHAR16 *ProductId = NextParameter(&Cursor);
-  const CHAR16 *Class = Preset.ClassFromText != 0 ? NextParameter(&Cursor) : nullptr;
-  const CHAR16 *SubClass = Preset.SubClassFromText != 0 ? NextParameter(&Cursor) : nullptr;
-  const CHAR16 *Protocol = NextParameter(&Cursor);
   auto *Node = CreateLayoutNode<UsbClassNode>(MessagingType, UsbClassSubType);
   if (Node == nullptr) {
     return nullptr;
   }
-  Node->VendorId = static_cast<UINT16>(NumberOrAllOnes(VendorId));
-  Node->ProductId = static_cast<UINT16>(NumberOrAllOnes(ProductId));
-  Node->DeviceClass = Class != nullptr ? static_cast<UINT8>(NumberOrAllOnes(Class)) : Preset.Class;
-  Node->DeviceSubClass =
-      SubClass != nullptr ? static_cast<UINT8>(NumberOrAllOnes(SubClass)) : Preset.SubClass;
-  Node->DeviceProtocol = static_cast<UINT8>(NumberOrAllOnes(Protocol));
+  Node->DeviceClass = Preset.Class;
+  Node->DeviceSubClass = Preset.SubClass;
+  // The five codes in text order, the two IDs of two bytes each first: each one the preset does
+  // not fix is the next argument.
+  const UINT8 FromText[] = {1, 1, Preset.ClassFromText, Preset.SubClassFromText, 1};
+  UINT8 *Code = reinterpret_cast<UINT8 *>(Node) + __builtin_offsetof(UsbClassNode, VendorId);
+  CHAR16 *Cursor = Arguments;
+  for (UINTN Index = 0; Index < sizeof(FromText); ++Index) {
+    const UINTN Width = Index < 2 ? sizeof(UINT16) : sizeof(UINT8);
+    if (FromText[Index] != 0) {
+      const UINTN Value = NumberOrAllOnes(NextParameter(&Cursor));
+      Code[0] = static_cast<UINT8>(Value);
+      Code[Width - 1] = static_cast<UINT8>(Value >> (8 * (Width - 1)));
+    }
+    Code += Width;
+  }
   return &Node->Header;
 }
 
@@ -273,49 +291,49 @@ DevicePathNode *ParseUsbClassNode(CHAR16 *Arguments) {
   return ParseUsbClassNode(Arguments, AnyClass);
 }
 DevicePathNode *ParseUsbAudioNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, AudioClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(AudioKeyword));
 }
 DevicePathNode *ParseUsbCdcControlNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, CdcControlClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(CdcControlKeyword));
 }
 DevicePathNode *ParseUsbHidNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, HidClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(HidKeyword));
 }
 DevicePathNode *ParseUsbImageNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, ImageClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(ImageKeyword));
 }
 DevicePathNode *ParseUsbPrinterNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, PrinterClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(PrinterKeyword));
 }
 DevicePathNode *ParseUsbMassStorageNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, MassStorageClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(MassStorageKeyword));
 }
 DevicePathNode *ParseUsbHubNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, HubClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(HubKeyword));
 }
 DevicePathNode *ParseUsbCdcDataNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, CdcDataClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(CdcDataKeyword));
 }
 DevicePathNode *ParseUsbSmartCardNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, SmartCardClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(SmartCardKeyword));
 }
 DevicePathNode *ParseUsbVideoNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, VideoClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(VideoKeyword));
 }
 DevicePathNode *ParseUsbDiagnosticNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, DiagnosticClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(DiagnosticKeyword));
 }
 DevicePathNode *ParseUsbWirelessNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, WirelessClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(WirelessKeyword));
 }
 DevicePathNode *ParseUsbDeviceFirmwareUpdateNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, DeviceFirmwareUpdateClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(DeviceFirmwareUpdateKeyword));
 }
 DevicePathNode *ParseUsbIrdaBridgeNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, IrdaBridgeClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(IrdaBridgeKeyword));
 }
 DevicePathNode *ParseUsbTestAndMeasurementNode(CHAR16 *Arguments) {
-  return ParseUsbClassNode(Arguments, TestAndMeasurementClass);
+  return ParseUsbClassNode(Arguments, KeywordPreset(TestAndMeasurementKeyword));
 }
 
 VOID UsbClassNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -323,25 +341,30 @@ VOID UsbClassNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
   if (Usb == nullptr) {
     return;
   }
-  // The first keyword whose preset fixes this class (and this subclass, where it fixes one);
-  // its text shows the codes its parser reads, in the parser's order.
-  UsbClassName Name = {AnyClass, u"UsbClass"};
-  for (const UsbClassName &Named : UsbClassNames) {
-    if (Named.Preset.Class == Usb->DeviceClass &&
-        (Named.Preset.SubClassFromText != 0 || Named.Preset.SubClass == Usb->DeviceSubClass)) {
-      Name = Named;
+  // The first keyword that fixes this class (and this subclass, where it fixes one); its text
+  // shows the codes its parser reads, in the parser's order: all five for "UsbClass", four for a
+  // keyword that fixes the class, three for one that fixes both.
+  const UINT32 Class = Usb->DeviceClass, SubClass = Usb->DeviceSubClass;
+  const UINT32 Protocol = Usb->DeviceProtocol;
+  const CHAR16 *Keyword = u"UsbClass";
+  UINT32 Third = Class, Fourth = SubClass;
+  UINTN Shown = 5;
+  for (UINTN Row = 0; Row < UsbClassKeywordCount; ++Row) {
+    if (KeywordClasses[Row] == Class &&
+        (KeywordSubClasses[Row] == 0 || KeywordSubClasses[Row] == SubClass)) {
+      Keyword = ClassKeywords[Row];
+      Shown = KeywordSubClasses[Row] == 0 ? 4 : 3;
+      Third = Shown == 4 ? SubClass : Protocol;
+      Fourth = Protocol;
       break;
     }
   }
-  AppendFormatted(Text, u"%s(0x%x,0x%x,", Name.Keyword, static_cast<UINT32>(Usb->VendorId),
-                  static_cast<UINT32>(Usb->ProductId));
-  if (Name.Preset.ClassFromText != 0) {
-    AppendFormatted(Text, u"0x%x,", static_cast<UINT32>(Usb->DeviceClass));
-  }
-  if (Name.Preset.SubClassFromText != 0) {
-    AppendFormatted(Text, u"0x%x,", static_cast<UINT32>(Usb->DeviceSubClass));
-  }
-  AppendFormatted(Text, u"0x%x)", static_cast<UINT32>(Usb->DeviceProtocol));
+  // The last Shown values of the five-value form; the values past them are not read.
+  static constexpr CHAR16 FiveValues[] = u"0x%x,0x%x,0x%x,0x%x,0x%x)";
+  constexpr UINTN ValueLength = 5; // "0x%x,"
+  AppendFormatted(Text, u"%s(", Keyword);
+  AppendFormatted(Text, FiveValues + (5 - Shown) * ValueLength, static_cast<UINT32>(Usb->VendorId),
+                  static_cast<UINT32>(Usb->ProductId), Third, Fourth, Protocol);
 }
 
 // ---- USB WWID ----------------------------------------------------------------------------------
@@ -424,17 +447,10 @@ VOID UartNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   // The baud rate is unsigned: a rate of 2^63 or more written as a negative number would read
-  // back as 0.
-  if (Uart->BaudRate == 0) {
-    AppendFormatted(Text, u"Uart(DEFAULT,");
-  } else {
-    AppendFormatted(Text, u"Uart(%lu,", Uart->BaudRate);
-  }
-  if (Uart->DataBits == 0) {
-    AppendFormatted(Text, u"DEFAULT,");
-  } else {
-    AppendFormatted(Text, u"%d,", static_cast<UINT32>(Uart->DataBits));
-  }
+  // back as 0. A zero field is the word, which takes no value.
+  AppendFormatted(Text, Uart->BaudRate != 0 ? u"Uart(%lu," : u"Uart(DEFAULT,", Uart->BaudRate);
+  AppendFormatted(Text, Uart->DataBits != 0 ? u"%d," : u"DEFAULT,",
+                  static_cast<UINT32>(Uart->DataBits));
   const UINT32 Parity = Uart->Parity < ParityCount ? ParityLetters[Uart->Parity] : u'x';
   const CHAR16 *StopBits = Uart->StopBits < StopBitsCount ? StopBitsWords[Uart->StopBits] : u"x";
   AppendFormatted(Text, u"%c,%s)", Parity, StopBits);

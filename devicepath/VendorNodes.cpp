@@ -207,23 +207,19 @@ UINT16 ParseSasTopology(const CHAR16 *DeviceType, const CHAR16 *Location, const 
 
 VOID AppendSasTopology(PoolText *Text, UINT16 Topology) {
   const UINT32 Kind = Topology & TopologyKindMask;
-  // Neither kind nor bit 7: the other bits are not shown, and the text reads back as 0.
-  if (Kind == 0 && (Topology & TopologyNumberOnly) == 0) {
-    AppendFormatted(Text, u"NoTopology,0,0,0");
-    return;
-  }
-  if (Kind > TopologyWithBay || (Topology & TopologyNumberOnly) != 0) {
-    AppendFormatted(Text, u"0x%x,0,0,0", static_cast<UINT32>(Topology));
+  const bool NumberOnly = (Topology & TopologyNumberOnly) != 0;
+  if (Kind == 0 || Kind > TopologyWithBay || NumberOnly) {
+    // Neither kind nor bit 7 set: the other bits are not shown, and the text reads back as 0.
+    AppendFormatted(Text, Kind == 0 && !NumberOnly ? u"NoTopology,0,0,0" : u"0x%x,0,0,0",
+                    static_cast<UINT32>(Topology));
     return;
   }
   AppendFormatted(Text, u"%s,%s,%s,", (Topology & TopologySata) != 0 ? u"SATA" : u"SAS",
                   (Topology & TopologyExternal) != 0 ? u"External" : u"Internal",
                   (Topology & TopologyConnectionMask) != 0 ? u"Expanded" : u"Direct");
-  if (Kind == TopologyWithoutBay) {
-    AppendFormatted(Text, u"0");
-  } else {
-    AppendFormatted(Text, u"0x%x", (static_cast<UINT32>(Topology) >> TopologyBayShift) + 1);
-  }
+  // The drive bay number, one more than the bits hold; 0 for a topology without one.
+  AppendFormatted(Text, Kind == TopologyWithoutBay ? u"0" : u"0x%x",
+                  (static_cast<UINT32>(Topology) >> TopologyBayShift) + 1);
 }
 
 // ---- Parsers -----------------------------------------------------------------------------------
@@ -364,11 +360,16 @@ bool SasToText(PoolText *Text, const DevicePathNode *Node) {
 
 // The short form of a messaging vendor node of a known GUID; false when it has none.
 bool KnownVendorToText(PoolText *Text, const DevicePathNode *Node) {
-  EFI_GUID Guid;
-  CopyBuffer(&Guid, NodeBytes(Node) + VendorGuidOffset, sizeof(Guid));
+  // The node's GUID may stand at any alignment: compared as two unaligned halves.
+  UINT64 Guid[2];
+  __builtin_memcpy(Guid, reinterpret_cast<const UINT8 *>(Node) + VendorGuidOffset, sizeof(Guid));
   UINTN Vendor = 0;
-  while (Vendor < KnownVendorCount && !GuidsEqual(KnownVendorTable[Vendor].Guid, Guid)) {
-    ++Vendor;
+  for (; Vendor < KnownVendorCount; ++Vendor) {
+    UINT64 Known[2];
+    __builtin_memcpy(Known, &KnownVendorTable[Vendor].Guid, sizeof(Known));
+    if (Known[0] == Guid[0] && Known[1] == Guid[1]) {
+      break;
+    }
   }
   switch (Vendor) {
   case KnownVendorCount:
@@ -400,11 +401,12 @@ VOID VendorNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLE
   } else if (Node->Type == MediaType) {
     Prefix = u"Media";
   }
-  AppendFormatted(Text, u"Ven%s(%g", Prefix, NodeBytes(Node) + VendorGuidOffset);
+  const auto *Bytes = reinterpret_cast<const UINT8 *>(Node);
+  AppendFormatted(Text, u"Ven%s(%g", Prefix, Bytes + VendorGuidOffset);
   const UINTN DataSize = Node->Length - sizeof(VendorNode);
   if (DataSize != 0) {
     AppendFormatted(Text, u",");
-    AppendHexBytes(Text, NodeBytes(Node) + sizeof(VendorNode), DataSize);
+    AppendHexBytes(Text, Bytes + sizeof(VendorNode), DataSize);
   }
   AppendFormatted(Text, u")");
 }
