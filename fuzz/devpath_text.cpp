@@ -68,6 +68,14 @@ bool ReadsBack(const Bytes &Path) {
         return false;
       }
     }
+    // A USB WWID serial number is written between quotes as it is: a "(" or ")" in it changes
+    // where the node's text ends.
+    for (size_t Serial = 10; Node[0] == 0x03 && Node[1] == 0x10 && Serial + 2 <= Length;
+         Serial += 2) {
+      if (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')')) {
+        return false;
+      }
+    }
     Offset += Length;
   }
   return true;
