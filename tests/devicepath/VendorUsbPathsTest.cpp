@@ -134,6 +134,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "Expanded,0x3,0x0)/VenMedia(8BE4DF61-93CA-11D2-AA0D-00E098032B8C)",
                  "a SAS disk"}));
 
+class VendorUsbRounds : public FirmwareTest {};
+
+TEST_F(VendorUsbRounds, AZeroUartRateSettlesOnTheDefaultsAfterOneRound) {
+  // A text without numbers gives a rate and data bits of 0, written "DEFAULT", which reads as
+  // 115200 and 8; from there the text gives the same bytes every round.
+  const auto First = ParsePath("Serial(0x0)/Uart(?,,,)/Uart(0,0,D,D)");
+  ASSERT_TRUE(First.has_value());
+  const std::string Text = PathText(*First, false);
+  EXPECT_EQ(Text, "Serial(0x0)/Uart(DEFAULT,DEFAULT,D,D)/Uart(DEFAULT,DEFAULT,D,D)");
+  const auto Second = ParsePath(Text);
+  ASSERT_TRUE(Second.has_value());
+  EXPECT_NE(Second, First);
+  EXPECT_EQ(PathText(*Second, false), "Serial(0x0)/Uart(115200,8,D,D)/Uart(115200,8,D,D)");
+  EXPECT_EQ(ParsePath(PathText(*Second, false)), Second);
+}
+
 // ---- Allocation failures -----------------------------------------------------------------------
 
 class VendorUsbPathFaults : public FirmwareTest {
