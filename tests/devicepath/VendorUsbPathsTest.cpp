@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "", "", "a USB stick by port and by class"},
         PathCase{"PciRoot(0x0)/Pci(0x14,0x0)/USB(0x2,0x0)/UsbWwid(0x781,0x5581,0x0,\"4C53/1(2)\")",
                  Join({PciRootZero, "01 01 06 00 00 14", "03 05 06 00 02 00",
-                       "03 10 1C 00 00 00 81 07 81 55 "
-                       "34 00 43 00 35 00 33 00 2F 00 31 00 28 00 32 00 29 00",
+                       std::string("03 10 1C 00 00 00 81 07 81 55 ") +
+                           "34 00 43 00 35 00 33 00 2F 00 31 00 28 00 32 00 29 00",
                        End}),
                  "", "", "a serial number with a slash and parentheses inside its node"},
         PathCase{"Serial(0x1)/Uart(DEFAULT,DEFAULT,D,D)/UartFlowCtrl(XonXoff)/VenUtf8(),"
@@ -121,18 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "Serial(0x2)/Uart(9600,7,E,2)/"
                  "VenMsg(37499A9D-542F-4C89-A026-35DA142094E4,03000000)/VenVt100Plus()",
                  "two consoles; a flow-control map of 3 keeps a node text of its own"},
-        PathCase{"PciRoot(0x0)/Pci(0x2,0x0)/SAS(0x5000C50012345678,0x0,0x1,SATA,External,"
-                 "Expanded,0x3,0x0)/VenMedia(8BE4DF61-93CA-11D2-AA0D-00E098032B8C)",
-                 Join({PciRootZero, "01 01 06 00 00 02",
-                       "03 0A 2C 00 B4 DD 87 D4 8B 00 D9 11 AF DC 00 10 83 FF CA 4D 00 00 00 00 "
-                       "78 56 34 12 00 C5 00 50 00 00 00 00 00 00 00 00 72 02 01 00",
-                       "04 03 14 00 61 DF E4 8B CA 93 D2 11 AA 0D 00 E0 98 03 2B 8C", End}),
-                 "PciRoot(0x0)/Pci(0x2,0x0)/VenMsg(D487DDB4-008B-11D9-AFDC-001083FFCA4D,"
-                 "000000007856341200C50050000000000000000072020100)/"
-                 "VenMedia(8BE4DF61-93CA-11D2-AA0D-00E098032B8C)",
-                 "PciRoot(0x0)/Pci(0x2,0x0)/SAS(0x5000C50012345678,0x0,0x1,SATA,External,"
-                 "Expanded,0x3,0x0)/VenMedia(8BE4DF61-93CA-11D2-AA0D-00E098032B8C)",
-                 "a SAS disk"}));
+        PathCase{
+            "PciRoot(0x0)/Pci(0x2,0x0)/SAS(0x5000C50012345678,0x0,0x1,SATA,External,"
+            "Expanded,0x3,0x0)/VenMedia(8BE4DF61-93CA-11D2-AA0D-00E098032B8C)",
+            Join({PciRootZero, "01 01 06 00 00 02",
+                  std::string("03 0A 2C 00 B4 DD 87 D4 8B 00 D9 11 AF DC 00 10 83 FF CA 4D ") +
+                      "00 00 00 00 78 56 34 12 00 C5 00 50 00 00 00 00 00 00 00 00 72 02 01 00",
+                  "04 03 14 00 61 DF E4 8B CA 93 D2 11 AA 0D 00 E0 98 03 2B 8C", End}),
+            "PciRoot(0x0)/Pci(0x2,0x0)/VenMsg(D487DDB4-008B-11D9-AFDC-001083FFCA4D,"
+            "000000007856341200C50050000000000000000072020100)/"
+            "VenMedia(8BE4DF61-93CA-11D2-AA0D-00E098032B8C)",
+            "PciRoot(0x0)/Pci(0x2,0x0)/SAS(0x5000C50012345678,0x0,0x1,SATA,External,"
+            "Expanded,0x3,0x0)/VenMedia(8BE4DF61-93CA-11D2-AA0D-00E098032B8C)",
+            "a SAS disk"}));
 
 class VendorUsbRounds : public FirmwareTest {};
 
