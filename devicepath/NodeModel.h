@@ -76,6 +76,8 @@ VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count);
 // for others), the subtype and the data bytes in hex; the generic parsers read it back into the
 // same bytes. It is also the text of every node too short for what its converter reads.
 VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node);
+// Count bytes as upper-case hex digit pairs, in order, with nothing between them.
+VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count);
 
 // Bounds. A converter asks for what it reads: its fixed layout, then any strings after it. When
 // the node's Length does not hold them, the node is written in its generic form instead and the

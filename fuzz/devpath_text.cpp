@@ -83,6 +83,21 @@ bool ReadsBack(const Bytes &Path) {
         return false;
       }
     }
+    // A UART baud rate or data bit count of 0 is written "DEFAULT", which reads as 115200 or 8;
+    // a parity or stop bit value without a letter or word is written "x", which reads as 0.
+    if (Node[0] == 0x03 && Node[1] == 0x0E && Length == 19 &&
+        (std::all_of(Node + 8, Node + 16, [](UINT8 Byte) { return Byte == 0; }) || Node[16] == 0 ||
+         Node[17] > 5 || Node[18] > 3)) {
+      return false;
+    }
+    // A USB WWID serial number is written between quotes as it is: a "(" or ")" in it changes
+    // where the node's text ends.
+    for (size_t Serial = 10; Node[0] == 0x03 && Node[1] == 0x10 && Serial + 2 <= Length;
+         Serial += 2) {
+      if (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')')) {
+        return false;
+      }
+    }
     Offset += Length;
   }
   return true;
