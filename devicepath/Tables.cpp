@@ -6,6 +6,7 @@
 #include "devicepath/AcpiNodes.h"
 #include "devicepath/GenericNodes.h"
 #include "devicepath/HardwareNodes.h"
+#include "devicepath/MediaNodes.h"
 
 extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Path", ParsePathNode},
@@ -79,20 +80,20 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     // "Wi-Fi" (wireless and naming)
     // "BluetoothLE" (wireless and naming)
     {u"MediaPath", ParseMediaPathNode},
-    // "HD" (media and BBS)
-    // "CDROM" (media and BBS)
+    {u"HD", ParseHardDriveNode},
+    {u"CDROM", ParseCdromNode},
     // "VenMedia" (vendor)
-    // "Media" (media and BBS)
-    // "Fv" (media and BBS)
-    // "FvFile" (media and BBS)
-    // "Offset" (media and BBS)
-    // "RamDisk" (media and BBS)
-    // "VirtualDisk" (media and BBS)
-    // "VirtualCD" (media and BBS)
-    // "PersistentVirtualDisk" (media and BBS)
-    // "PersistentVirtualCD" (media and BBS)
+    {u"Media", ParseMediaProtocolNode},
+    {u"Fv", ParseFvNode},
+    {u"FvFile", ParseFvFileNode},
+    {u"Offset", ParseOffsetNode},
+    {u"RamDisk", ParseRamDiskNode},
+    {u"VirtualDisk", ParseVirtualDiskNode},
+    {u"VirtualCD", ParseVirtualCdNode},
+    {u"PersistentVirtualDisk", ParsePersistentVirtualDiskNode},
+    {u"PersistentVirtualCD", ParsePersistentVirtualCdNode},
     {u"BbsPath", ParseBbsPathNode},
-    // "BBS" (media and BBS)
+    {u"BBS", ParseBbsNode},
     // "Sata" (storage)
     {nullptr, nullptr},
 };
@@ -136,16 +137,16 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     // 0x03/0x1B "Bluetooth" (wireless and naming)
     // 0x03/0x1C "Wi-Fi" (wireless and naming)
     // 0x03/0x1E "BluetoothLE" (wireless and naming)
-    // 0x04/0x01 "HD" (media and BBS)
-    // 0x04/0x02 "CDROM" (media and BBS)
+    {MediaType, 0x01, HardDriveNodeToText},
+    {MediaType, 0x02, CdromNodeToText},
     // 0x04/0x03 "VenMedia" (vendor)
-    // 0x04/0x05 "Media" (media and BBS)
-    // 0x04/0x04 the file path text itself (media and BBS)
-    // 0x04/0x07 "Fv" (media and BBS)
-    // 0x04/0x06 "FvFile" (media and BBS)
-    // 0x04/0x08 "Offset" (media and BBS)
-    // 0x04/0x09 "RamDisk" (media and BBS)
-    // 0x05/0x01 "BBS" (media and BBS)
+    {MediaType, 0x05, MediaProtocolNodeToText},
+    {MediaType, 0x04, FilePathNodeToText},
+    {MediaType, 0x07, FvNodeToText},
+    {MediaType, 0x06, FvFileNodeToText},
+    {MediaType, 0x08, OffsetNodeToText},
+    {MediaType, 0x09, RamDiskNodeToText},
+    {BbsType, 0x01, BbsNodeToText},
     {EndType, EndInstanceSubType, EndInstanceNodeToText},
     {0, 0, nullptr},
 };
@@ -230,20 +231,20 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     // "Wi-Fi" (wireless and naming)
     // "BluetoothLE" (wireless and naming)
     {u"MediaPath", &MediaPathDescription},
-    // "HD" (media and BBS)
-    // "CDROM" (media and BBS)
+    {u"HD", &HardDriveDescription},
+    {u"CDROM", &CdromDescription},
     // "VenMedia" (vendor)
-    // "Media" (media and BBS)
-    // "Fv" (media and BBS)
-    // "FvFile" (media and BBS)
-    // "Offset" (media and BBS)
-    // "RamDisk" (media and BBS)
-    // "VirtualDisk" (media and BBS)
-    // "VirtualCD" (media and BBS)
-    // "PersistentVirtualDisk" (media and BBS)
-    // "PersistentVirtualCD" (media and BBS)
+    {u"Media", &MediaProtocolDescription},
+    {u"Fv", &FvDescription},
+    {u"FvFile", &FvFileDescription},
+    {u"Offset", &OffsetDescription},
+    {u"RamDisk", &RamDiskDescription},
+    {u"VirtualDisk", &VirtualDiskDescription},
+    {u"VirtualCD", &VirtualCdDescription},
+    {u"PersistentVirtualDisk", &PersistentVirtualDiskDescription},
+    {u"PersistentVirtualCD", &PersistentVirtualCdDescription},
     {u"BbsPath", &BbsPathDescription},
-    // "BBS" (media and BBS)
+    {u"BBS", &BbsDescription},
     // "Sata" (storage)
     {nullptr, nullptr},
 };
@@ -287,16 +288,16 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     // 0x03/0x1B "Bluetooth" (wireless and naming)
     // 0x03/0x1C "Wi-Fi" (wireless and naming)
     // 0x03/0x1E "BluetoothLE" (wireless and naming)
-    // 0x04/0x01 "HD" (media and BBS)
-    // 0x04/0x02 "CDROM" (media and BBS)
+    {MediaType, 0x01, &HardDriveDescription},
+    {MediaType, 0x02, &CdromDescription},
     // 0x04/0x03 "VenMedia" (vendor)
-    // 0x04/0x05 "Media" (media and BBS)
-    // 0x04/0x04 the file path text itself (media and BBS)
-    // 0x04/0x07 "Fv" (media and BBS)
-    // 0x04/0x06 "FvFile" (media and BBS)
-    // 0x04/0x08 "Offset" (media and BBS)
-    // 0x04/0x09 "RamDisk" (media and BBS)
-    // 0x05/0x01 "BBS" (media and BBS)
+    {MediaType, 0x05, &MediaProtocolDescription},
+    {MediaType, 0x04, &FilePathDescription},
+    {MediaType, 0x07, &FvDescription},
+    {MediaType, 0x06, &FvFileDescription},
+    {MediaType, 0x08, &OffsetDescription},
+    {MediaType, 0x09, &RamDiskDescription},
+    {BbsType, 0x01, &BbsDescription},
     {EndType, EndInstanceSubType, &EndInstanceDescription},
     {0, 0, nullptr},
 };
@@ -416,10 +417,10 @@ constexpr bool NodeDescriptionsInStep() {
 
 } // namespace
 
-// Built so far: generic 6, hardware 5, ACPI 10 keywords; the full table has 86.
-static_assert(CountRows(TextToNodeTable) == 21);
-// Built so far: hardware 5, ACPI 3, end of instance 1; the full table has 49.
-static_assert(CountRows(NodeToTextTable) == 9);
+// Built so far: generic 6, hardware 5, ACPI 10, media and BBS 12 keywords; the full table has 86.
+static_assert(CountRows(TextToNodeTable) == 33);
+// Built so far: hardware 5, ACPI 3, media and BBS 9, end of instance 1; the full table has 49.
+static_assert(CountRows(NodeToTextTable) == 18);
 static_assert(CountRows(GenericTypeNameTable) == 5);
 static_assert(TextToNodeTable[CountRows(TextToNodeTable)].Keyword == nullptr &&
               TextToNodeTable[CountRows(TextToNodeTable)].Parser == nullptr);
