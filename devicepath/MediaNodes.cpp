@@ -1,14 +1,15 @@
-// Media and BBS nodes both ways. CD-ROM, the GUID nodes, the offset range and the RAM disk forms
-// are descriptions; the hard drive (format words), the file path (the bare path) and the BBS node
-// (device type words, a narrow description) keep their own code. Numbers read as decimal unless
-// written with 0x.
+// Media and BBS nodes both ways. CD-ROM, the GUID nodes, the offset range and the general RAM
+// disk form are descriptions; the hard drive (format words), the file path (the bare path), the
+// RAM disk types with a keyword of their own, the CD-ROM display form and the BBS node (device
+// type words, a narrow description) keep their own code. Numbers read as decimal unless written
+// with 0x.
 //
-//   HD(1,MBR,0x0001E240,0x800,0x100000)
-//       04 01 2A 00 01000000 0008000000000000 0000100000000000 40E20100 00x12 01 01
-//   \EFI\A          04 04 0E 00 5C 00 45 00 46 00 49 00 5C 00 41 00 00 00
-//   VirtualCD(0x1000,0x1FFF,0)
-//       04 09 26 00 0010000000000000 FF1F000000000000 30BD5A3D 7541 CE87 6D64D2ADE523C4BB 0000
-//   BBS(HD,Boot,0x5)  05 01 0D 00 0200 0500 42 6F 6F 74 00
+//   HD(1,MBR,0x0001E240,0x800,0x100000)   04 01 2A 00  01000000  0008000000000000
+//       0000100000000000  40E20100 and twelve 00  01 (format)  01 (signature type)
+//   \EFI\A      04 04 12 00 5C 00 45 00 46 00 49 00 5C 00 41 00 00 00
+//   VirtualCD(0x1000,0x1FFF,0)   04 09 26 00  0010000000000000  FF1F000000000000
+//       30BD5A3D 7541 CE87 6D64D2ADE523C4BB (the type's GUID)  0000
+//   BBS(HD,Boot,0x5)   05 01 0D 00  0200  0500  42 6F 6F 74 00
 //
 // The file path and the BBS description print as text only in the form the parsers build, their
 // terminator the node's last character; any other such node prints in the generic form, which
@@ -124,7 +125,8 @@ static_assert(BbsDeviceTypeWordCount == 6);
 
 // The position of Text among the words, compared exactly and case-sensitively; Count when none
 // matches.
-[[nodiscard]] UINTN FindWord(const CHAR16 *Text, const CHAR16 *const *Words, UINTN Count) {
+[[nodiscard, gnu::noinline]] UINTN FindWord(const CHAR16 *Text, const CHAR16 *const *Words,
+                                            UINTN Count) {
   for (UINTN Index = 0; Index < Count; ++Index) {
     const CHAR16 *Left = Text, *Right = Words[Index];
     for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
@@ -157,12 +159,6 @@ constexpr NodeField CdromFields[] = {
     NODE_FIELD(CdromNode, PartitionStart, Unsigned, Number64, FieldPrinted, 0),
     NODE_FIELD(CdromNode, PartitionSize, Unsigned, Number64, FieldPrinted, 0),
 };
-// DisplayOnly drops the start and the size.
-constexpr NodeField CdromDisplayFields[] = {
-    NODE_FIELD(CdromNode, BootEntry, Unsigned, Number, FieldPrinted, 0),
-    NODE_FIELD(CdromNode, PartitionStart, Unsigned, Number64, 0, 0),
-    NODE_FIELD(CdromNode, PartitionSize, Unsigned, Number64, 0, 0),
-};
 constexpr NodeField FilePathFields[] = {
     NODE_TAIL("PathName", sizeof(FilePathNode), 0, WideText, Custom, 0),
 };
@@ -187,7 +183,7 @@ constexpr NodeField RamDiskFields[] = {
     NODE_FIELD(RamDiskNode, Instance, Unsigned, Number, FieldPrinted, 0),
     NODE_FIELD(RamDiskNode, DiskTypeGuid, Guid, Guid, FieldPrinted, 0),
 };
-// The keyword forms: the disk type is the keyword's own.
+// The four keyword forms: the disk type is the keyword's own.
 constexpr NodeField RamDiskFormFields[] = {
     NODE_FIELD(RamDiskNode, StartingAddress, Unsigned, Number64, FieldPrinted, 0),
     NODE_FIELD(RamDiskNode, EndingAddress, Unsigned, Number64, FieldPrinted, 0),
@@ -208,9 +204,6 @@ constexpr NodeDescription HardDriveDescription =
 constexpr NodeDescription CdromDescription =
     DescribeNode(u"CDROM", MediaType, CdromSubType, sizeof(CdromNode), KindExactLength, CdromFields,
                  u"CDROM(0x%lx,0x%lx,0x%lx)");
-constexpr NodeDescription CdromDisplayDescription =
-    DescribeNode(u"CDROM", MediaType, CdromSubType, sizeof(CdromNode), KindExactLength,
-                 CdromDisplayFields, u"CDROM(0x%lx)");
 // No keyword: the text is the path itself. The least path it prints has one character, since an
 // empty one would leave an empty segment in the text of a whole path.
 constexpr NodeDescription FilePathDescription =
@@ -230,35 +223,23 @@ constexpr NodeDescription OffsetDescription =
 constexpr NodeDescription RamDiskDescription =
     DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
                  RamDiskFields, u"RamDisk(0x%lx,0x%lx,%ld,%g)");
-constexpr NodeDescription VirtualDiskDescription =
-    DescribeNode(u"VirtualDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
-                 RamDiskFormFields, u"VirtualDisk(0x%lx,0x%lx,%ld)");
-constexpr NodeDescription VirtualCdDescription =
-    DescribeNode(u"VirtualCD", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
-                 RamDiskFormFields, u"VirtualCD(0x%lx,0x%lx,%ld)");
-constexpr NodeDescription PersistentVirtualDiskDescription =
-    DescribeNode(u"PersistentVirtualDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode),
-                 KindExactLength, RamDiskFormFields, u"PersistentVirtualDisk(0x%lx,0x%lx,%ld)");
-constexpr NodeDescription PersistentVirtualCdDescription =
-    DescribeNode(u"PersistentVirtualCD", MediaType, RamDiskSubType, sizeof(RamDiskNode),
-                 KindExactLength, RamDiskFormFields, u"PersistentVirtualCD(0x%lx,0x%lx,%ld)");
+// The four keyword forms print their own keyword, so their converter is code.
+constexpr NodeDescription RamDiskFormDescription =
+    DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
+                 RamDiskFormFields, nullptr);
 // The least node has an empty description.
 constexpr NodeDescription BbsDescription =
     DescribeNode(u"BBS", BbsType, BbsSubType, sizeof(BbsNode) + 1, 0, BbsFields, nullptr);
 
 CHECK_NODE_DESCRIPTION(HardDriveDescription, HardDriveNode);
 CHECK_NODE_DESCRIPTION(CdromDescription, CdromNode);
-CHECK_NODE_DESCRIPTION(CdromDisplayDescription, CdromNode);
 CHECK_NODE_DESCRIPTION(FilePathDescription, FilePathNode);
 CHECK_NODE_DESCRIPTION(MediaProtocolDescription, MediaProtocolNode);
 CHECK_NODE_DESCRIPTION(FvFileDescription, FvFileNode);
 CHECK_NODE_DESCRIPTION(FvDescription, FvNode);
 CHECK_NODE_DESCRIPTION(OffsetDescription, OffsetNode);
 CHECK_NODE_DESCRIPTION(RamDiskDescription, RamDiskNode);
-CHECK_NODE_DESCRIPTION(VirtualDiskDescription, RamDiskNode);
-CHECK_NODE_DESCRIPTION(VirtualCdDescription, RamDiskNode);
-CHECK_NODE_DESCRIPTION(PersistentVirtualDiskDescription, RamDiskNode);
-CHECK_NODE_DESCRIPTION(PersistentVirtualCdDescription, RamDiskNode);
+CHECK_NODE_DESCRIPTION(RamDiskFormDescription, RamDiskNode);
 CHECK_NODE_DESCRIPTION(BbsDescription, BbsNode);
 
 namespace {
@@ -266,25 +247,32 @@ namespace {
 // The RAM disk types with a keyword of their own, in the order the converter compares them.
 struct RamDiskForm {
   EFI_GUID DiskType;
-  const NodeDescription *Description;
+  const CHAR16 *Keyword;
 };
 constexpr RamDiskForm RamDiskForms[] = {
     {{0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}},
-     &VirtualDiskDescription},
-    {{0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}},
-     &VirtualCdDescription},
+     u"VirtualDisk"},
+    {{0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}}, u"VirtualCD"},
     {{0x5CEA02C9, 0x4D07, 0x69D3, {0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9}},
-     &PersistentVirtualDiskDescription},
+     u"PersistentVirtualDisk"},
     {{0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}},
-     &PersistentVirtualCdDescription},
+     u"PersistentVirtualCD"},
 };
 static_assert(sizeof(RamDiskForms) / sizeof(RamDiskForms[0]) == 4);
 
 constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
+// The 16 bytes at Bytes, of any alignment, against a GUID.
+[[nodiscard]] bool SameGuid(const UINT8 *Bytes, const EFI_GUID &Guid) {
+  UINT64 Left[2], Right[2];
+  __builtin_memcpy(Left, Bytes, sizeof(Left));
+  __builtin_memcpy(Right, &Guid, sizeof(Right));
+  return Left[0] == Right[0] && Left[1] == Right[1];
+}
+
 // A keyword form's node: the three numbers from the text, the disk type from the keyword.
 [[nodiscard]] DevicePathNode *ParseRamDiskForm(CHAR16 *Arguments, const RamDiskForm &Form) {
-  DevicePathNode *Node = ParseDescribedNode(Arguments, *Form.Description);
+  DevicePathNode *Node = ParseDescribedNode(Arguments, RamDiskFormDescription);
   if (Node != nullptr) {
     CopyBuffer(reinterpret_cast<UINT8 *>(Node) + DiskTypeOffset, &Form.DiskType, sizeof(EFI_GUID));
   }
@@ -398,15 +386,18 @@ VOID HardDriveNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BO
 }
 
 VOID CdromNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
-  DescribedNodeToText(Text, Node, DisplayOnly ? CdromDisplayDescription : CdromDescription);
+  // DisplayOnly drops the start and the size.
+  if (DisplayOnly && Node->Length == sizeof(CdromNode)) {
+    AppendFormatted(Text, u"CDROM(0x%x)", reinterpret_cast<const CdromNode *>(Node)->BootEntry);
+    return;
+  }
+  DescribedNodeToText(Text, Node, CdromDescription);
 }
 
 VOID FilePathNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  if (Node->Length < FilePathDescription.Length) {
-    GenericNodeToText(Text, Node);
-    return;
-  }
-  if (TextFillsNodeOrGeneric(Text, Node, sizeof(FilePathNode), sizeof(CHAR16))) {
+  // One character and the terminator at least: an empty path would leave an empty segment in the
+  // text of a whole path.
+  if (TextFillsNodeOrGeneric(Text, Node, sizeof(FilePathNode), sizeof(CHAR16), 2)) {
     AppendFormatted(Text, u"%s", NodeBytes(Node) + sizeof(FilePathNode));
   }
 }
@@ -427,22 +418,21 @@ VOID OffsetNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLE
 VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
   // A known disk type prints its keyword form whatever AllowShortcuts says. The type is looked
   // at only in a node of the layout's Length; any other prints generic.
-  const NodeDescription *Kind = &RamDiskDescription;
   if (Node->Length == sizeof(RamDiskNode)) {
-    EFI_GUID DiskType;
-    CopyBuffer(&DiskType, NodeBytes(Node) + DiskTypeOffset, sizeof(DiskType));
+    const auto *Disk = reinterpret_cast<const RamDiskNode *>(Node);
     for (const RamDiskForm &Form : RamDiskForms) {
-      if (GuidsEqual(Form.DiskType, DiskType)) {
-        Kind = Form.Description;
-        break;
+      if (SameGuid(NodeBytes(Node) + DiskTypeOffset, Form.DiskType)) {
+        AppendFormatted(Text, u"%s(0x%lx,0x%lx,%d)", Form.Keyword, Disk->StartingAddress,
+                        Disk->EndingAddress, static_cast<UINT32>(Disk->Instance));
+        return;
       }
     }
   }
-  DescribedNodeToText(Text, Node, *Kind);
+  DescribedNodeToText(Text, Node, RamDiskDescription);
 }
 
 VOID BbsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
-  if (!TextFillsNodeOrGeneric(Text, Node, sizeof(BbsNode), sizeof(CHAR8))) {
+  if (!TextFillsNodeOrGeneric(Text, Node, sizeof(BbsNode), sizeof(CHAR8), 1)) {
     return;
   }
   const auto *Bbs = reinterpret_cast<const BbsNode *>(Node);

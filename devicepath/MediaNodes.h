@@ -13,10 +13,8 @@ extern const NodeDescription FvFileDescription;
 extern const NodeDescription FvDescription;
 extern const NodeDescription OffsetDescription;
 extern const NodeDescription RamDiskDescription;
-extern const NodeDescription VirtualDiskDescription;
-extern const NodeDescription VirtualCdDescription;
-extern const NodeDescription PersistentVirtualDiskDescription;
-extern const NodeDescription PersistentVirtualCdDescription;
+// "VirtualDisk", "VirtualCD", "PersistentVirtualDisk" and "PersistentVirtualCD".
+extern const NodeDescription RamDiskFormDescription;
 extern const NodeDescription BbsDescription;
 
 [[nodiscard]] DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments);

@@ -56,16 +56,13 @@ bool NarrowStringsOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Of
 }
 
 bool TextFillsNodeOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
-                            UINTN CharSize) {
+                            UINTN CharSize, UINTN LeastCount) {
   const UINT8 *Bytes = NodeBytes(Node);
   const UINTN Length = Node->Length;
-  bool Fills = Length >= Offset + CharSize && (Length - Offset) % CharSize == 0;
+  bool Fills = Length >= Offset + LeastCount * CharSize && (Length - Offset) % CharSize == 0;
   // Byte by byte: a wide text inside a packed node need not be aligned.
   for (UINTN At = Offset; Fills && At < Length; At += CharSize) {
-    bool Zero = true;
-    for (UINTN Byte = 0; Byte < CharSize; ++Byte) {
-      Zero = Zero && Bytes[At + Byte] == 0;
-    }
+    const bool Zero = Bytes[At] == 0 && Bytes[At + CharSize - 1] == 0;
     Fills = Zero == (At + CharSize == Length);
   }
   if (!Fills) {
