@@ -46,10 +46,28 @@ std::u16string PathText(const Bytes &Path, BOOLEAN DisplayOnly, BOOLEAN AllowSho
   return Result;
 }
 
+// Whether a file path's characters, written bare, split differently: a "/" or "," separates
+// nodes, and a run of keyword characters right before a "(" makes a keyword node of it.
+bool FilePathSplits(const UINT8 *Node, size_t Length) {
+  std::u16string Path;
+  for (size_t Offset = 4; Offset + 2 <= Length && (Node[Offset] | Node[Offset + 1]) != 0;
+       Offset += 2) {
+    Path.push_back(static_cast<char16_t>(Node[Offset] | Node[Offset + 1] << 8));
+  }
+  const auto IsKeyword = [](char16_t C) {
+    return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || (C >= u'0' && C <= u'9') ||
+           C == u'-';
+  };
+  const size_t Run = std::find_if_not(Path.begin(), Path.end(), IsKeyword) - Path.begin();
+  return Path.find_first_of(u"/,") != std::u16string::npos ||
+         (Run != 0 && Run < Path.size() && Path[Run] == u'(');
+}
+
 // Forms that are known not to carry their node: an ACPI node of another manufacturer is written
 // with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
-// are written as they are, so a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
-// changes how the text splits.
+// and the description of a BBS node are written as they are, so a "(", ")", "," or "/" in them
+// (or a NUL from a narrowed character) changes how the text splits; so does a file path's "/",
+// "," or a keyword and "(" at its start.
 bool ReadsBack(const Bytes &Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
@@ -65,6 +83,15 @@ bool ReadsBack(const Bytes &Path) {
       const std::string Strings(Node + 16, Node + Length);
       if (Strings.find_first_of("(),/") != std::string::npos ||
           std::count(Strings.begin(), Strings.end(), '\0') != 3) {
+        return false;
+      }
+    }
+    if (Node[0] == 0x04 && Node[1] == 0x04 && FilePathSplits(Node, Length)) {
+      return false;
+    }
+    if (Node[0] == 0x05 && Node[1] == 0x01 && Length > 8) {
+      const std::string Description(Node + 8, Node + Length);
+      if (Description.find_first_of("(),") != std::string::npos) {
         return false;
       }
     }
