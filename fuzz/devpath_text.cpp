@@ -63,11 +63,29 @@ bool FilePathSplits(const UINT8 *Node, size_t Length) {
          (Run != 0 && Run < Path.size() && Path[Run] == u'(');
 }
 
+// Whether a hard drive node's text leaves out some of its bits: the text shows the signature type
+// alone, so the format (which the MBR and GPT words set, and a number leaves 0) and any signature
+// byte the type does not show are lost; the partition number prints signed, so one above 2^31 - 1
+// reads back as 0.
+bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
+  if (Length != 42) {
+    return false;
+  }
+  const UINT8 Format = Node[40], SignatureType = Node[41];
+  const size_t Shown = SignatureType == 1 ? 4 : SignatureType == 2 ? 16 : 0;
+  const bool Hidden =
+      std::any_of(Node + 24 + Shown, Node + 40, [](UINT8 Byte) { return Byte != 0; });
+  return Hidden || Format != (SignatureType == 1 || SignatureType == 2 ? SignatureType : 0) ||
+         (Node[7] & 0x80) != 0;
+}
+
 // Forms that are known not to carry their node: an ACPI node of another manufacturer is written
 // with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
 // and the description of a BBS node are written as they are, so a "(", ")", "," or "/" in them
 // (or a NUL from a narrowed character) changes how the text splits; so does a file path's "/",
-// "," or a keyword and "(" at its start.
+// "," or a keyword and "(" at its start. An end-of-instance node is a bare "," whatever its
+// Length, so data bytes in one are not written; an ACPI address node shows whole entries only,
+// so a partial last one is not written either. A hard drive node may lose bits as above.
 bool ReadsBack(const Bytes &Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
@@ -85,6 +103,15 @@ bool ReadsBack(const Bytes &Path) {
           std::count(Strings.begin(), Strings.end(), '\0') != 3) {
         return false;
       }
+    }
+    if (Node[0] == 0x02 && Node[1] == 0x03 && Length >= 8 && (Length - 8) % 4 != 0) {
+      return false;
+    }
+    if (Node[0] == 0x7F && Node[1] == 0x01 && Length != 4) {
+      return false;
+    }
+    if (Node[0] == 0x04 && Node[1] == 0x01 && HardDriveTextLosesBits(Node, Length)) {
+      return false;
     }
     if (Node[0] == 0x04 && Node[1] == 0x04 && FilePathSplits(Node, Length)) {
       return false;
