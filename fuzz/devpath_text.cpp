@@ -46,10 +46,46 @@ std::u16string PathText(const Bytes &Path, BOOLEAN DisplayOnly, BOOLEAN AllowSho
   return Result;
 }
 
+// Whether a file path's characters, written bare, split differently: a "/" or "," separates
+// nodes, and a run of keyword characters right before a "(" makes a keyword node of it.
+bool FilePathSplits(const UINT8 *Node, size_t Length) {
+  std::u16string Path;
+  for (size_t Offset = 4; Offset + 2 <= Length && (Node[Offset] | Node[Offset + 1]) != 0;
+       Offset += 2) {
+    Path.push_back(static_cast<char16_t>(Node[Offset] | Node[Offset + 1] << 8));
+  }
+  const auto IsKeyword = [](char16_t C) {
+    return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || (C >= u'0' && C <= u'9') ||
+           C == u'-';
+  };
+  const size_t Run = std::find_if_not(Path.begin(), Path.end(), IsKeyword) - Path.begin();
+  return Path.find_first_of(u"/,") != std::u16string::npos ||
+         (Run != 0 && Run < Path.size() && Path[Run] == u'(');
+}
+
+// Whether a hard drive node's text leaves out some of its bits: the text shows the signature type
+// alone, so the format (which the MBR and GPT words set, and a number leaves 0) and any signature
+// byte the type does not show are lost; the partition number prints signed, so one above 2^31 - 1
+// reads back as 0.
+bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
+  if (Length != 42) {
+    return false;
+  }
+  const UINT8 Format = Node[40], SignatureType = Node[41];
+  const size_t Shown = SignatureType == 1 ? 4 : SignatureType == 2 ? 16 : 0;
+  const bool Hidden =
+      std::any_of(Node + 24 + Shown, Node + 40, [](UINT8 Byte) { return Byte != 0; });
+  return Hidden || Format != (SignatureType == 1 || SignatureType == 2 ? SignatureType : 0) ||
+         (Node[7] & 0x80) != 0;
+}
+
 // Forms that are known not to carry their node: an ACPI node of another manufacturer is written
 // with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
-// are written as they are, so a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
-// changes how the text splits; so do the narrow texts of the messaging nodes.
+// are written as they are, and so are the narrow texts of the messaging nodes and the
+// description of a BBS node: a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
+// changes how the text splits; so does a file path's "/", "," or a keyword and "(" at its start.
+// An ACPI address node shows whole entries only, so a partial last one is not written. A hard
+// drive node may lose bits as above.
 bool ReadsBack(const Bytes &Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
@@ -95,6 +131,24 @@ bool ReadsBack(const Bytes &Path) {
     for (size_t Serial = 10; Node[0] == 0x03 && Node[1] == 0x10 && Serial + 2 <= Length;
          Serial += 2) {
       if (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')')) {
+        return false;
+      }
+    }
+    if (Node[0] == 0x02 && Node[1] == 0x03 && Length >= 8 && (Length - 8) % 4 != 0) {
+      return false;
+    }
+    if (Node[0] == 0x7F && Node[1] == 0x01 && Length != 4) {
+      return false;
+    }
+    if (Node[0] == 0x04 && Node[1] == 0x01 && HardDriveTextLosesBits(Node, Length)) {
+      return false;
+    }
+    if (Node[0] == 0x04 && Node[1] == 0x04 && FilePathSplits(Node, Length)) {
+      return false;
+    }
+    if (Node[0] == 0x05 && Node[1] == 0x01 && Length > 8) {
+      const std::string Description(Node + 8, Node + Length);
+      if (Description.find_first_of("(),") != std::string::npos) {
         return false;
       }
     }
