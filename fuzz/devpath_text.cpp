@@ -16,8 +16,8 @@ namespace {
 
 using sim::Bytes;
 
-// The path a text builds, up to its first end node: a "Path(0x7F,0xFF)" inside the text builds an
-// end node there, and the bytes after it are no longer part of the path.
+// The path a text builds: its nodes, then the one end node, which closes the block. A node text
+// that would build the end of the whole path inside the text is refused.
 std::optional<Bytes> ParsePath(const std::u16string &Text) {
   DevicePathNode *Path = nullptr;
   UINTN Size = 0;
@@ -25,12 +25,15 @@ std::optional<Bytes> ParsePath(const std::u16string &Text) {
     return std::nullopt;
   }
   const auto *Start = reinterpret_cast<const UINT8 *>(Path);
-  const UINT8 *Node = Start;
-  while (Node[0] != 0x7F || Node[1] != 0xFF) {
-    Node += Node[2] | Node[3] << 8;
-  }
-  Bytes Data(Start, Node + (Node[2] | Node[3] << 8));
+  Bytes Data(Start, Start + Size);
   BootServicesPtr->FreePool(Path);
+  for (size_t Offset = 0; Offset + 4 <= Data.size();) {
+    const bool End = Data[Offset] == 0x7F && Data[Offset + 1] == 0xFF;
+    if (End != (Offset + 4 == Data.size())) {
+      std::abort();
+    }
+    Offset += Data[Offset + 2] | Data[Offset + 3] << 8;
+  }
   return Data;
 }
 
@@ -93,10 +96,6 @@ bool ReadsBack(const Bytes &Path) {
     if (Node[0] == 0x7F && Node[1] == 0xFF) {
       break;
     }
-    if (Node[0] == 0x02 && Node[1] == 0x01 && Length >= 12 &&
-        (Node[4] != 0xD0 || Node[5] != 0x41)) {
-      return false;
-    }
     if (Node[0] == 0x02 && Node[1] == 0x02 && Length > 16) {
       const std::string Strings(Node + 16, Node + Length);
       if (Strings.find_first_of("(),/") != std::string::npos ||
@@ -135,9 +134,6 @@ bool ReadsBack(const Bytes &Path) {
       }
     }
     if (Node[0] == 0x02 && Node[1] == 0x03 && Length >= 8 && (Length - 8) % 4 != 0) {
-      return false;
-    }
-    if (Node[0] == 0x7F && Node[1] == 0x01 && Length != 4) {
       return false;
     }
     if (Node[0] == 0x04 && Node[1] == 0x01 && HardDriveTextLosesBits(Node, Length)) {

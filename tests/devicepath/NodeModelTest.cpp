@@ -99,6 +99,13 @@ TEST_F(NodeModel, EndInstanceConverterWritesACommaWhateverTheFlags) {
   }
 }
 
+TEST_F(NodeModel, AnEndOfInstanceNodeWithDataIsWrittenWhole) {
+  // A bare "," would drop the bytes; the generic form reads back into them.
+  const Bytes Node = HexBytes("7F 01 06 00 AA BB");
+  EXPECT_EQ(ConverterText(EndInstanceNodeToText, Node), "Path(0x7F,0x1,AABB)");
+  EXPECT_EQ(ParseKeyword("Path", "0x7F,0x1,AABB"), Node);
+}
+
 TEST_F(NodeModel, EndInstanceConverterAppendsToTheTextBeforeIt) {
   PoolText Text = {};
   AppendFormatted(&Text, u"Pci(0x0,0x0)");
