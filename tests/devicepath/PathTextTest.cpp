@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "7F FF 04 00",
                  "AcpiEx(PNP0A03,@@@0000,0x0,(a),b,(c))", "nested parentheses in arguments"},
         PathCase{"Msg(0xB,001122)/Path(0x7F,0x2)", "03 0B 07 00 00 11 22  7F 02 04 00  7F FF 04 00",
-                 nullptr, "kinds without a converter in the generic form"}));
+                 nullptr, "kinds without a converter in the generic form"},
+        PathCase{"Pci(0x0,0x0)/Path(0x7F,0x1,0A0B)/Pci(0x1,0x0)",
+                 "01 01 06 00 00 00  7F 01 06 00 0A 0B  01 01 06 00 00 01  7F FF 04 00", nullptr,
+                 "an end of instance with data is a node like any other, joined by /"}));
 
 TEST_F(WholePaths, RefuseANodeTextThatBuildsTheEndOfTheWholePath) {
   // Built, it would end the path where the text goes on; the end of an instance is a node.
