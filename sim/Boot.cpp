@@ -23,6 +23,13 @@ HobList DefaultHobs(ReuseHob Reuse) {
   return Hobs;
 }
 
+// Where the producer's blob lies. A blob of no bytes is still published at an address: only no
+// blob at all leaves ResultsData null (an empty vector may have none).
+VOID *BlobAddress(Bytes &Blob) {
+  static UINT8 NoBytes = 0;
+  return Blob.empty() ? &NoBytes : Blob.data();
+}
+
 void Install(Firmware &Fw, const EFI_GUID &Guid, const char *Name) {
   // The interfaces of the two awaited protocols are never read; any address will do.
   static UINT64 Placeholder = 0;
@@ -101,7 +108,7 @@ void BootControl::InstallConfigChange() {
 
 void BootControl::PublishResults(const Bytes &Data) {
   Blob = Data;
-  Producer.ResultsData = Blob.data();
+  Producer.ResultsData = BlobAddress(Blob);
   Producer.ResultsSize = Blob.size();
 }
 
@@ -122,7 +129,7 @@ BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const Entry
   Producer Results;
   if (Options.Results) {
     Results.Blob = *Options.Results;
-    Results.Interface.ResultsData = Results.Blob.data();
+    Results.Interface.ResultsData = BlobAddress(Results.Blob);
     Results.Interface.ResultsSize = Results.Blob.size();
   }
   if (Options.ResultsProducer) {

@@ -27,7 +27,8 @@ struct PlannedFault {
 class BootControl;
 
 struct BootOptions {
-  // The blob the results producer publishes; none: ResultsData stays null.
+  // The blob the results producer publishes; none: ResultsData stays null. An empty blob is
+  // published at a non-null address with ResultsSize 0.
   std::optional<Bytes> Results;
   // Whether ResultsProtocol is installed (before the driver loads) at all.
   bool ResultsProducer = true;
