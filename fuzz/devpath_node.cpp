@@ -5,7 +5,8 @@
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
-#include "sim/Firmware.h"
+#include "fuzz/BarePool.h"
+#include "sim/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     Length = std::min<UINT16>(Data[3] | Data[4] << 8, Length);
   }
 
-  sim::Firmware Firmware;
-  Firmware.AttachGlobals();
+  // Aborts at the end of the input if a block is still live.
+  const fuzz_support::BarePool Pool;
   auto Block = std::make_unique<UINT8[]>(NodeSize);
   auto *Node = reinterpret_cast<DevicePathNode *>(Block.get());
   for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
@@ -57,8 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   NodeToText(&Text, Node, DisplayOnly, AllowShortcuts);
   FreeText(Text);
 
-  if (Firmware.Pool().LiveBlockCount() != 0 || !Firmware.Pool().Violations().empty()) {
-    std::abort();
-  }
   return 0;
 }

@@ -4,7 +4,8 @@
 // field. Nothing may leak.
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
-#include "sim/Firmware.h"
+#include "fuzz/BarePool.h"
+#include "sim/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,8 +77,8 @@ bool ReadsBack(const Bytes &Path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
-  sim::Firmware Firmware;
-  Firmware.AttachGlobals();
+  // Aborts at the end of the input if a block is still live.
+  const fuzz_support::BarePool Pool;
   {
     const std::u16string Text =
         sim::WideFromUtf8(std::string_view(reinterpret_cast<const char *>(Data), Size));
@@ -96,9 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
         }
       }
     }
-  }
-  if (Firmware.Pool().LiveBlockCount() != 0 || !Firmware.Pool().Violations().empty()) {
-    std::abort();
   }
   return 0;
 }
