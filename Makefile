@@ -50,6 +50,12 @@ test-asan: host-asan
 image-check: image image-second
 	@bash scripts/check-image.sh build/efi/ResultsCacheDxe.efi build/efi-second/ResultsCacheDxe.efi
 
+# Every fuzz target of the sanitizer build at once, each for SECONDS seconds, with a table of
+# the results; fails on a crash. Scratch corpora and reproducers go to build/fuzz/<target>/.
+SECONDS ?= 60
+fuzz: host-asan
+	@python3 scripts/fuzz.py $(SECONDS) build/host-asan/bin fuzz/corpus build/fuzz
+
 bench: host
 	./build/host/bin/benchmarks --benchmark_min_time=0.2
 

@@ -122,8 +122,13 @@ EFI_STATUS ReadSavedResults(VOID **Data, UINTN *DataSize) {
     return EFI_OUT_OF_RESOURCES;
   }
   *Data = Block;
-  return RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid, &Attributes,
-                                         DataSize, Block);
+  Status = RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid, &Attributes,
+                                           DataSize, Block);
+  // The same for a read that gives no bytes (after a size query that failed for another reason).
+  if (!EFI_ERROR(Status) && *DataSize == 0) {
+    return EFI_NOT_FOUND;
+  }
+  return Status;
 }
 
 // Gives the saved results to the producer's interface, then asks for the variable to be locked.

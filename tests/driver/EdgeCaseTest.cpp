@@ -178,6 +178,18 @@ TEST(SavedResults, AVariableOfNoBytesIsNoSavedCopy) {
   EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
 }
 
+TEST(SavedResults, AReadOfNoBytesAfterAFailedSizeQueryIsNoSavedCopyEither) {
+  sim::VariableStore Store = StoreWithCurrentResults();
+  Store.Put({ResultsVariableName, ResultsVariableGuid, CacheVariableAttributes, {}});
+  BootOptions Options = Producing(Fresh);
+  Options.Faults = {{"GetVariable", 2, EFI_DEVICE_ERROR}}; // the size query
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_EQ(CountCalls(Report, "GetVariable"), 3u) << "the read into the one-byte block ran";
+  EXPECT_FALSE(Report.HandedBack) << "the producer keeps its own results";
+  EXPECT_FALSE(Report.LockRequested);
+  EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
+}
+
 TEST(SavedResults, HandedBackDataLiveInTheReadBuffer) {
   auto Store = StoreWithCurrentResults();
   const BootReport Report = BootHostDriver(Store, Producing(Fresh));
