@@ -34,16 +34,19 @@ endif()
 add_library(firmware STATIC ${FIRMWARE_SOURCES})
 target_include_directories(firmware PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(firmware PRIVATE ${FIRMWARE_FLAGS} ${WARNING_FLAGS})
+# The host's tools show node field names and keyword arguments; the image leaves them out.
+target_compile_definitions(firmware PUBLIC DEVICEPATH_FIELD_NAMES=1)
 
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
+find_package(utf8cpp CONFIG REQUIRED)
 
 # The firmware simulation that tests and tools run the driver against.
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/*.cpp)
 add_library(sim STATIC ${SIM_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-target_link_libraries(sim PUBLIC firmware nlohmann_json::nlohmann_json)
+target_link_libraries(sim PUBLIC firmware nlohmann_json::nlohmann_json utf8cpp)
 target_compile_options(sim PRIVATE ${WARNING_FLAGS})
 
 enable_testing()

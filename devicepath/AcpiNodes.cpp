@@ -8,6 +8,7 @@
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
+#include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
@@ -122,6 +123,57 @@ UINT8 *PutNarrowString(UINT8 *To, const CHAR16 *From, UINTN Count) {
 
 } // namespace
 
+// ---- Descriptions ------------------------------------------------------------------------------
+// The ACPI kinds keep their own code (EISA ID texts, shortcut words, strings, a growing list);
+// their descriptions say where each field lies and which argument gives it.
+
+namespace {
+
+constexpr NodeField AcpiFields[] = {
+    NODE_FIELD(AcpiHidNode, HID, EisaId, Custom, 0, 0),
+    NODE_FIELD(AcpiHidNode, UID, Unsigned, Number, 0, 0),
+};
+constexpr NodeField AcpiShortcutFields[] = {
+    NODE_FIELD(AcpiHidNode, HID, EisaId, Derived, 0, 0),
+    NODE_FIELD(AcpiHidNode, UID, Unsigned, Number, 0, 0),
+};
+constexpr NodeField AcpiExFields[] = {
+    NODE_FIELD(AcpiExtendedNode, HID, EisaId, Custom, 0, 0),
+    NODE_FIELD(AcpiExtendedNode, UID, Unsigned, Custom, 0, 0),
+    NODE_FIELD(AcpiExtendedNode, CID, EisaId, Custom, 0, 0),
+    NODE_TAIL("HIDSTR", sizeof(AcpiExtendedNode), 0, NarrowText, Custom, 0),
+    NODE_TAIL("UIDSTR", 0, 0, NarrowText, Custom, FieldFollows),
+    NODE_TAIL("CIDSTR", 0, 0, NarrowText, Custom, FieldFollows),
+};
+constexpr NodeField AcpiAdrFields[] = {
+    NODE_FIELD(AcpiAdrNode, ADR, Unsigned, Custom, 0, 0),
+    NODE_TAIL("ADR", sizeof(AcpiAdrNode), AdrEntrySize, ListRest, Custom, 0),
+};
+
+} // namespace
+
+constexpr NodeDescription AcpiDescription = DescribeNode(
+    u"Acpi", AcpiType, AcpiSubType, sizeof(AcpiHidNode), KindExactLength, AcpiFields, nullptr);
+// The six shortcut keywords fix the HID; their one argument is the UID.
+constexpr NodeDescription AcpiShortcutDescription =
+    DescribeNode(u"Acpi", AcpiType, AcpiSubType, sizeof(AcpiHidNode), KindExactLength,
+                 AcpiShortcutFields, nullptr);
+// The least node has three empty strings.
+constexpr NodeDescription AcpiExDescription =
+    DescribeNode(u"AcpiEx", AcpiType, AcpiExtendedSubType, sizeof(AcpiExtendedNode) + 3, 0,
+                 AcpiExFields, nullptr, "HID,CID,UID,HIDSTR,CIDSTR,UIDSTR");
+constexpr NodeDescription AcpiExpDescription =
+    DescribeNode(u"AcpiExp", AcpiType, AcpiExtendedSubType, sizeof(AcpiExtendedNode) + 3, 0,
+                 AcpiExFields, nullptr, "HID,CID,UIDSTR");
+constexpr NodeDescription AcpiAdrDescription = DescribeNode(
+    u"AcpiAdr", AcpiType, AcpiAdrSubType, sizeof(AcpiAdrNode), 0, AcpiAdrFields, nullptr, "ADR...");
+
+CHECK_NODE_DESCRIPTION(AcpiDescription, AcpiHidNode);
+CHECK_NODE_DESCRIPTION(AcpiShortcutDescription, AcpiHidNode);
+CHECK_NODE_DESCRIPTION(AcpiExDescription, AcpiExtendedNode);
+CHECK_NODE_DESCRIPTION(AcpiExpDescription, AcpiExtendedNode);
+CHECK_NODE_DESCRIPTION(AcpiAdrDescription, AcpiAdrNode);
+
 UINT32 PackEisaIdText(const CHAR16 *Text) {
   if (WideLength(Text, 3) < 3) {
     return 0;
@@ -153,7 +205,11 @@ DevicePathNode *ParseAcpiNode(CHAR16 *Arguments) {
   if (Node == nullptr) {
     return nullptr;
   }
-  Node->HID = PackEisaIdText(Parameter[0]);
+  // A HID the converter printed as a number, "Acpi(0x0000FFFF,0x0)", reads back as that number;
+  // every ID text keeps its packing.
+  const CHAR16 *Hid = Parameter[0];
+  const bool HidIsNumber = Hid[0] == u'0' && (Hid[1] == u'x' || Hid[1] == u'X');
+  Node->HID = HidIsNumber ? static_cast<UINT32>(TextToNumber(Hid)) : PackEisaIdText(Hid);
   Node->UID = static_cast<UINT32>(TextToNumber(Parameter[1]));
   return &Node->Header;
 }
@@ -254,7 +310,7 @@ DevicePathNode *ParseAcpiAdrNode(CHAR16 *Arguments) {
 // ---- Converters --------------------------------------------------------------------------------
 
 VOID AcpiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *Acpi = NodeLayoutOrGeneric<AcpiHidNode>(Text, Node);
+  const auto *Acpi = FixedNodeOrGeneric<AcpiHidNode>(Text, Node);
   if (Acpi == nullptr) {
     return;
   }

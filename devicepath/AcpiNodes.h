@@ -2,7 +2,13 @@
 // ("AcpiEx", "AcpiExp") and the ACPI address node; and the compressed EISA ID they carry.
 #pragma once
 
-#include "devicepath/NodeModel.h"
+#include "devicepath/NodeDescription.h"
+
+extern const NodeDescription AcpiDescription;
+extern const NodeDescription AcpiShortcutDescription;
+extern const NodeDescription AcpiExDescription;
+extern const NodeDescription AcpiExpDescription;
+extern const NodeDescription AcpiAdrDescription;
 
 // "PNP0A03" to 0x0A0341D0: three letters of five bits each, then four hex digits of product
 // number. A text shorter than three characters packs to 0.

@@ -3,7 +3,17 @@
 // (NodeModel.h).
 #pragma once
 
-#include "devicepath/NodeModel.h"
+#include "devicepath/NodeDescription.h"
+
+// What the generic keywords read: "Path" its type, every one its subtype and the data bytes.
+extern const NodeDescription PathDescription;
+extern const NodeDescription HardwarePathDescription;
+extern const NodeDescription AcpiPathDescription;
+extern const NodeDescription MsgDescription;
+extern const NodeDescription MediaPathDescription;
+extern const NodeDescription BbsPathDescription;
+// The end of one instance: its header alone.
+extern const NodeDescription EndInstanceDescription;
 
 // Arguments: subtype (decimal, or hex after 0x), then the data bytes as hex digit pairs.
 [[nodiscard]] DevicePathNode *ParseGenericNode(UINT8 Type, CHAR16 *Arguments);

@@ -1,11 +1,13 @@
-// Hardware nodes both ways. All five are of fixed length; numbers are read as decimal unless
-// written with 0x, except the BMC base address, which is always hexadecimal.
+// Hardware nodes both ways. All five are a fixed layout of numbers with one format, so each is a
+// description served by the described parser and converter. Numbers are read as decimal unless
+// written with 0x, except the BMC base address, which is always hexadecimal. A node of another
+// Length than its kind's prints in the generic form, so that no byte goes unshown.
 //
 //   Pci(0x1F,0x7)                     01 01 06 00 07 1F (device first in text, second in the node)
 //   MemoryMapped(0xB,0xA000,0xAFFF)   01 03 18 00 0B000000 00A0000000000000 FFAF000000000000
 #include "devicepath/HardwareNodes.h"
 
-#include "devicepath/Scanners.h"
+#include "devicepath/NodeDescription.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -56,111 +58,87 @@ static_assert(sizeof(ControllerNode) == 8 &&
 static_assert(sizeof(BmcNode) == 13 && __builtin_offsetof(BmcNode, InterfaceType) == 4 &&
               __builtin_offsetof(BmcNode, BaseAddress) == 5);
 
-[[nodiscard]] UINT64 TextToUint64(const CHAR16 *Text) {
-  UINT64 Value;
-  TextToNumber64(Text, &Value);
-  return Value;
-}
+} // namespace
+
+// ---- Descriptions ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr NodeField PciFields[] = {
+    NODE_FIELD(PciNode, Device, Unsigned, Number, FieldPrinted, 0),
+    NODE_FIELD(PciNode, Function, Unsigned, Number, FieldPrinted, 0),
+};
+constexpr NodeField PcCardFields[] = {
+    NODE_FIELD(PcCardNode, FunctionNumber, Unsigned, Number, FieldPrinted, 0),
+};
+constexpr NodeField MemoryMappedFields[] = {
+    NODE_FIELD(MemoryMappedNode, MemoryType, Unsigned, Number, FieldPrinted, 0),
+    NODE_FIELD(MemoryMappedNode, StartAddress, Unsigned, Number64, FieldPrinted, 0),
+    NODE_FIELD(MemoryMappedNode, EndAddress, Unsigned, Number64, FieldPrinted, 0),
+};
+constexpr NodeField ControllerFields[] = {
+    NODE_FIELD(ControllerNode, ControllerNumber, Unsigned, Number, FieldPrinted, 0),
+};
+// The base address is always hexadecimal, with or without 0x.
+constexpr NodeField BmcFields[] = {
+    NODE_FIELD(BmcNode, InterfaceType, Unsigned, Number, FieldPrinted, 0),
+    NODE_FIELD(BmcNode, BaseAddress, Unsigned, Hex, FieldPrinted, 0),
+};
 
 } // namespace
 
-// ---- Parsers -----------------------------------------------------------------------------------
+constexpr NodeDescription PciDescription =
+    DescribeNode(u"Pci", HardwareType, PciSubType, sizeof(PciNode), KindExactLength, PciFields,
+                 u"Pci(0x%lx,0x%lx)");
+constexpr NodeDescription PcCardDescription =
+    DescribeNode(u"PcCard", HardwareType, PcCardSubType, sizeof(PcCardNode), KindExactLength,
+                 PcCardFields, u"PcCard(0x%lx)");
+constexpr NodeDescription MemoryMappedDescription =
+    DescribeNode(u"MemoryMapped", HardwareType, MemoryMappedSubType, sizeof(MemoryMappedNode),
+                 KindExactLength, MemoryMappedFields, u"MemoryMapped(0x%lx,0x%lx,0x%lx)");
+constexpr NodeDescription CtrlDescription =
+    DescribeNode(u"Ctrl", HardwareType, ControllerSubType, sizeof(ControllerNode), KindExactLength,
+                 ControllerFields, u"Ctrl(0x%lx)");
+constexpr NodeDescription BmcDescription =
+    DescribeNode(u"BMC", HardwareType, BmcSubType, sizeof(BmcNode), KindExactLength, BmcFields,
+                 u"BMC(0x%lx,0x%lx)");
+
+CHECK_NODE_DESCRIPTION(PciDescription, PciNode);
+CHECK_NODE_DESCRIPTION(PcCardDescription, PcCardNode);
+CHECK_NODE_DESCRIPTION(MemoryMappedDescription, MemoryMappedNode);
+CHECK_NODE_DESCRIPTION(CtrlDescription, ControllerNode);
+CHECK_NODE_DESCRIPTION(BmcDescription, BmcNode);
+
+// ---- Parsers and converters --------------------------------------------------------------------
 
 DevicePathNode *ParsePciNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<PciNode>(HardwareType, PciSubType);
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  Node->Device = static_cast<UINT8>(TextToNumber(Parameter[0]));
-  Node->Function = static_cast<UINT8>(TextToNumber(Parameter[1]));
-  return &Node->Header;
+  return ParseDescribedNode(Arguments, PciDescription);
 }
-
 DevicePathNode *ParsePcCardNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[1];
-  TakeParameters(Arguments, Parameter, 1);
-  auto *Node = CreateLayoutNode<PcCardNode>(HardwareType, PcCardSubType);
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  Node->FunctionNumber = static_cast<UINT8>(TextToNumber(Parameter[0]));
-  return &Node->Header;
+  return ParseDescribedNode(Arguments, PcCardDescription);
 }
-
 DevicePathNode *ParseMemoryMappedNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[3];
-  TakeParameters(Arguments, Parameter, 3);
-  auto *Node = CreateLayoutNode<MemoryMappedNode>(HardwareType, MemoryMappedSubType);
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  Node->MemoryType = static_cast<UINT32>(TextToNumber(Parameter[0]));
-  Node->StartAddress = TextToUint64(Parameter[1]);
-  Node->EndAddress = TextToUint64(Parameter[2]);
-  return &Node->Header;
+  return ParseDescribedNode(Arguments, MemoryMappedDescription);
 }
-
 DevicePathNode *ParseCtrlNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[1];
-  TakeParameters(Arguments, Parameter, 1);
-  auto *Node = CreateLayoutNode<ControllerNode>(HardwareType, ControllerSubType);
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  Node->ControllerNumber = static_cast<UINT32>(TextToNumber(Parameter[0]));
-  return &Node->Header;
+  return ParseDescribedNode(Arguments, CtrlDescription);
 }
-
 DevicePathNode *ParseBmcNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<BmcNode>(HardwareType, BmcSubType);
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  Node->InterfaceType = static_cast<UINT8>(TextToNumber(Parameter[0]));
-  Node->BaseAddress = HexTextValue(Parameter[1]);
-  return &Node->Header;
+  return ParseDescribedNode(Arguments, BmcDescription);
 }
-
-// ---- Converters --------------------------------------------------------------------------------
 
 VOID PciNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *Pci = NodeLayoutOrGeneric<PciNode>(Text, Node);
-  if (Pci != nullptr) {
-    AppendFormatted(Text, u"Pci(0x%x,0x%x)", static_cast<UINT32>(Pci->Device),
-                    static_cast<UINT32>(Pci->Function));
-  }
+  DescribedNodeToText(Text, Node, PciDescription);
 }
-
 VOID PcCardNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *PcCard = NodeLayoutOrGeneric<PcCardNode>(Text, Node);
-  if (PcCard != nullptr) {
-    AppendFormatted(Text, u"PcCard(0x%x)", static_cast<UINT32>(PcCard->FunctionNumber));
-  }
+  DescribedNodeToText(Text, Node, PcCardDescription);
 }
-
 VOID MemoryMappedNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *Mapped = NodeLayoutOrGeneric<MemoryMappedNode>(Text, Node);
-  if (Mapped != nullptr) {
-    AppendFormatted(Text, u"MemoryMapped(0x%x,0x%lx,0x%lx)", Mapped->MemoryType,
-                    Mapped->StartAddress, Mapped->EndAddress);
-  }
+  DescribedNodeToText(Text, Node, MemoryMappedDescription);
 }
-
 VOID CtrlNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *Controller = NodeLayoutOrGeneric<ControllerNode>(Text, Node);
-  if (Controller != nullptr) {
-    AppendFormatted(Text, u"Ctrl(0x%x)", Controller->ControllerNumber);
-  }
+  DescribedNodeToText(Text, Node, CtrlDescription);
 }
-
 VOID BmcNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *Bmc = NodeLayoutOrGeneric<BmcNode>(Text, Node);
-  if (Bmc != nullptr) {
-    AppendFormatted(Text, u"BMC(0x%x,0x%lx)", static_cast<UINT32>(Bmc->InterfaceType),
-                    Bmc->BaseAddress);
-  }
+  DescribedNodeToText(Text, Node, BmcDescription);
 }

@@ -2,7 +2,13 @@
 // hardware node lives with the other vendor-defined nodes.
 #pragma once
 
-#include "devicepath/NodeModel.h"
+#include "devicepath/NodeDescription.h"
+
+extern const NodeDescription PciDescription;
+extern const NodeDescription PcCardDescription;
+extern const NodeDescription MemoryMappedDescription;
+extern const NodeDescription CtrlDescription;
+extern const NodeDescription BmcDescription;
 
 [[nodiscard]] DevicePathNode *ParsePciNode(CHAR16 *Arguments);
 [[nodiscard]] DevicePathNode *ParsePcCardNode(CHAR16 *Arguments);

@@ -62,6 +62,12 @@ inline VOID StoreUint32(UINT8 *To, UINT32 Value) {
   __builtin_memcpy(To, &Value, sizeof(Value));
 }
 
+// Count characters narrowed to their low 8 bits; no terminator is written.
+VOID StoreNarrowText(UINT8 *To, const CHAR16 *From, UINTN Count);
+
+// Count bytes as two upper-case hex digits each, in order, with nothing between them.
+VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count);
+
 // Bytes after the header as far as the node's Length reaches; none when Length is below 4.
 [[nodiscard]] UINTN NodeDataSize(const DevicePathNode *Node);
 [[nodiscard]] const UINT8 *NodeBytes(const DevicePathNode *Node);
@@ -82,6 +88,17 @@ template <typename Layout>
     return nullptr;
   }
   return reinterpret_cast<const Layout *>(Node);
+}
+
+// For a kind whose text shows less of a shorter node: false (with the generic form written) when
+// the node holds fewer than the Needed bytes that its converter reads whatever the Length.
+[[nodiscard]] inline bool NodeHoldsOrGeneric(PoolText *Text, const DevicePathNode *Node,
+                                             UINTN Needed) {
+  if (Node->Length < Needed) {
+    GenericNodeToText(Text, Node);
+    return false;
+  }
+  return true;
 }
 
 // Finds Count NUL-terminated narrow strings one after another from Offset; false (with the

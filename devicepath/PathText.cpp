@@ -57,6 +57,22 @@ namespace {
 
 } // namespace
 
+EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
+  for (UINTN Offset = 0;;) {
+    *Position = Offset;
+    const DevicePathNode *Node = nullptr;
+    const EFI_STATUS Status = NodeAt(static_cast<const UINT8 *>(Path), Size, Offset, &Node);
+    if (EFI_ERROR(Status)) {
+      return Status;
+    }
+    Offset += Node->Length;
+    if (IsEndOfPath(Node)) {
+      *Position = Offset;
+      return EFI_SUCCESS;
+    }
+  }
+}
+
 EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts,
                       PoolText *Text, UINTN *Position) {
   // The text exists, terminated, even for a path of the end node alone.
@@ -183,7 +199,17 @@ struct NodeSpan {
     }
     *Node = Parser(Text + Span.Open + 1);
   }
-  return *Node == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+  if (*Node == nullptr) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  // The end of a whole path has no text: one built from a node text ("Path(0x7F,0xFF)") would
+  // end the path where the text goes on.
+  if (IsEndOfPath(*Node)) {
+    FreeBlock(*Node);
+    *Node = nullptr;
+    return EFI_INVALID_PARAMETER;
+  }
+  return EFI_SUCCESS;
 }
 
 // The node at Start, appended to the path; *Next receives where the text goes on.

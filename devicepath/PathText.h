@@ -28,11 +28,17 @@ VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
 [[nodiscard]] EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly,
                                     BOOLEAN AllowShortcuts, PoolText *Text, UINTN *Position);
 
+// Walks the path at the start of the Size bytes without converting it: *Position receives the
+// path's size, end node included, on success, or the offset of the fault with the statuses of
+// PathToText (EFI_BAD_BUFFER_SIZE, EFI_BUFFER_TOO_SMALL, EFI_NOT_FOUND).
+[[nodiscard]] EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position);
+
 // Builds the path a text describes, end node included, as one new pool block for the caller to
 // free. An empty text gives the end node alone. On success *Position is the path's size, end
 // node included; on failure *Path is null and *Position is the index of the character at fault:
 //   EFI_NOT_FOUND          an unknown keyword (at its first character)
-//   EFI_INVALID_PARAMETER  an empty node, a "(" without its ")", text after the ")", a text
+//   EFI_INVALID_PARAMETER  an empty node, a "(" without its ")", text after the ")", a node text
+//                          that builds the end of a whole path (at its first character), a text
 //                          above the length limit
 //   EFI_OUT_OF_RESOURCES   a node that could not be created (too long, or the pool is empty)
 [[nodiscard]] EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position);

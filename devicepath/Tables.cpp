@@ -1,11 +1,14 @@
 // The dispatch tables. Rows stand in their documented order; a family not yet built leaves its
-// rows out, and a comment marks the place where they go. The checks below the tables hold the
-// row counts of the families present, and the rules every later row must keep.
+// rows out, and a comment on a line of its own marks the place of each. The checks below the
+// tables hold the row counts of the families present, and the rules every later row must keep.
 #include "devicepath/Tables.h"
 
 #include "devicepath/AcpiNodes.h"
 #include "devicepath/GenericNodes.h"
 #include "devicepath/HardwareNodes.h"
+#include "devicepath/NetworkNodes.h"
+#include "devicepath/StorageNodes.h"
+#include "devicepath/WirelessNodes.h"
 
 extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Path", ParsePathNode},
@@ -13,7 +16,7 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Pci", ParsePciNode},
     {u"PcCard", ParsePcCardNode},
     {u"MemoryMapped", ParseMemoryMappedNode},
-    // "VenHw" (vendor-defined nodes) goes here.
+    // "VenHw" (vendor)
     {u"Ctrl", ParseCtrlNode},
     {u"BMC", ParseBmcNode},
     {u"AcpiPath", ParseAcpiPathNode},
@@ -28,16 +31,72 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"AcpiExp", ParseAcpiExpNode},
     {u"AcpiAdr", ParseAcpiAdrNode},
     {u"Msg", ParseMsgNode},
-    // The messaging families go here, in this order: "Ata" to "I1394" (storage), "USB" (USB),
-    // "I2O" (storage), "Infiniband" (network), "VenMsg" to "SAS" (vendor-defined), "SasEx" to
-    // "eMMC" (storage), "DebugPort" (vendor-defined), "MAC" to "IPv6" (network), "Uart" to
-    // "UsbWwid" (USB and UART), "Unit" (storage), "iSCSI" and "Vlan" (network), "Dns" to
-    // "BluetoothLE" (wireless and naming).
+    {u"Ata", ParseAtaNode},
+    {u"Scsi", ParseScsiNode},
+    {u"Fibre", ParseFibreNode},
+    {u"FibreEx", ParseFibreExNode},
+    {u"I1394", ParseI1394Node},
+    // "USB" (USB and UART)
+    {u"I2O", ParseI2oNode},
+    {u"Infiniband", ParseInfinibandNode},
+    // "VenMsg" (vendor)
+    // "VenPcAnsi" (vendor)
+    // "VenVt100" (vendor)
+    // "VenVt100Plus" (vendor)
+    // "VenUtf8" (vendor)
+    // "UartFlowCtrl" (vendor)
+    // "SAS" (vendor)
+    {u"SasEx", ParseSasExNode},
+    {u"NVMe", ParseNvmeNode},
+    {u"UFS", ParseUfsNode},
+    {u"SD", ParseSdNode},
+    {u"eMMC", ParseEmmcNode},
+    // "DebugPort" (vendor)
+    {u"MAC", ParseMacNode},
+    {u"IPv4", ParseIpv4Node},
+    {u"IPv6", ParseIpv6Node},
+    // "Uart" (USB and UART)
+    // "UsbClass" (USB and UART)
+    // "UsbAudio" (USB and UART)
+    // "UsbCDCControl" (USB and UART)
+    // "UsbHID" (USB and UART)
+    // "UsbImage" (USB and UART)
+    // "UsbPrinter" (USB and UART)
+    // "UsbMassStorage" (USB and UART)
+    // "UsbHub" (USB and UART)
+    // "UsbCDCData" (USB and UART)
+    // "UsbSmartCard" (USB and UART)
+    // "UsbVideo" (USB and UART)
+    // "UsbDiagnostic" (USB and UART)
+    // "UsbWireless" (USB and UART)
+    // "UsbDeviceFirmwareUpdate" (USB and UART)
+    // "UsbIrdaBridge" (USB and UART)
+    // "UsbTestAndMeasurement" (USB and UART)
+    // "UsbWwid" (USB and UART)
+    {u"Unit", ParseUnitNode},
+    {u"iSCSI", ParseIscsiNode},
+    {u"Vlan", ParseVlanNode},
+    {u"Dns", ParseDnsNode},
+    {u"Uri", ParseUriNode},
+    {u"Bluetooth", ParseBluetoothNode},
+    {u"Wi-Fi", ParseWiFiNode},
+    {u"BluetoothLE", ParseBluetoothLeNode},
     {u"MediaPath", ParseMediaPathNode},
-    // "HD" and "CDROM" (media), "VenMedia" (vendor-defined), "Media" to "PersistentVirtualCD"
-    // (media) go here.
+    // "HD" (media and BBS)
+    // "CDROM" (media and BBS)
+    // "VenMedia" (vendor)
+    // "Media" (media and BBS)
+    // "Fv" (media and BBS)
+    // "FvFile" (media and BBS)
+    // "Offset" (media and BBS)
+    // "RamDisk" (media and BBS)
+    // "VirtualDisk" (media and BBS)
+    // "VirtualCD" (media and BBS)
+    // "PersistentVirtualDisk" (media and BBS)
+    // "PersistentVirtualCD" (media and BBS)
     {u"BbsPath", ParseBbsPathNode},
-    // "BBS" (media and BBS), then "Sata" (storage) go here, last.
+    // "BBS" (media and BBS)
+    {u"Sata", ParseSataNode},
     {nullptr, nullptr},
 };
 
@@ -45,14 +104,51 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     {HardwareType, 0x01, PciNodeToText},
     {HardwareType, 0x02, PcCardNodeToText},
     {HardwareType, 0x03, MemoryMappedNodeToText},
-    // 0x01/0x04 (vendor-defined) goes here.
+    // 0x01/0x04 "VenHw" (vendor)
     {HardwareType, 0x05, CtrlNodeToText},
     {HardwareType, 0x06, BmcNodeToText},
     {AcpiType, 0x01, AcpiNodeToText},
     {AcpiType, 0x02, AcpiExNodeToText},
     {AcpiType, 0x03, AcpiAdrNodeToText},
-    // The messaging rows go here, from 0x03/0x01 ("Ata") to 0x03/0x1E ("BluetoothLE"), then the
-    // media and BBS rows from 0x04/0x01 ("HD") to 0x05/0x01 ("BBS"), in their documented order.
+    {MessagingType, 0x01, AtaNodeToText},
+    {MessagingType, 0x02, ScsiNodeToText},
+    {MessagingType, 0x03, FibreNodeToText},
+    {MessagingType, 0x15, FibreExNodeToText},
+    {MessagingType, 0x16, SasExNodeToText},
+    {MessagingType, 0x17, NvmeNodeToText},
+    {MessagingType, 0x19, UfsNodeToText},
+    {MessagingType, 0x1A, SdNodeToText},
+    {MessagingType, 0x1D, EmmcNodeToText},
+    {MessagingType, 0x04, I1394NodeToText},
+    // 0x03/0x05 "USB" (USB and UART)
+    // 0x03/0x10 "UsbWwid" (USB and UART)
+    {MessagingType, 0x11, UnitNodeToText},
+    // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
+    {MessagingType, 0x12, SataNodeToText},
+    {MessagingType, 0x06, I2oNodeToText},
+    {MessagingType, 0x0B, MacNodeToText},
+    {MessagingType, 0x0C, Ipv4NodeToText},
+    {MessagingType, 0x0D, Ipv6NodeToText},
+    {MessagingType, 0x09, InfinibandNodeToText},
+    // 0x03/0x0E "Uart" (USB and UART)
+    // 0x03/0x0A "VenMsg" (vendor)
+    {MessagingType, 0x13, IscsiNodeToText},
+    {MessagingType, 0x14, VlanNodeToText},
+    {MessagingType, 0x1F, DnsNodeToText},
+    {MessagingType, 0x18, UriNodeToText},
+    {MessagingType, 0x1B, BluetoothNodeToText},
+    {MessagingType, 0x1C, WiFiNodeToText},
+    {MessagingType, 0x1E, BluetoothLeNodeToText},
+    // 0x04/0x01 "HD" (media and BBS)
+    // 0x04/0x02 "CDROM" (media and BBS)
+    // 0x04/0x03 "VenMedia" (vendor)
+    // 0x04/0x05 "Media" (media and BBS)
+    // 0x04/0x04 the file path text itself (media and BBS)
+    // 0x04/0x07 "Fv" (media and BBS)
+    // 0x04/0x06 "FvFile" (media and BBS)
+    // 0x04/0x08 "Offset" (media and BBS)
+    // 0x04/0x09 "RamDisk" (media and BBS)
+    // 0x05/0x01 "BBS" (media and BBS)
     {EndType, EndInstanceSubType, EndInstanceNodeToText},
     {0, 0, nullptr},
 };
@@ -60,6 +156,152 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
 extern "C" constexpr GenericTypeNameRow GenericTypeNameTable[] = {
     {HardwareType, u"HardwarePath"}, {AcpiType, u"AcpiPath"}, {MessagingType, u"Msg"},
     {MediaType, u"MediaPath"},       {BbsType, u"BbsPath"},   {0, nullptr},
+};
+
+// What each keyword reads and builds, row for row beside TextToNodeTable; and the layout of each
+// node kind, row for row beside NodeToTextTable. The driver never looks at them: they serve the
+// host's keyword list and node dump, so the image drops them.
+extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
+    {u"Path", &PathDescription},
+    {u"HardwarePath", &HardwarePathDescription},
+    {u"Pci", &PciDescription},
+    {u"PcCard", &PcCardDescription},
+    {u"MemoryMapped", &MemoryMappedDescription},
+    // "VenHw" (vendor)
+    {u"Ctrl", &CtrlDescription},
+    {u"BMC", &BmcDescription},
+    {u"AcpiPath", &AcpiPathDescription},
+    {u"Acpi", &AcpiDescription},
+    {u"PciRoot", &AcpiShortcutDescription},
+    {u"PcieRoot", &AcpiShortcutDescription},
+    {u"Floppy", &AcpiShortcutDescription},
+    {u"Keyboard", &AcpiShortcutDescription},
+    {u"Serial", &AcpiShortcutDescription},
+    {u"ParallelPort", &AcpiShortcutDescription},
+    {u"AcpiEx", &AcpiExDescription},
+    {u"AcpiExp", &AcpiExpDescription},
+    {u"AcpiAdr", &AcpiAdrDescription},
+    {u"Msg", &MsgDescription},
+    {u"Ata", &AtaDescription},
+    {u"Scsi", &ScsiDescription},
+    {u"Fibre", &FibreDescription},
+    {u"FibreEx", &FibreExDescription},
+    {u"I1394", &I1394Description},
+    // "USB" (USB and UART)
+    {u"I2O", &I2oDescription},
+    {u"Infiniband", &InfinibandDescription},
+    // "VenMsg" (vendor)
+    // "VenPcAnsi" (vendor)
+    // "VenVt100" (vendor)
+    // "VenVt100Plus" (vendor)
+    // "VenUtf8" (vendor)
+    // "UartFlowCtrl" (vendor)
+    // "SAS" (vendor)
+    {u"SasEx", &SasExDescription},
+    {u"NVMe", &NvmeDescription},
+    {u"UFS", &UfsDescription},
+    {u"SD", &SdDescription},
+    {u"eMMC", &EmmcDescription},
+    // "DebugPort" (vendor)
+    {u"MAC", &MacDescription},
+    {u"IPv4", &Ipv4Description},
+    {u"IPv6", &Ipv6Description},
+    // "Uart" (USB and UART)
+    // "UsbClass" (USB and UART)
+    // "UsbAudio" (USB and UART)
+    // "UsbCDCControl" (USB and UART)
+    // "UsbHID" (USB and UART)
+    // "UsbImage" (USB and UART)
+    // "UsbPrinter" (USB and UART)
+    // "UsbMassStorage" (USB and UART)
+    // "UsbHub" (USB and UART)
+    // "UsbCDCData" (USB and UART)
+    // "UsbSmartCard" (USB and UART)
+    // "UsbVideo" (USB and UART)
+    // "UsbDiagnostic" (USB and UART)
+    // "UsbWireless" (USB and UART)
+    // "UsbDeviceFirmwareUpdate" (USB and UART)
+    // "UsbIrdaBridge" (USB and UART)
+    // "UsbTestAndMeasurement" (USB and UART)
+    // "UsbWwid" (USB and UART)
+    {u"Unit", &UnitDescription},
+    {u"iSCSI", &IscsiDescription},
+    {u"Vlan", &VlanDescription},
+    {u"Dns", &DnsDescription},
+    {u"Uri", &UriDescription},
+    {u"Bluetooth", &BluetoothDescription},
+    {u"Wi-Fi", &WiFiDescription},
+    {u"BluetoothLE", &BluetoothLeDescription},
+    {u"MediaPath", &MediaPathDescription},
+    // "HD" (media and BBS)
+    // "CDROM" (media and BBS)
+    // "VenMedia" (vendor)
+    // "Media" (media and BBS)
+    // "Fv" (media and BBS)
+    // "FvFile" (media and BBS)
+    // "Offset" (media and BBS)
+    // "RamDisk" (media and BBS)
+    // "VirtualDisk" (media and BBS)
+    // "VirtualCD" (media and BBS)
+    // "PersistentVirtualDisk" (media and BBS)
+    // "PersistentVirtualCD" (media and BBS)
+    {u"BbsPath", &BbsPathDescription},
+    // "BBS" (media and BBS)
+    {u"Sata", &SataDescription},
+    {nullptr, nullptr},
+};
+
+extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
+    {HardwareType, 0x01, &PciDescription},
+    {HardwareType, 0x02, &PcCardDescription},
+    {HardwareType, 0x03, &MemoryMappedDescription},
+    // 0x01/0x04 "VenHw" (vendor)
+    {HardwareType, 0x05, &CtrlDescription},
+    {HardwareType, 0x06, &BmcDescription},
+    {AcpiType, 0x01, &AcpiDescription},
+    {AcpiType, 0x02, &AcpiExDescription},
+    {AcpiType, 0x03, &AcpiAdrDescription},
+    {MessagingType, 0x01, &AtaDescription},
+    {MessagingType, 0x02, &ScsiDescription},
+    {MessagingType, 0x03, &FibreDescription},
+    {MessagingType, 0x15, &FibreExDescription},
+    {MessagingType, 0x16, &SasExDescription},
+    {MessagingType, 0x17, &NvmeDescription},
+    {MessagingType, 0x19, &UfsDescription},
+    {MessagingType, 0x1A, &SdDescription},
+    {MessagingType, 0x1D, &EmmcDescription},
+    {MessagingType, 0x04, &I1394Description},
+    // 0x03/0x05 "USB" (USB and UART)
+    // 0x03/0x10 "UsbWwid" (USB and UART)
+    {MessagingType, 0x11, &UnitDescription},
+    // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
+    {MessagingType, 0x12, &SataDescription},
+    {MessagingType, 0x06, &I2oDescription},
+    {MessagingType, 0x0B, &MacDescription},
+    {MessagingType, 0x0C, &Ipv4Description},
+    {MessagingType, 0x0D, &Ipv6Description},
+    {MessagingType, 0x09, &InfinibandDescription},
+    // 0x03/0x0E "Uart" (USB and UART)
+    // 0x03/0x0A "VenMsg" (vendor)
+    {MessagingType, 0x13, &IscsiDescription},
+    {MessagingType, 0x14, &VlanDescription},
+    {MessagingType, 0x1F, &DnsDescription},
+    {MessagingType, 0x18, &UriDescription},
+    {MessagingType, 0x1B, &BluetoothDescription},
+    {MessagingType, 0x1C, &WiFiDescription},
+    {MessagingType, 0x1E, &BluetoothLeDescription},
+    // 0x04/0x01 "HD" (media and BBS)
+    // 0x04/0x02 "CDROM" (media and BBS)
+    // 0x04/0x03 "VenMedia" (vendor)
+    // 0x04/0x05 "Media" (media and BBS)
+    // 0x04/0x04 the file path text itself (media and BBS)
+    // 0x04/0x07 "Fv" (media and BBS)
+    // 0x04/0x06 "FvFile" (media and BBS)
+    // 0x04/0x08 "Offset" (media and BBS)
+    // 0x04/0x09 "RamDisk" (media and BBS)
+    // 0x05/0x01 "BBS" (media and BBS)
+    {EndType, EndInstanceSubType, &EndInstanceDescription},
+    {0, 0, nullptr},
 };
 
 namespace {
@@ -144,12 +386,45 @@ constexpr bool GenericNamesRouteToTheirParsers() {
   return true;
 }
 
+// The description tables stand row for row beside the tables they describe.
+constexpr bool KeywordDescriptionsInStep() {
+  if (CountRows(KeywordDescriptionTable) != CountRows(TextToNodeTable)) {
+    return false;
+  }
+  for (UINTN Row = 0; Row < CountRows(TextToNodeTable); ++Row) {
+    const CHAR16 *Left = TextToNodeTable[Row].Keyword,
+                 *Right = KeywordDescriptionTable[Row].Keyword;
+    for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
+    }
+    if (*Left != *Right || KeywordDescriptionTable[Row].Description == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool NodeDescriptionsInStep() {
+  if (CountRows(NodeDescriptionTable) != CountRows(NodeToTextTable)) {
+    return false;
+  }
+  for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
+    if (NodeDescriptionTable[Row].Type != NodeToTextTable[Row].Type ||
+        NodeDescriptionTable[Row].SubType != NodeToTextTable[Row].SubType ||
+        NodeDescriptionTable[Row].Description == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
-// Built so far: generic 6, hardware 5, ACPI 10 keywords; the full table has 86.
-static_assert(CountRows(TextToNodeTable) == 21);
-// Built so far: hardware 5, ACPI 3, end of instance 1; the full table has 49.
-static_assert(CountRows(NodeToTextTable) == 9);
+// Built so far: generic 6, hardware 5, ACPI 10, storage 13, network 6, wireless and naming 5
+// keywords; the full table has 86.
+static_assert(CountRows(TextToNodeTable) == 45);
+// Built so far: hardware 5, ACPI 3, storage 13, network 6, wireless and naming 5, end of instance
+// 1; the full table has 49.
+static_assert(CountRows(NodeToTextTable) == 33);
 static_assert(CountRows(GenericTypeNameTable) == 5);
 static_assert(TextToNodeTable[CountRows(TextToNodeTable)].Keyword == nullptr &&
               TextToNodeTable[CountRows(TextToNodeTable)].Parser == nullptr);
@@ -161,6 +436,7 @@ static_assert(GenericTypeNameTable[CountRows(GenericTypeNameTable)].Type == 0 &&
 static_assert(ParserRowsComplete() && KeywordsUniqueIgnoringCase());
 static_assert(ConverterRowsComplete() && NodeKindsUnique() && NoRowForEndOfPath());
 static_assert(GenericNamesRouteToTheirParsers());
+static_assert(KeywordDescriptionsInStep() && NodeDescriptionsInStep());
 
 namespace {
 
@@ -194,6 +470,24 @@ const CHAR16 *GenericTypeName(UINT8 Type) {
   for (const GenericTypeNameRow *Row = GenericTypeNameTable; Row->Name != nullptr; ++Row) {
     if (Row->Type == Type) {
       return Row->Name;
+    }
+  }
+  return nullptr;
+}
+
+const NodeDescription *FindKeywordDescription(const CHAR16 *Keyword) {
+  for (const KeywordDescriptionRow *Row = KeywordDescriptionTable; Row->Keyword != nullptr; ++Row) {
+    if (SameText(Row->Keyword, Keyword)) {
+      return Row->Description;
+    }
+  }
+  return nullptr;
+}
+
+const NodeDescription *FindNodeDescription(UINT8 Type, UINT8 SubType) {
+  for (const NodeDescriptionRow *Row = NodeDescriptionTable; Row->Description != nullptr; ++Row) {
+    if (Row->Type == Type && Row->SubType == SubType) {
+      return Row->Description;
     }
   }
   return nullptr;

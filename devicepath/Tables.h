@@ -3,7 +3,7 @@
 // with them every parser and converter they reach.
 #pragma once
 
-#include "devicepath/NodeModel.h"
+#include "devicepath/NodeDescription.h"
 
 struct TextToNodeRow {
   const CHAR16 *Keyword;
@@ -21,10 +21,25 @@ struct GenericTypeNameRow {
   const CHAR16 *Name;
 };
 
+struct KeywordDescriptionRow {
+  const CHAR16 *Keyword;
+  const NodeDescription *Description;
+};
+
+struct NodeDescriptionRow {
+  UINT8 Type;
+  UINT8 SubType;
+  const NodeDescription *Description;
+};
+
 // Each ends in a row of nulls or zeros.
 extern "C" const TextToNodeRow TextToNodeTable[];
 extern "C" const NodeToTextRow NodeToTextTable[];
 extern "C" const GenericTypeNameRow GenericTypeNameTable[];
+// Row for row beside TextToNodeTable: what each keyword reads and the node it builds.
+extern "C" const KeywordDescriptionRow KeywordDescriptionTable[];
+// Row for row beside NodeToTextTable: the layout of each node kind.
+extern "C" const NodeDescriptionRow NodeDescriptionTable[];
 
 // Exact, case-sensitive comparison of the whole keyword; null when no row has it.
 [[nodiscard]] NodeParser FindNodeParser(const CHAR16 *Keyword);
@@ -32,3 +47,6 @@ extern "C" const GenericTypeNameRow GenericTypeNameTable[];
 [[nodiscard]] NodeConverter FindNodeConverter(UINT8 Type, UINT8 SubType);
 // Null for a type without a generic keyword.
 [[nodiscard]] const CHAR16 *GenericTypeName(UINT8 Type);
+// Null when no row has the keyword (exact comparison) or the pair.
+[[nodiscard]] const NodeDescription *FindKeywordDescription(const CHAR16 *Keyword);
+[[nodiscard]] const NodeDescription *FindNodeDescription(UINT8 Type, UINT8 SubType);

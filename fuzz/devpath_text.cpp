@@ -50,7 +50,7 @@ std::u16string PathText(const Bytes &Path, BOOLEAN DisplayOnly, BOOLEAN AllowSho
 // Forms that are known not to carry their node: an ACPI node of another manufacturer is written
 // with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
 // are written as they are, so a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
-// changes how the text splits.
+// changes how the text splits; so do the narrow texts of the messaging nodes.
 bool ReadsBack(const Bytes &Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
@@ -66,6 +66,21 @@ bool ReadsBack(const Bytes &Path) {
       const std::string Strings(Node + 16, Node + Length);
       if (Strings.find_first_of("(),/") != std::string::npos ||
           std::count(Strings.begin(), Strings.end(), '\0') != 3) {
+        return false;
+      }
+    }
+    // A URI, an SSID and an iSCSI target name are written as they are up to their first NUL: a
+    // "(", ")" or "," in them changes how the text splits, and what follows that NUL is not shown
+    // unless it is the SSID's zero fill or the name's own terminator.
+    if (Node[0] == 0x03 && ((Node[1] == 0x18 && Length >= 4) || (Node[1] == 0x1C && Length == 36) ||
+                            (Node[1] == 0x13 && Length >= 19))) {
+      const std::string Narrow(Node + (Node[1] == 0x13 ? 18 : 4), Node + Length);
+      const std::string Shown = Narrow.substr(0, Narrow.find('\0'));
+      const std::string Rest = Narrow.substr(Shown.size());
+      const bool RestShown = Node[1] == 0x18   ? Rest.empty()
+                             : Node[1] == 0x1C ? Rest.find_first_not_of('\0') == std::string::npos
+                                               : Rest.size() == 1;
+      if (Shown.find_first_of("(),") != std::string::npos || !RestShown) {
         return false;
       }
     }

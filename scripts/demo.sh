@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The results cache over four boots of one platform, run from the real driver image by bootsim
-# with a variable store in a temporary folder: the first boot saves the results, the next hands
-# them back and locks the variable, a configuration change is signalled, and the boot after it
-# saves fresh results. Run by `make demo` after the host tools and the image are built.
+# with a variable store in a new temporary folder: the first boot saves the results, the next
+# hands them back and locks the variable, a configuration change is signalled, and the boot after
+# it saves fresh results. The store is kept afterwards, and its path printed, so that it can be
+# inspected or carried into further boots. Run by `make demo` after the tools and the image.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,8 +12,7 @@ image=build/efi/ResultsCacheDxe.efi
 for needed in "$bootsim" "$image"; do
   [ -f "$needed" ] || { echo "demo: $needed is missing: run \`make demo\`" >&2; exit 1; }
 done
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+folder=$(mktemp -d "${TMPDIR:-/tmp}/results-cache-demo.XXXXXX")
 store=$folder/nvram.json
 
 first=4853544901000000aabbccdd
@@ -40,3 +40,9 @@ STORY
   boot --results-hex "$fresh"
 printf 'The store file after the four boots:\n\n'
 cat "$store"
+cat <<KEPT
+
+The store is kept at $store
+Carry it into another boot with
+  $bootsim --image $image --nvram $store boot --results-hex $fresh
+KEPT

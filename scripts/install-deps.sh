@@ -7,7 +7,7 @@ packages=(
   clang lld llvm libclang-rt-14-dev
   clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev
+  nlohmann-json3-dev libcli11-dev libutfcpp-dev
 )
 
 missing=()

@@ -4,6 +4,8 @@
 #include "sim/Boot.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 
 namespace sim {
 
@@ -13,7 +15,45 @@ namespace {
 struct Producer {
   ResultsProtocol Interface{};
   Bytes Blob;
+  // Where a blob of no bytes points: a valid address, as a real producer's would be.
+  std::uint8_t NoBytes = 0;
+
+  void Publish(const Bytes &Data) {
+    Blob = Data;
+    Interface.ResultsData = Blob.empty() ? &NoBytes : Blob.data();
+    Interface.ResultsSize = Blob.size();
+  }
 };
+
+// A HOB list of the caller's bytes, an end HOB after them and then a run of 0xFF, where every
+// offset reads as HobType 0xFFFF.
+std::vector<std::uint64_t> RawHobStorage(const Bytes &Raw) {
+  constexpr std::size_t Landing = 64 * 1024;
+  Bytes List = Raw;
+  const EFI_HOB_GENERIC_HEADER End{EFI_HOB_TYPE_END_OF_HOB_LIST, sizeof(EFI_HOB_GENERIC_HEADER), 0};
+  const auto *EndBytes = reinterpret_cast<const std::uint8_t *>(&End);
+  List.insert(List.end(), EndBytes, EndBytes + sizeof(End));
+  List.resize(List.size() + Landing, 0xFF);
+  std::vector<std::uint64_t> Storage((List.size() + 7) / 8, ~std::uint64_t{0});
+  std::memcpy(Storage.data(), List.data(), List.size());
+  return Storage;
+}
+
+// Which planned faults fired: each injected call, numbered among the calls of its service.
+std::vector<FiredFault> FaultsFired(const std::vector<TraceEntry> &Trace) {
+  std::vector<FiredFault> Fired;
+  std::map<std::string, std::uint64_t> Calls;
+  for (const TraceEntry &Entry : Trace) {
+    if (Entry.Platform) {
+      continue;
+    }
+    const std::uint64_t Nth = ++Calls[Entry.Service];
+    if (Entry.Injected) {
+      Fired.push_back(FiredFault{Entry.Service, Nth, Entry.Status});
+    }
+  }
+  return Fired;
+}
 
 HobList DefaultHobs(ReuseHob Reuse) {
   HobList Hobs;
@@ -21,13 +61,6 @@ HobList DefaultHobs(ReuseHob Reuse) {
     Hobs.AddResultsReuse(Reuse == ReuseHob::On ? 1 : 0);
   }
   return Hobs;
-}
-
-// Where the producer's blob lies. A blob of no bytes is still published at an address: only no
-// blob at all leaves ResultsData null (an empty vector may have none).
-VOID *BlobAddress(Bytes &Blob) {
-  static UINT8 NoBytes = 0;
-  return Blob.empty() ? &NoBytes : Blob.data();
 }
 
 void Install(Firmware &Fw, const EFI_GUID &Guid, const char *Name) {
@@ -107,8 +140,9 @@ void BootControl::InstallConfigChange() {
 }
 
 void BootControl::PublishResults(const Bytes &Data) {
+  static std::uint8_t NoBytes = 0;
   Blob = Data;
-  Producer.ResultsData = BlobAddress(Blob);
+  Producer.ResultsData = Blob.empty() ? &NoBytes : Blob.data();
   Producer.ResultsSize = Blob.size();
 }
 
@@ -122,15 +156,17 @@ BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const Entry
   Fw.FailCallNumber(Options.FailCallNumber);
 
   HobList Hobs = Options.Hobs ? *Options.Hobs : DefaultHobs(Options.Reuse);
+  std::vector<std::uint64_t> RawHobs;
+  if (Options.RawHobList) {
+    RawHobs = RawHobStorage(*Options.RawHobList);
+  }
   if (Options.PublishHobList) {
-    Fw.AddConfigurationTable(HobListGuid, Hobs.Publish());
+    Fw.AddConfigurationTable(HobListGuid, Options.RawHobList ? RawHobs.data() : Hobs.Publish());
   }
 
   Producer Results;
   if (Options.Results) {
-    Results.Blob = *Options.Results;
-    Results.Interface.ResultsData = BlobAddress(Results.Blob);
-    Results.Interface.ResultsSize = Results.Blob.size();
+    Results.Publish(*Options.Results);
   }
   if (Options.ResultsProducer) {
     Fw.InstallProtocol(ResultsProtocolGuid, &Results.Interface, "ResultsProtocol");
@@ -165,6 +201,8 @@ BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const Entry
   }
   Report.LiveBlocks = Fw.Pool().LiveBlocks();
   Report.OpenNotifyEvents = Fw.OpenNotifyEventCount();
+  Report.AwaitedProtocols = Fw.AwaitedProtocols();
+  Report.FaultsFired = FaultsFired(Report.Trace);
   Report.FirmwareCalls = Fw.CallCount();
   return Report;
 }

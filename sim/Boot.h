@@ -28,7 +28,8 @@ class BootControl;
 
 struct BootOptions {
   // The blob the results producer publishes; none: ResultsData stays null. An empty blob is
-  // published at a non-null address with ResultsSize 0.
+  // published as it would be by a producer with no bytes to give: ResultsData points at valid
+  // memory and ResultsSize is 0.
   std::optional<Bytes> Results;
   // Whether ResultsProtocol is installed (before the driver loads) at all.
   bool ResultsProducer = true;
@@ -37,6 +38,10 @@ struct BootOptions {
   ReuseHob Reuse = ReuseHob::On;
   // A HOB list of the caller's own, used in place of the one Reuse describes.
   std::optional<HobList> Hobs;
+  // The bytes of a HOB list as given, used in place of both: an end-of-list HOB follows them,
+  // and then 64 KiB of 0xFF, so that a walk that jumps by any HobLength from inside the bytes
+  // lands on an end of list rather than outside the memory the list was given.
+  std::optional<Bytes> RawHobList;
   // Whether the HOB list is published as a configuration table at all.
   bool PublishHobList = true;
   bool LockProtocol = true;
@@ -45,6 +50,13 @@ struct BootOptions {
   std::uint64_t FailCallNumber = 0;
   // Runs after the entry and the after-load installations, for steps of the caller's own.
   std::function<void(BootControl &)> AfterLoad;
+};
+
+// A planned fault that fired: the service, which of its calls, and the status it returned.
+struct FiredFault {
+  std::string Service;
+  std::uint64_t Nth = 0;
+  EFI_STATUS Status = EFI_SUCCESS;
 };
 
 struct BootReport {
@@ -61,9 +73,11 @@ struct BootReport {
   std::vector<TraceEntry> Trace;
   // Pool misuse, events left behind by an unloaded image, calls the simulation refused.
   std::vector<std::string> Violations;
-  std::vector<PoolBlock> LiveBlocks; // pool blocks still held when the boot ended
-  std::size_t OpenNotifyEvents = 0;  // notification events still registered at the end
-  std::uint64_t FirmwareCalls = 0;   // calls made through the tables
+  std::vector<PoolBlock> LiveBlocks;      // pool blocks still held when the boot ended
+  std::size_t OpenNotifyEvents = 0;       // notification events still registered at the end
+  std::vector<EFI_GUID> AwaitedProtocols; // the protocols those events still wait for
+  std::vector<FiredFault> FaultsFired;    // in the order they fired
+  std::uint64_t FirmwareCalls = 0;        // calls made through the tables
 };
 
 // What a boot's AfterLoad step may do.

@@ -64,12 +64,16 @@ EFI_STATUS EFIAPI AllocatePoolService(EFI_MEMORY_TYPE Type, UINTN Size, VOID **B
                                                 std::to_string(Size) + " bytes")) {
     return Fw.Leave(*Fault);
   }
-  return Fw.Leave(Fw.Pool().Allocate(Type, Size, Buffer));
+  const EFI_STATUS Status = Fw.Pool().Allocate(Type, Size, Buffer);
+  if (!EFI_ERROR(Status)) {
+    Fw.NoteResult(Fw.BlockName(*Buffer));
+  }
+  return Fw.Leave(Status);
 }
 
 EFI_STATUS EFIAPI FreePoolService(VOID *Buffer) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("FreePool", Pointer(Buffer))) {
+  if (auto Fault = Fw.Enter("FreePool", Fw.BlockName(Buffer))) {
     return Fw.Leave(*Fault);
   }
   return Fw.Leave(Fw.Pool().Free(Buffer));
@@ -82,12 +86,16 @@ EFI_STATUS EFIAPI CreateEventService(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_N
           Fw.Enter("CreateEvent", "type " + Hex(Type) + ", TPL " + std::to_string(NotifyTpl))) {
     return Fw.Leave(*Fault);
   }
-  return Fw.Leave(Fw.CreateEvent(Type, NotifyTpl, Notify, Context, Event));
+  const EFI_STATUS Status = Fw.CreateEvent(Type, NotifyTpl, Notify, Context, Event);
+  if (!EFI_ERROR(Status)) {
+    Fw.NoteResult(Fw.EventName(*Event));
+  }
+  return Fw.Leave(Status);
 }
 
 EFI_STATUS EFIAPI SignalEventService(EFI_EVENT Event) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("SignalEvent", Pointer(Event))) {
+  if (auto Fault = Fw.Enter("SignalEvent", Fw.EventName(Event))) {
     return Fw.Leave(*Fault);
   }
   return Fw.Leave(Fw.SignalEvent(Event));
@@ -95,7 +103,7 @@ EFI_STATUS EFIAPI SignalEventService(EFI_EVENT Event) {
 
 EFI_STATUS EFIAPI CloseEventService(EFI_EVENT Event) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("CloseEvent", Pointer(Event))) {
+  if (auto Fault = Fw.Enter("CloseEvent", Fw.EventName(Event))) {
     return Fw.Leave(*Fault);
   }
   return Fw.Leave(Fw.CloseEvent(Event));
@@ -110,13 +118,18 @@ EFI_STATUS EFIAPI InstallProtocolInterfaceService(EFI_HANDLE *Handle, const EFI_
   if (Type != EFI_NATIVE_INTERFACE) {
     return Fw.Leave(EFI_INVALID_PARAMETER);
   }
-  return Fw.Leave(Fw.InstallProtocolInterface(Handle, Guid, Interface));
+  const EFI_STATUS Status = Fw.InstallProtocolInterface(Handle, Guid, Interface);
+  if (!EFI_ERROR(Status)) {
+    Fw.NoteResult(Fw.HandleName(*Handle));
+  }
+  return Fw.Leave(Status);
 }
 
 EFI_STATUS EFIAPI RegisterProtocolNotifyService(const EFI_GUID *Guid, EFI_EVENT Event,
                                                 VOID **Registration) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("RegisterProtocolNotify", GuidText(Guid) + ", " + Pointer(Event))) {
+  if (auto Fault =
+          Fw.Enter("RegisterProtocolNotify", GuidText(Guid) + ", " + Fw.EventName(Event))) {
     return Fw.Leave(*Fault);
   }
   return Fw.Leave(Fw.RegisterProtocolNotify(Guid, Event, Registration));
@@ -142,13 +155,17 @@ EFI_STATUS EFIAPI LocateProtocolService(const EFI_GUID *Guid, VOID *Registration
 EFI_STATUS EFIAPI GetVariableService(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes,
                                      UINTN *DataSize, VOID *Data) {
   Firmware &Fw = Firmware::Active();
-  const std::string Size = DataSize == nullptr ? "null" : std::to_string(*DataSize);
-  if (auto Fault =
-          Fw.Enter("GetVariable", NameText(Name) + ", " + GuidText(Guid) + ", DataSize " + Size)) {
+  const auto SizeText = [DataSize] {
+    return DataSize == nullptr ? std::string("null") : std::to_string(*DataSize);
+  };
+  if (auto Fault = Fw.Enter("GetVariable", NameText(Name) + ", " + GuidText(Guid) +
+                                               ", DataSize in " + SizeText())) {
     Fw.RecordRead({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{}, 0, {}, *Fault});
+    Fw.NoteResult("DataSize out " + SizeText());
     return Fw.Leave(*Fault);
   }
   const EFI_STATUS Status = Fw.GetVariable(Name, Guid, Attributes, DataSize, Data);
+  Fw.NoteResult("DataSize out " + SizeText());
   Bytes Read;
   if (!EFI_ERROR(Status) && Data != nullptr) {
     Read.assign(static_cast<const std::uint8_t *>(Data),
@@ -170,18 +187,19 @@ EFI_STATUS EFIAPI SetVariableService(const CHAR16 *Name, const EFI_GUID *Guid, U
       Shown += "...";
     }
   }
-  if (auto Fault = Fw.Enter("SetVariable", NameText(Name) + ", " + GuidText(Guid) +
-                                               ", attributes " + std::to_string(Attributes) + ", " +
-                                               std::to_string(DataSize) + " bytes " + Shown)) {
-    Fw.RecordWrite({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{}, Attributes, {}, *Fault});
-    return Fw.Leave(*Fault);
-  }
-  const EFI_STATUS Status = Fw.SetVariable(Name, Guid, Attributes, DataSize, Data);
+  // What the caller passed, recorded whether or not the write succeeds.
   Bytes Written;
   if (Data != nullptr) {
     Written.assign(static_cast<const std::uint8_t *>(Data),
                    static_cast<const std::uint8_t *>(Data) + DataSize);
   }
+  if (auto Fault = Fw.Enter("SetVariable", NameText(Name) + ", " + GuidText(Guid) +
+                                               ", attributes " + std::to_string(Attributes) + ", " +
+                                               std::to_string(DataSize) + " bytes " + Shown)) {
+    Fw.RecordWrite({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{}, Attributes, Written, *Fault});
+    return Fw.Leave(*Fault);
+  }
+  const EFI_STATUS Status = Fw.SetVariable(Name, Guid, Attributes, DataSize, Data);
   Fw.RecordWrite({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{}, Attributes, Written, Status});
   return Fw.Leave(Status);
 }
@@ -448,8 +466,13 @@ std::optional<EFI_STATUS> Firmware::Enter(const char *Service, std::string Detai
   ++Calls;
   const std::uint64_t Nth = ++ServiceCalls[Service];
   OpenCalls.push_back(Log.size());
-  Log.push_back(TraceEntry{Service, std::move(Detail), EFI_SUCCESS, false, false,
-                           static_cast<int>(OpenCalls.size()) - 1});
+  Log.push_back(TraceEntry{Service,
+                           std::move(Detail),
+                           EFI_SUCCESS,
+                           false,
+                           false,
+                           static_cast<int>(OpenCalls.size()) - 1,
+                           {}});
   std::optional<EFI_STATUS> Injected;
   if (FailNumber != 0 && Calls == FailNumber) {
     Injected = DefaultFault(Service);
@@ -463,6 +486,12 @@ std::optional<EFI_STATUS> Firmware::Enter(const char *Service, std::string Detai
     Log.back().Injected = true;
   }
   return Injected;
+}
+
+void Firmware::NoteResult(std::string Result) {
+  if (!OpenCalls.empty()) {
+    Log[OpenCalls.back()].Result = std::move(Result);
+  }
 }
 
 EFI_STATUS Firmware::Leave(EFI_STATUS Status) {
@@ -608,6 +637,7 @@ EFI_STATUS Firmware::RegisterProtocolNotify(const EFI_GUID *Guid, EFI_EVENT Even
   }
   Registrations.push_back(Firmware::Registration{*Guid, Target});
   *Registration = Target;
+  NoteResult("registration#" + std::to_string(++RegistrationsMade));
   return EFI_SUCCESS;
 }
 
@@ -699,8 +729,13 @@ void Firmware::AddConfigurationTable(const EFI_GUID &Guid, VOID *Table) {
 }
 
 void Firmware::InstallProtocol(const EFI_GUID &Guid, VOID *Interface, const std::string &Name) {
-  Log.push_back(TraceEntry{"(platform)", "installs " + Name, EFI_SUCCESS, false, true,
-                           static_cast<int>(OpenCalls.size())});
+  Log.push_back(TraceEntry{"(platform)",
+                           "installs " + Name,
+                           EFI_SUCCESS,
+                           false,
+                           true,
+                           static_cast<int>(OpenCalls.size()),
+                           {}});
   EFI_HANDLE Handle = nullptr;
   InstallProtocolInterface(&Handle, &Guid, Interface);
 }
@@ -716,9 +751,50 @@ std::size_t Firmware::OpenNotifyEventCount() const {
       }));
 }
 
+std::vector<EFI_GUID> Firmware::AwaitedProtocols() const {
+  std::vector<EFI_GUID> Awaited;
+  for (const Registration &Entry : Registrations) {
+    if (!Entry.Event->Closed && !Entry.Event->Dead) {
+      Awaited.push_back(Entry.Guid);
+    }
+  }
+  return Awaited;
+}
+
+std::string Firmware::EventName(EFI_EVENT Event) const {
+  for (std::size_t Index = 0; Index < Events.size(); ++Index) {
+    if (Events[Index].get() == Event) {
+      return "event#" + std::to_string(Index + 1);
+    }
+  }
+  return Event == nullptr ? "null" : "not an event";
+}
+
+std::string Firmware::BlockName(const VOID *Buffer) const {
+  const PoolBlock *Block = Blocks.FindBlock(Buffer);
+  if (Block != nullptr && Block->Address == Buffer) {
+    return "block#" + std::to_string(Block->Serial);
+  }
+  return Buffer == nullptr ? "null" : "not a pool block";
+}
+
+std::string Firmware::HandleName(EFI_HANDLE Handle) const {
+  for (std::size_t Index = 0; Index < Handles.size(); ++Index) {
+    if (Handles[Index].get() == Handle) {
+      return "handle#" + std::to_string(Index + 1);
+    }
+  }
+  return Handle == nullptr ? "null" : "not a handle";
+}
+
 void Firmware::UnloadImage(const std::string &ImageName) {
-  Log.push_back(TraceEntry{"(platform)", "unloads " + ImageName, EFI_SUCCESS, false, true,
-                           static_cast<int>(OpenCalls.size())});
+  Log.push_back(TraceEntry{"(platform)",
+                           "unloads " + ImageName,
+                           EFI_SUCCESS,
+                           false,
+                           true,
+                           static_cast<int>(OpenCalls.size()),
+                           {}});
   for (const auto &Event : Events) {
     if (!Event->Closed && !Event->Dead && (Event->Type & EVT_NOTIFY_SIGNAL) != 0) {
       Violation(ImageName + " was unloaded with a notification event still registered");

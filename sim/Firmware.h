@@ -32,6 +32,7 @@ struct TraceEntry {
   bool Injected = false; // the status came from a planned fault
   bool Platform = false; // an action of the platform, not a call through the tables
   int Depth = 0;         // nesting: calls made by a notification function run inside a call
+  std::string Result;    // what the call handed back besides its status, in short, or empty
 };
 
 // One GetVariable or SetVariable through the tables: for a read, the bytes returned.
@@ -128,6 +129,14 @@ public:
   void UnloadImage(const std::string &ImageName);
 
   [[nodiscard]] std::size_t OpenNotifyEventCount() const;
+  // The protocols whose arrival an open, live notification event still waits for.
+  [[nodiscard]] std::vector<EFI_GUID> AwaitedProtocols() const;
+  // Stable names for the trace: "event#2" (the second event created), "block#3" (the third
+  // allocation), "handle#1", "registration#1"; an address the firmware never handed out is named
+  // as such, without its value.
+  [[nodiscard]] std::string EventName(EFI_EVENT Event) const;
+  [[nodiscard]] std::string BlockName(const VOID *Buffer) const;
+  [[nodiscard]] std::string HandleName(EFI_HANDLE Handle) const;
   [[nodiscard]] const std::vector<TraceEntry> &Trace() const { return Log; }
   [[nodiscard]] const std::vector<std::string> &Violations() const { return Problems; }
   [[nodiscard]] const std::vector<VariableAccess> &Reads() const { return ReadLog; }
@@ -140,6 +149,8 @@ public:
   // Service bodies, called by the table functions.
   std::optional<EFI_STATUS> Enter(const char *Service, std::string Detail);
   EFI_STATUS Leave(EFI_STATUS Status);
+  // Records what the open call hands back, such as a size or a new event's name.
+  void NoteResult(std::string Result);
   EFI_TPL RaiseTpl(EFI_TPL NewTpl);
   VOID RestoreTpl(EFI_TPL OldTpl);
   EFI_STATUS CreateEvent(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY Notify, VOID *Context,
@@ -195,6 +206,7 @@ private:
   std::map<std::string, std::uint64_t> ServiceCalls;
   std::uint64_t Calls = 0;
   std::uint64_t FailNumber = 0;
+  std::uint64_t RegistrationsMade = 0;
   std::vector<TraceEntry> Log;
   std::vector<std::size_t> OpenCalls;
   std::vector<std::string> Problems;

@@ -1,15 +1,9 @@
 // Strict reading and atomic writing of the JSON variable store.
 #include "sim/StoreFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "sim/HostFiles.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
@@ -99,6 +93,10 @@ std::string ReadVariable(const json &Entry, Variable &Out) {
   if (!Data || Data->empty()) {
     return "\"hex\" is not a non-empty run of hex digit pairs";
   }
+  if (Data->size() > MaxVariableSize) {
+    return "holds " + std::to_string(Data->size()) + " bytes, more than a variable may (" +
+           std::to_string(MaxVariableSize) + ")";
+  }
   Out = Variable{WideFromUtf8(Name), *ParsedGuid, Attributes.get<UINT32>(), *Data};
   return {};
 }
@@ -160,9 +158,29 @@ StoreReadResult ParseStoreJson(std::string_view Text) {
     }
     Store.Put(std::move(Parsed));
   }
+  if (std::string Error = CheckStoreSize(Store); !Error.empty()) {
+    return Refuse(Error);
+  }
   StoreReadResult Result;
   Result.Store = std::move(Store);
   return Result;
+}
+
+std::string CheckStoreSize(const VariableStore &Store) {
+  std::size_t Total = 0;
+  for (const Variable &Entry : Store.Variables()) {
+    if (Entry.Data.size() > MaxVariableSize) {
+      return "variable \"" + EscapeForMessage(Utf8FromWide(Entry.Name)) + "\" holds " +
+             std::to_string(Entry.Data.size()) + " bytes, more than a variable may (" +
+             std::to_string(MaxVariableSize) + ")";
+    }
+    Total += Entry.Data.size();
+  }
+  if (Total > MaxStoreSize) {
+    return "the variables hold " + std::to_string(Total) + " bytes, more than a store may (" +
+           std::to_string(MaxStoreSize) + ")";
+  }
+  return {};
 }
 
 StoreReadResult ReadStoreFile(const std::string &Path) {
@@ -176,15 +194,17 @@ StoreReadResult ReadStoreFile(const std::string &Path) {
   if (Status.type() != std::filesystem::file_type::regular) {
     return Refuse(Path + ": not a regular file");
   }
-  std::ifstream Stream(Path, std::ios::binary);
-  if (!Stream) {
-    return Refuse(Path + ": cannot open: " + std::strerror(errno));
+  const FileContents File = ReadWholeFile(Path, MaxStoreFileSize);
+  if (!File.Data) {
+    return Refuse(File.Error);
   }
-  const std::string Text{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
-  if (Stream.bad()) {
-    return Refuse(Path + ": read failed");
+  // A file of no bytes is what mktemp leaves: an empty store, not malformed JSON.
+  if (File.Data->empty()) {
+    StoreReadResult Empty;
+    Empty.Store.emplace();
+    return Empty;
   }
-  StoreReadResult Result = ParseStoreJson(Text);
+  StoreReadResult Result = ParseStoreJson(*File.Data);
   if (!Result.Store) {
     Result.Error = Path + ": " + Result.Error;
   }
@@ -192,46 +212,13 @@ StoreReadResult ReadStoreFile(const std::string &Path) {
 }
 
 std::string WriteStoreFile(const std::string &Path, const VariableStore &Store) {
+  if (std::string Error = CheckStoreSize(Store); !Error.empty()) {
+    return Path + ": not written: " + Error;
+  }
   const std::string Text =
       StoreToJson(Store).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
       "\n";
-  std::string Temporary = Path + ".XXXXXX";
-  const int File = mkstemp(Temporary.data());
-  if (File < 0) {
-    return Path + ": cannot create a temporary file beside it: " + std::strerror(errno);
-  }
-  const auto Fail = [&](const char *What) {
-    const std::string Error = Path + ": " + What + ": " + std::strerror(errno);
-    close(File);
-    unlink(Temporary.c_str());
-    return Error;
-  };
-  for (std::size_t Written = 0; Written < Text.size();) {
-    const ssize_t Count = write(File, Text.data() + Written, Text.size() - Written);
-    if (Count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (Count <= 0) {
-      return Fail("cannot write the temporary file");
-    }
-    Written += static_cast<std::size_t>(Count);
-  }
-  // mkstemp makes the file private; a store is as readable as any file the user creates.
-  const mode_t Mask = umask(0);
-  umask(Mask);
-  if (fchmod(File, 0666 & ~Mask) != 0 || fsync(File) != 0) {
-    return Fail("cannot flush the temporary file");
-  }
-  if (close(File) != 0) {
-    unlink(Temporary.c_str());
-    return Path + ": cannot close the temporary file: " + std::strerror(errno);
-  }
-  if (rename(Temporary.c_str(), Path.c_str()) != 0) {
-    const std::string Error = Path + ": cannot replace: " + std::strerror(errno);
-    unlink(Temporary.c_str());
-    return Error;
-  }
-  return {};
+  return ReplaceFile(Path, Text);
 }
 
 } // namespace sim

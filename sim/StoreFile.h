@@ -1,17 +1,27 @@
 // The variable store as a JSON file, so that a sequence of boots can span several runs of a
 // tool: {"variables": [{"name", "guid", "attributes", "hex"}, ...]}. Reading is strict and
 // refuses anything it would have to guess about; writing replaces the file atomically.
+//
+// A store is as large as a platform's variable flash could hold: each variable's data at most
+// 64 KiB, all variables' data together at most 1 MiB. A larger one is refused on reading and
+// never written.
 #pragma once
 
 #include "sim/VariableStore.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace sim {
+
+constexpr std::size_t MaxVariableSize = 64 * 1024;
+constexpr std::size_t MaxStoreSize = 1024 * 1024;
+// A file that holds a store within those limits, hex and names included, is far smaller.
+constexpr std::size_t MaxStoreFileSize = 8 * 1024 * 1024;
 
 struct StoreReadResult {
   std::optional<VariableStore> Store;
@@ -23,10 +33,13 @@ struct StoreReadResult {
 [[nodiscard]] nlohmann::ordered_json StoreToJson(const VariableStore &Store);
 
 [[nodiscard]] StoreReadResult ParseStoreJson(std::string_view Text);
-// A missing file is an empty store; any other failure to read is an error.
+// A store within the limits, or the reason it is not.
+[[nodiscard]] std::string CheckStoreSize(const VariableStore &Store);
+// A missing file, or one of no bytes, is an empty store; any other failure to read is an error.
 [[nodiscard]] StoreReadResult ReadStoreFile(const std::string &Path);
-// Writes a temporary file beside Path, flushes it to disk and renames it over Path, so that
-// Path holds either the old store or the new one, whole. Returns an error text, or empty.
+// Replaces the file atomically (ReplaceFile): Path, or the file a link at Path leads to, holds
+// either the old store or the new one, whole. A store past the limits is not written. Returns an
+// error text, or empty.
 [[nodiscard]] std::string WriteStoreFile(const std::string &Path, const VariableStore &Store);
 
 } // namespace sim

@@ -1,68 +1,110 @@
 // Text conversions for the simulation and its tools.
 #include "sim/Text.h"
 
+#include <utf8.h>
+
 #include <array>
 #include <cstdio>
+#include <iterator>
 
 namespace sim {
 
-std::u16string WideFromUtf8(std::string_view Text) {
-  std::u16string Wide;
-  for (std::size_t Index = 0; Index < Text.size();) {
-    const auto Lead = static_cast<unsigned char>(Text[Index]);
-    std::uint32_t Code = Lead;
-    std::size_t Extra = 0;
-    if (Lead >= 0xF0) {
-      Code = Lead & 0x07;
-      Extra = 3;
-    } else if (Lead >= 0xE0) {
-      Code = Lead & 0x0F;
-      Extra = 2;
-    } else if (Lead >= 0xC0) {
-      Code = Lead & 0x1F;
-      Extra = 1;
-    }
-    ++Index;
-    for (; Extra != 0 && Index < Text.size(); --Extra, ++Index) {
-      Code = (Code << 6) | (static_cast<unsigned char>(Text[Index]) & 0x3F);
-    }
-    if (Code >= 0x10000) {
-      Code -= 0x10000;
-      Wide.push_back(static_cast<char16_t>(0xD800 + (Code >> 10)));
-      Wide.push_back(static_cast<char16_t>(0xDC00 + (Code & 0x3FF)));
-    } else {
-      Wide.push_back(static_cast<char16_t>(Code));
-    }
+namespace {
+
+void AppendEscape(std::string &Out, const char *Format, unsigned Value) {
+  std::array<char, 12> Text{};
+  std::snprintf(Text.data(), Text.size(), Format, Value);
+  Out += Text.data();
+}
+
+// The length of the UTF-8 sequence a lead byte starts; 0 for a byte that cannot lead one.
+std::size_t SequenceLength(unsigned char Lead) {
+  if (Lead < 0x80) {
+    return 1;
   }
+  if (Lead < 0xC2) {
+    return 0;
+  }
+  return Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : Lead < 0xF5 ? 4 : 0;
+}
+
+} // namespace
+
+std::optional<std::u16string> DecodeUtf8(std::string_view Text, std::size_t *InvalidAt) {
+  const auto Invalid = utf8::find_invalid(Text.begin(), Text.end());
+  if (Invalid != Text.end()) {
+    if (InvalidAt != nullptr) {
+      *InvalidAt = static_cast<std::size_t>(Invalid - Text.begin());
+    }
+    return std::nullopt;
+  }
+  std::u16string Wide;
+  utf8::unchecked::utf8to16(Text.begin(), Text.end(), std::back_inserter(Wide));
   return Wide;
+}
+
+std::u16string WideFromUtf8(std::string_view Text) {
+  if (auto Wide = DecodeUtf8(Text)) {
+    return *Wide;
+  }
+  std::string Valid;
+  utf8::replace_invalid(Text.begin(), Text.end(), std::back_inserter(Valid));
+  return *DecodeUtf8(Valid);
 }
 
 std::string Utf8FromWide(std::u16string_view Text) {
   std::string Narrow;
   for (std::size_t Index = 0; Index < Text.size(); ++Index) {
     std::uint32_t Code = Text[Index];
-    if (Code >= 0xD800 && Code < 0xDC00 && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 &&
-        Text[Index + 1] < 0xE000) {
+    const bool High = Code >= 0xD800 && Code < 0xDC00;
+    if (High && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 && Text[Index + 1] < 0xE000) {
       Code = 0x10000 + ((Code - 0xD800) << 10) + (Text[Index + 1] - 0xDC00);
       ++Index;
+    } else if (Code >= 0xD800 && Code < 0xE000) {
+      AppendEscape(Narrow, "\\u%04X", Code);
+      continue;
     }
-    if (Code < 0x80) {
-      Narrow.push_back(static_cast<char>(Code));
-    } else if (Code < 0x800) {
-      Narrow.push_back(static_cast<char>(0xC0 | (Code >> 6)));
-      Narrow.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
-    } else if (Code < 0x10000) {
-      Narrow.push_back(static_cast<char>(0xE0 | (Code >> 12)));
-      Narrow.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
-      Narrow.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
-    } else {
-      Narrow.push_back(static_cast<char>(0xF0 | (Code >> 18)));
-      Narrow.push_back(static_cast<char>(0x80 | ((Code >> 12) & 0x3F)));
-      Narrow.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
-      Narrow.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
-    }
+    utf8::unchecked::append(Code, std::back_inserter(Narrow));
   }
   return Narrow;
+}
+
+std::string EscapeForMessage(std::string_view Text) {
+  std::string Safe;
+  for (std::size_t Index = 0; Index < Text.size();) {
+    const auto Lead = static_cast<unsigned char>(Text[Index]);
+    const std::size_t Length = SequenceLength(Lead);
+    if (Length == 1) {
+      if (Lead == '\n') {
+        Safe += "\\n";
+      } else if (Lead == '\r') {
+        Safe += "\\r";
+      } else if (Lead == '\t') {
+        Safe += "\\t";
+      } else if (Lead < 0x20 || Lead == 0x7F) {
+        AppendEscape(Safe, "\\x%02X", Lead);
+      } else {
+        Safe.push_back(static_cast<char>(Lead));
+      }
+      ++Index;
+      continue;
+    }
+    const std::string_view Sequence = Text.substr(Index, Length);
+    if (Length == 0 || Sequence.size() != Length ||
+        !utf8::is_valid(Sequence.begin(), Sequence.end())) {
+      AppendEscape(Safe, "\\x%02X", Lead);
+      ++Index;
+      continue;
+    }
+    const std::uint32_t Code = utf8::unchecked::peek_next(Sequence.begin());
+    if (Code < 0xA0) {
+      AppendEscape(Safe, "\\u%04X", Code);
+    } else {
+      Safe += Sequence;
+    }
+    Index += Length;
+  }
+  return Safe;
 }
 
 std::u16string WideFromPointer(const CHAR16 *Text) {
@@ -158,27 +200,32 @@ std::optional<Bytes> ParseHex(std::string_view Text) {
   return Data;
 }
 
+namespace {
+
+struct StatusRow {
+  EFI_STATUS Status;
+  const char *Name;
+};
+constexpr StatusRow StatusTable[] = {
+    {EFI_SUCCESS, "EFI_SUCCESS"},
+    {EFI_LOAD_ERROR, "EFI_LOAD_ERROR"},
+    {EFI_INVALID_PARAMETER, "EFI_INVALID_PARAMETER"},
+    {EFI_UNSUPPORTED, "EFI_UNSUPPORTED"},
+    {EFI_BAD_BUFFER_SIZE, "EFI_BAD_BUFFER_SIZE"},
+    {EFI_BUFFER_TOO_SMALL, "EFI_BUFFER_TOO_SMALL"},
+    {EFI_NOT_READY, "EFI_NOT_READY"},
+    {EFI_DEVICE_ERROR, "EFI_DEVICE_ERROR"},
+    {EFI_WRITE_PROTECTED, "EFI_WRITE_PROTECTED"},
+    {EFI_OUT_OF_RESOURCES, "EFI_OUT_OF_RESOURCES"},
+    {EFI_NOT_FOUND, "EFI_NOT_FOUND"},
+    {EFI_ACCESS_DENIED, "EFI_ACCESS_DENIED"},
+    {EFI_SECURITY_VIOLATION, "EFI_SECURITY_VIOLATION"},
+};
+
+} // namespace
+
 std::string StatusName(EFI_STATUS Status) {
-  struct Row {
-    EFI_STATUS Status;
-    const char *Name;
-  };
-  static constexpr Row Names[] = {
-      {EFI_SUCCESS, "EFI_SUCCESS"},
-      {EFI_LOAD_ERROR, "EFI_LOAD_ERROR"},
-      {EFI_INVALID_PARAMETER, "EFI_INVALID_PARAMETER"},
-      {EFI_UNSUPPORTED, "EFI_UNSUPPORTED"},
-      {EFI_BAD_BUFFER_SIZE, "EFI_BAD_BUFFER_SIZE"},
-      {EFI_BUFFER_TOO_SMALL, "EFI_BUFFER_TOO_SMALL"},
-      {EFI_NOT_READY, "EFI_NOT_READY"},
-      {EFI_DEVICE_ERROR, "EFI_DEVICE_ERROR"},
-      {EFI_WRITE_PROTECTED, "EFI_WRITE_PROTECTED"},
-      {EFI_OUT_OF_RESOURCES, "EFI_OUT_OF_RESOURCES"},
-      {EFI_NOT_FOUND, "EFI_NOT_FOUND"},
-      {EFI_ACCESS_DENIED, "EFI_ACCESS_DENIED"},
-      {EFI_SECURITY_VIOLATION, "EFI_SECURITY_VIOLATION"},
-  };
-  for (const Row &Entry : Names) {
+  for (const StatusRow &Entry : StatusTable) {
     if (Entry.Status == Status) {
       return Entry.Name;
     }
@@ -186,6 +233,31 @@ std::string StatusName(EFI_STATUS Status) {
   std::array<char, 24> Text{};
   std::snprintf(Text.data(), Text.size(), "0x%016llX", Status);
   return Text.data();
+}
+
+const std::vector<std::string> &StatusNames() {
+  static const std::vector<std::string> Names = [] {
+    std::vector<std::string> All;
+    for (const StatusRow &Entry : StatusTable) {
+      All.emplace_back(Entry.Name);
+    }
+    return All;
+  }();
+  return Names;
+}
+
+std::optional<EFI_STATUS> ParseStatus(std::string_view Text) {
+  for (const StatusRow &Entry : StatusTable) {
+    if (Text == Entry.Name) {
+      return Entry.Status;
+    }
+  }
+  if (Text.size() > 2 && Text.size() <= 18 && (Text.starts_with("0x") || Text.starts_with("0X"))) {
+    if (const auto Value = ParseHexField(Text.substr(2))) {
+      return static_cast<EFI_STATUS>(*Value);
+    }
+  }
+  return std::nullopt;
 }
 
 } // namespace sim

@@ -1,5 +1,6 @@
 // Conversions the simulation and its tools need between firmware data and readable text:
-// CHAR16 names, GUIDs in registry form and bytes as hex.
+// CHAR16 names and texts as UTF-8, GUIDs in registry form, bytes as hex, status names, and
+// messages made safe to print on one line.
 #pragma once
 
 #include "efi/Types.h"
@@ -14,10 +15,22 @@ namespace sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Strict UTF-8 to UTF-16: null for an invalid sequence (a stray or missing continuation byte, an
+// overlong form, an encoded surrogate, a value past U+10FFFF), with *InvalidAt set to the offset
+// of its first byte.
+std::optional<std::u16string> DecodeUtf8(std::string_view Text, std::size_t *InvalidAt = nullptr);
+// For text already known to be valid, such as a JSON string: an invalid sequence becomes U+FFFD.
 std::u16string WideFromUtf8(std::string_view Text);
+// UTF-16 to UTF-8. A lone surrogate has no UTF-8 form, so it is written as the escape \uD800
+// (four upper-case hex digits): the output is always valid UTF-8.
 std::string Utf8FromWide(std::u16string_view Text);
 // The characters of a terminated CHAR16 string, or an empty string for null.
 std::u16string WideFromPointer(const CHAR16 *Text);
+
+// Text for a one-line message: control characters (C0, DEL, C1) and bytes that are not valid
+// UTF-8 are written as \n, \r, \t, \xHH or \u0085, so that nothing a user gave can split the line
+// or drive the terminal. Valid printable characters stay as they are.
+std::string EscapeForMessage(std::string_view Text);
 
 // "8BE4DF61-93CA-11D2-AA0D-00E098032B8C": upper case out, either case in.
 std::string FormatGuid(const EFI_GUID &Guid);
@@ -29,5 +42,9 @@ std::optional<Bytes> ParseHex(std::string_view Text);
 
 // A status as its symbolic name where it has one ("EFI_NOT_FOUND"), else as hex.
 std::string StatusName(EFI_STATUS Status);
+// The symbolic names StatusName knows, in the order of their values.
+const std::vector<std::string> &StatusNames();
+// A symbolic name ("EFI_NOT_FOUND") or a hex number ("0x800000000000000E"); null otherwise.
+std::optional<EFI_STATUS> ParseStatus(std::string_view Text);
 
 } // namespace sim

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,6 +35,11 @@ struct MalformedStore {
   std::string Text;
   const char *ExpectedError;
 };
+
+// Test listings name a case by its reason, not its bytes.
+void PrintTo(const MalformedStore &Case, std::ostream *Out) {
+  *Out << Case.Reason;
+}
 
 class AMalformedStore : public ::testing::TestWithParam<MalformedStore> {};
 
@@ -109,6 +115,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  R"("8732b833-5367-422c-a77d-99e5b51039a8",)"
                                  R"( "attributes": 3, "hex": "00"})"),
                        "variable 2: a second \"HSTI_RESULTS\""},
+        MalformedStore{"a variable larger than a variable store holds",
+                       VariableWith(NameGuid + R"("attributes": 3, "hex": ")" +
+                                    std::string(2 * (64 * 1024 + 1), 'a') + "\""),
+                       "65537 bytes, more than a variable may (65536)"},
+        MalformedStore{"variables larger together than a variable store holds", StoreWith([] {
+                         std::string Entries;
+                         for (int Number = 0; Number < 17; ++Number) {
+                           Entries += std::string(Number == 0 ? "" : ",") + R"({"name": "V)" +
+                                      std::to_string(Number) + "\", " +
+                                      R"("guid": "8732B833-5367-422C-A77D-99E5B51039A8", )"
+                                      R"("attributes": 3, "hex": ")" +
+                                      std::string(2 * 64 * 1024, 'b') + "\"}";
+                         }
+                         return Entries;
+                       }()),
+                       "1114112 bytes, more than a store may (1048576)"},
         MalformedStore{"a key twice in one object",
                        VariableWith(NameGuid + R"("attributes": 3, "hex": "00", "hex": "01")"),
                        "key \"hex\" appears twice"}),
@@ -175,6 +197,43 @@ TEST_F(StoreFileOnDisk, AMissingFileIsAnEmptyStore) {
   ASSERT_TRUE(Result.Store) << Result.Error;
   EXPECT_TRUE(Result.Store->Variables().empty());
   EXPECT_FALSE(fs::exists(Path)) << "reading must not create the file";
+}
+
+TEST_F(StoreFileOnDisk, AFileOfNoBytesIsAnEmptyStore) {
+  std::ofstream(Path, std::ios::binary).flush();
+  const sim::StoreReadResult Result = sim::ReadStoreFile(Path);
+  ASSERT_TRUE(Result.Store) << Result.Error;
+  EXPECT_TRUE(Result.Store->Variables().empty());
+}
+
+TEST_F(StoreFileOnDisk, NeverWritesAStoreItWouldRefuseToRead) {
+  sim::VariableStore Store;
+  Store.Put({u"HSTI_RESULTS", ResultsVariableGuid, 3, sim::Bytes(64 * 1024 + 1, 0x5A)});
+  EXPECT_NE(sim::WriteStoreFile(Path, Store).find("more than a variable may"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path));
+}
+
+TEST_F(StoreFileOnDisk, WritesThroughAChainOfLinksAndKeepsTheMode) {
+  const std::string Target = (Directory / "target.json").string();
+  std::ofstream(Target) << "{\"variables\": []}";
+  ASSERT_EQ(::chmod(Target.c_str(), 0600), 0);
+  fs::create_symlink("target.json", Directory / "middle.json");
+  fs::create_symlink(Directory / "middle.json", Path);
+  sim::VariableStore Store;
+  Store.Put({u"HSTI_RESULTS", ResultsVariableGuid, 3, {7}});
+  ASSERT_EQ(sim::WriteStoreFile(Path, Store), "");
+  EXPECT_TRUE(fs::is_symlink(Path));
+  EXPECT_TRUE(fs::is_symlink(Directory / "middle.json"));
+  EXPECT_EQ(fs::status(Target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  const sim::StoreReadResult Back = sim::ReadStoreFile(Target);
+  ASSERT_TRUE(Back.Store) << Back.Error;
+  EXPECT_NE(Back.Store->Find(u"HSTI_RESULTS", ResultsVariableGuid), nullptr);
+  EXPECT_EQ(FilesInDirectory(), 3u);
+
+  // A link to a file not there yet: the file is created where the link points.
+  fs::create_symlink("later.json", Directory / "dangling.json");
+  ASSERT_EQ(sim::WriteStoreFile((Directory / "dangling.json").string(), Store), "");
+  EXPECT_TRUE(fs::is_regular_file(Directory / "later.json"));
 }
 
 TEST_F(StoreFileOnDisk, WritesAndReadsBackLeavingNoTemporaryFile) {

@@ -39,10 +39,17 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"ParallelPort", "0", "02 01 0C 00 D0 41 01 04 00 00 00 00",
                       "ParallelPort(0x0)", nullptr, true, ""},
         RoundTripCase{"Acpi", "ABC1234,0x12345678", "02 01 0C 00 43 04 34 12 78 56 34 12",
-                      "Acpi(0x12340443,0x12345678)", nullptr, false,
-                      "another manufacturer: the HID as a number, which reads back as an ID text"},
+                      "Acpi(0x12340443,0x12345678)", nullptr, true,
+                      "another manufacturer: the HID printed as a number reads back as one"},
         RoundTripCase{"Acpi", "PN", "02 01 0C 00 00 00 00 00 00 00 00 00", "Acpi(0x00000000,0x0)",
-                      nullptr, false, "an ID text shorter than three characters packs to 0"}));
+                      nullptr, true, "an ID text shorter than three characters packs to 0"},
+        RoundTripCase{"Acpi", "0x0000FFFF,0", "02 01 0C 00 FF FF 00 00 00 00 00 00",
+                      "Acpi(0x0000FFFF,0x0)", nullptr, true, "a HID written with 0x is a number"},
+        RoundTripCase{"Acpi", "0X0A03633A,0", "02 01 0C 00 3A 63 03 0A 00 00 00 00",
+                      "Acpi(0x0A03633A,0x0)", nullptr, true, "upper-case X too"},
+        RoundTripCase{"Acpi", "0XA0303,1", "02 01 0C 00 03 03 0A 00 01 00 00 00",
+                      "Acpi(0x000A0303,0x1)", nullptr, true,
+                      "a HID text that begins 0X is a number, not the letters 0, X and A"}));
 
 INSTANTIATE_TEST_SUITE_P(
     AcpiEx, AcpiNodes,

@@ -1,6 +1,8 @@
 // Helpers for the device path tests.
 #include "DevicePathSupport.h"
 
+#include <cstdio>
+
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
@@ -107,8 +109,36 @@ std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool Displ
   return TakeText(Text);
 }
 
+std::string CaseName(std::string_view Text) {
+  std::string Name;
+  for (const unsigned char Character : Text) {
+    if (Character >= 0x20 && Character < 0x7F) {
+      Name += static_cast<char>(Character);
+    } else {
+      char Escape[8];
+      std::snprintf(Escape, sizeof(Escape), "\\x%02X", Character);
+      Name += Escape;
+    }
+  }
+  return Name.empty() ? "empty" : Name;
+}
+
+std::string CaseName(std::u16string_view Text) {
+  std::string Name;
+  for (const char16_t Character : Text) {
+    if (Character >= 0x20 && Character < 0x7F) {
+      Name += static_cast<char>(Character);
+    } else {
+      char Escape[8];
+      std::snprintf(Escape, sizeof(Escape), "\\u%04X", static_cast<unsigned>(Character));
+      Name += Escape;
+    }
+  }
+  return Name.empty() ? "empty" : Name;
+}
+
 void PrintTo(const RoundTripCase &Case, std::ostream *Out) {
-  *Out << Case.Keyword << "(" << Case.Arguments << ")";
+  *Out << CaseName(std::string(Case.Keyword) + "(" + Case.Arguments + ")");
 }
 
 void CheckRoundTrip(const RoundTripCase &Case) {

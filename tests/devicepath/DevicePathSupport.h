@@ -52,6 +52,11 @@ struct RoundTripCase {
   const char *Reason;
 };
 
+// A case's name for test listings: printable ASCII kept, anything else written as an escape, so
+// that a name never carries raw bytes or line ends.
+std::string CaseName(std::string_view Text);
+std::string CaseName(std::u16string_view Text);
+
 // Names the case in test output.
 void PrintTo(const RoundTripCase &Case, std::ostream *Out);
 

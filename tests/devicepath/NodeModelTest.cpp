@@ -45,6 +45,10 @@ struct GenericCase {
   const char *Reason;
 };
 
+void PrintTo(const GenericCase &Case, std::ostream *Out) {
+  *Out << CaseName(std::string(Case.Keyword) + "(" + Case.Arguments + ")");
+}
+
 class GenericParsers : public FirmwareTest, public ::testing::WithParamInterface<GenericCase> {};
 
 TEST_P(GenericParsers, BuildTheNodeOfTheirType) {
@@ -109,6 +113,10 @@ struct GenericTextCase {
   const char *Reason;
 };
 
+void PrintTo(const GenericTextCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Text);
+}
+
 class GenericText : public FirmwareTest, public ::testing::WithParamInterface<GenericTextCase> {};
 
 TEST_P(GenericText, NamesTheTypeAndReadsBackIntoTheSameBytes) {
@@ -158,6 +166,10 @@ struct RouteCase {
   const char *TextBegins;
 };
 
+void PrintTo(const RouteCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Keyword);
+}
+
 class TableRouting : public FirmwareTest, public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(TableRouting, LeadsEachKeywordToItsNodeKindAndBack) {
@@ -191,8 +203,34 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"AcpiExp", "PNP0501,0,COM1", 0x02, 0x02, "AcpiExp("},
                       RouteCase{"AcpiAdr", "1", 0x02, 0x03, "AcpiAdr("},
                       RouteCase{"Msg", "0x80", 0x03, 0x80, "Msg("},
+                      RouteCase{"Infiniband", "1", 0x03, 0x09, "Infiniband("},
+                      RouteCase{"MAC", "001122334455,1", 0x03, 0x0B, "MAC("},
+                      RouteCase{"IPv4", "10.0.0.1", 0x03, 0x0C, "IPv4("},
+                      RouteCase{"IPv6", "::1", 0x03, 0x0D, "IPv6("},
+                      RouteCase{"iSCSI", "iqn.x", 0x03, 0x13, "iSCSI("},
+                      RouteCase{"Vlan", "1", 0x03, 0x14, "Vlan("},
+                      RouteCase{"Dns", "10.0.0.1", 0x03, 0x1F, "Dns("},
+                      RouteCase{"Uri", "urn:x", 0x03, 0x18, "Uri("},
+                      RouteCase{"Bluetooth", "001122334455", 0x03, 0x1B, "Bluetooth("},
+                      RouteCase{"Wi-Fi", "home", 0x03, 0x1C, "Wi-Fi("},
+                      RouteCase{"BluetoothLE", "001122334455,1", 0x03, 0x1E, "BluetoothLE("},
                       RouteCase{"MediaPath", "0x80", 0x04, 0x80, "MediaPath("},
                       RouteCase{"BbsPath", "0x80", 0x05, 0x80, "BbsPath("}));
+
+INSTANTIATE_TEST_SUITE_P(StorageRows, TableRouting,
+                         ::testing::Values(RouteCase{"Ata", "1,1,1", 0x03, 0x01, "Ata("},
+                                           RouteCase{"Scsi", "1,1", 0x03, 0x02, "Scsi("},
+                                           RouteCase{"Fibre", "1,1", 0x03, 0x03, "Fibre("},
+                                           RouteCase{"FibreEx", "1,1", 0x03, 0x15, "FibreEx("},
+                                           RouteCase{"I1394", "1", 0x03, 0x04, "I1394("},
+                                           RouteCase{"I2O", "1", 0x03, 0x06, "I2O("},
+                                           RouteCase{"SasEx", "1,1,1,SAS", 0x03, 0x16, "SasEx("},
+                                           RouteCase{"NVMe", "1,1", 0x03, 0x17, "NVMe("},
+                                           RouteCase{"UFS", "1,1", 0x03, 0x19, "UFS("},
+                                           RouteCase{"SD", "1", 0x03, 0x1A, "SD("},
+                                           RouteCase{"eMMC", "1", 0x03, 0x1D, "eMMC("},
+                                           RouteCase{"Unit", "1", 0x03, 0x11, "Unit("},
+                                           RouteCase{"Sata", "1", 0x03, 0x12, "Sata("}));
 
 TEST(Tables, HoldEveryBuiltRowAndMatchKeywordsExactly) {
   UINTN Rows = 0;
@@ -200,7 +238,7 @@ TEST(Tables, HoldEveryBuiltRowAndMatchKeywordsExactly) {
     EXPECT_EQ(FindNodeParser(Row->Keyword), Row->Parser);
     ++Rows;
   }
-  EXPECT_EQ(Rows, 21u) << "the routing cases above list every row";
+  EXPECT_EQ(Rows, 45u) << "the routing cases above list every row";
   EXPECT_EQ(FindNodeParser(u"pci"), nullptr) << "case-sensitive";
   EXPECT_EQ(FindNodeParser(u"Pc"), nullptr) << "a prefix is no keyword";
   EXPECT_EQ(FindNodeParser(u"PciRootX"), nullptr) << "nor is a longer word";

@@ -25,6 +25,10 @@ struct PathCase {
   const char *Reason;
 };
 
+void PrintTo(const PathCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Text);
+}
+
 // The text of Path's bytes through PathToText, with its status and position.
 struct WalkResult {
   EFI_STATUS Status;
@@ -108,20 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Msg(0xB,001122)/Path(0x7F,0x2)", "03 0B 07 00 00 11 22  7F 02 04 00  7F FF 04 00",
                  nullptr, "kinds without a converter in the generic form"}));
 
-TEST_F(WholePaths, EndWhereAnEndNodeStandsInsideTheText) {
-  // The text builds what it says, an end node among the nodes; written back, the path ends there.
-  DevicePathNode *Path = nullptr;
-  UINTN Size = 0;
-  ASSERT_EQ(TextToPath(u"Pci(0x0,0x0)/Path(0x7F,0xFF)/Pci(0x1,0x0)", &Path, &Size), EFI_SUCCESS);
-  const auto *Start = reinterpret_cast<const UINT8 *>(Path);
-  const Bytes Built(Start, Start + Size);
-  BootServicesPtr->FreePool(Path);
-  EXPECT_EQ(SpacedHex(Built), SpacedHex(HexBytes("01 01 06 00 00 00  7F FF 04 00  "
-                                                 "01 01 06 00 00 01  7F FF 04 00")));
-  const WalkResult Walked = WalkBytes(Built);
-  EXPECT_EQ(Walked.Status, EFI_SUCCESS);
-  EXPECT_EQ(Walked.Position, 10u);
-  EXPECT_EQ(Walked.Text, "Pci(0x0,0x0)");
+TEST_F(WholePaths, RefuseANodeTextThatBuildsTheEndOfTheWholePath) {
+  // Built, it would end the path where the text goes on; the end of an instance is a node.
+  for (const char16_t *Text : {u"Pci(0x0,0x0)/Path(0x7F,0xFF)/Pci(0x1,0x0)", u"Path(0x7f,0xff)"}) {
+    DevicePathNode *Path = reinterpret_cast<DevicePathNode *>(1);
+    UINTN Position = 0;
+    EXPECT_EQ(TextToPath(Text, &Path, &Position), EFI_INVALID_PARAMETER);
+    EXPECT_EQ(Path, nullptr);
+    EXPECT_EQ(Position, std::u16string_view(Text).find(u"Path("));
+  }
+  DevicePathNode *Node = nullptr;
+  UINTN Position = 1;
+  EXPECT_EQ(TextToNode(u"Path(0x7F,255)", &Node, &Position), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Node, nullptr);
+  EXPECT_EQ(Position, 0u);
+  const ParseResult Instance = ParseText("Pci(0x0,0x0)/Path(0x7F,0x1)/Pci(0x1,0x0)");
+  ASSERT_TRUE(Instance.Path.has_value());
+  EXPECT_EQ(WalkBytes(*Instance.Path).Text, "Pci(0x0,0x0),Pci(0x1,0x0)");
 }
 
 TEST_F(WholePaths, PassTheFlagsToEveryConverter) {
@@ -137,6 +144,10 @@ struct TextFault {
   UINTN Position;
   const char *Reason;
 };
+
+void PrintTo(const TextFault &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Text);
+}
 
 class TextFaults : public FirmwareTest, public ::testing::WithParamInterface<TextFault> {};
 
@@ -172,6 +183,10 @@ struct ByteFault {
   const char *Text; // what was written before the fault
   const char *Reason;
 };
+
+void PrintTo(const ByteFault &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Reason);
+}
 
 class ByteFaults : public FirmwareTest, public ::testing::WithParamInterface<ByteFault> {};
 

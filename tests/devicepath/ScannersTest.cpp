@@ -15,6 +15,8 @@
 
 namespace {
 
+using devicepath_test::CaseName;
+
 using devicepath_test::HexBytes;
 using devicepath_test::SpacedHex;
 
@@ -32,6 +34,10 @@ struct ScanCase {
   EFI_STATUS Status;
   const char *Reason;
 };
+
+void PrintTo(const ScanCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Name);
+}
 
 class NumberScan : public ::testing::TestWithParam<ScanCase> {};
 
@@ -101,6 +107,10 @@ struct ValueCase {
   UINTN HexValue; // HexTextValue
   const char *Reason;
 };
+
+void PrintTo(const ValueCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Text);
+}
 
 class StatusFreeReaders : public ::testing::TestWithParam<ValueCase> {};
 
@@ -172,6 +182,10 @@ struct BytesCase {
   const char *Reason;
 };
 
+void PrintTo(const BytesCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Reason);
+}
+
 class HexBytesConversion : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(HexBytesConversion, WritesOnlyOnSuccessAndOnlyCountOverTwoBytes) {
@@ -209,6 +223,10 @@ struct AddressCase {
   const char *Bytes; // null: EFI_UNSUPPORTED with the output untouched
   const char *Reason;
 };
+
+void PrintTo(const AddressCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Text);
+}
 
 template <typename Address>
 std::string ParseAddress(EFI_STATUS (*Parse)(const CHAR16 *, Address *), const AddressCase &Case) {

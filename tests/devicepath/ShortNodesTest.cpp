@@ -1,6 +1,7 @@
 // Short and malformed nodes through every converter of the tables. Each node is held in a block
 // of exactly its Length, so a read past it is caught by the sanitizer build; every text must read
 // back, and a node too short for its kind must come out in the generic form of its bytes.
+#include "devicepath/NodeDescription.h"
 #include "devicepath/NodeModel.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
@@ -15,27 +16,17 @@ namespace {
 
 using namespace devicepath_test;
 
-// What each converter needs before it writes its own form: its fixed layout, and for the
-// expanded ACPI node three terminated strings after it.
-struct KindMinimum {
-  UINT8 Type;
-  UINT8 SubType;
-  UINTN Length;
-};
-
-constexpr KindMinimum KindMinimums[] = {
-    {0x01, 0x01, 6},  {0x01, 0x02, 5},  {0x01, 0x03, 24}, {0x01, 0x05, 8}, {0x01, 0x06, 13},
-    {0x02, 0x01, 12}, {0x02, 0x02, 19}, {0x02, 0x03, 8},  {0x7F, 0x01, 4},
-};
+// What each converter needs before it writes its own form: the least Length its kind's
+// description gives (for the expanded ACPI node, its layout and three empty strings).
+const NodeDescription &KindOf(const NodeToTextRow &Row) {
+  const NodeDescription *Kind = FindNodeDescription(Row.Type, Row.SubType);
+  EXPECT_NE(Kind, nullptr) << "no description for " << int(Row.Type) << "/" << int(Row.SubType);
+  static const NodeDescription None = {};
+  return Kind != nullptr ? *Kind : None;
+}
 
 UINTN MinimumLength(const NodeToTextRow &Row) {
-  for (const KindMinimum &Kind : KindMinimums) {
-    if (Kind.Type == Row.Type && Kind.SubType == Row.SubType) {
-      return Kind.Length;
-    }
-  }
-  ADD_FAILURE() << "no minimum listed for " << int(Row.Type) << "/" << int(Row.SubType);
-  return 0;
+  return KindOf(Row).Length;
 }
 
 // A node of the row's kind, Length bytes long, its data a run of capital letters.
@@ -76,6 +67,32 @@ TEST_F(ShortNodes, EveryConverterWritesTheGenericFormBelowWhatItReads) {
       EXPECT_EQ(SpacedHex(*Again), SpacedHex(Node)) << Text;
     }
   }
+}
+
+TEST_F(ShortNodes, AKindOfFixedLengthPrintsGenericWhenTheNodeIsLonger) {
+  // The bytes past the layout would be lost in the kind's own text; in the generic form they
+  // read back. A few extra bytes, and one more than the layout's largest field.
+  UINTN Exact = 0;
+  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
+    const NodeDescription &Kind = KindOf(*Row);
+    if ((Kind.Flags & KindExactLength) == 0 || Row->Type == EndType) {
+      continue;
+    }
+    ++Exact;
+    for (UINTN Extra : {1, 2, 9}) {
+      SCOPED_TRACE(::testing::Message() << int(Row->Type) << "/" << int(Row->SubType) << " with "
+                                        << Extra << " bytes more");
+      const Bytes Node = LetterNode(*Row, Kind.Length + Extra);
+      for (bool DisplayOnly : {false, true}) {
+        const std::string Text = ConverterText(Row->Converter, Node, DisplayOnly, TRUE);
+        EXPECT_EQ(sim::Utf8FromWide(GenericTypeName(Row->Type)), Text.substr(0, Text.find('(')));
+        const auto Again = ReadBack(Text);
+        ASSERT_TRUE(Again.has_value()) << Text;
+        EXPECT_EQ(SpacedHex(*Again), SpacedHex(Node)) << Text;
+      }
+    }
+  }
+  EXPECT_GE(Exact, 6u);
 }
 
 TEST_F(ShortNodes, EveryConverterReadsOnlyInsideNodesOfAnyLength) {
@@ -120,6 +137,10 @@ struct MalformedCase {
   const char *Reason;
 };
 
+void PrintTo(const MalformedCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Reason);
+}
+
 class MalformedNodes : public FirmwareTest, public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(MalformedNodes, PrintWithoutReadingPastTheirLength) {
@@ -144,7 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     "a partial second address is not read"},
                       MalformedCase{"02 03 0F 00 01 00 00 00 02 00 00 00 03 00 00",
                                     "AcpiAdr(0x1,0x2)", "whole entries only"},
-                      MalformedCase{"01 01 07 00 07 1F EE", "Pci(0x1F,0x7)",
-                                    "bytes past a fixed layout are not shown"}));
+                      MalformedCase{"01 01 07 00 07 1F EE", "HardwarePath(0x1,071FEE)",
+                                    "a byte past a fixed layout makes it generic"},
+                      MalformedCase{"02 01 0D 00 D0 41 03 0A 00 00 00 00 AA",
+                                    "AcpiPath(0x1,D041030A00000000AA)",
+                                    "an ACPI node one byte long"}));
 
 } // namespace

@@ -1,3 +1,6 @@
-# The tool's conversions are tested directly, without its command line.
+# The tool's conversions are tested directly, without its command line; the command-line tests
+# run the built devpath.
 target_sources(${Name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath/Conversions.cpp)
 target_include_directories(${Name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath)
+add_dependencies(${Name}_tests devpath)
+target_compile_definitions(${Name}_tests PRIVATE DEVPATH_PATH="$<TARGET_FILE:devpath>")

@@ -60,6 +60,7 @@ json TraceJson(const std::vector<sim::TraceEntry> &Trace) {
   for (const sim::TraceEntry &Entry : Trace) {
     Entries.push_back({{"service", Entry.Service},
                        {"detail", Entry.Detail},
+                       {"result", Entry.Result},
                        {"status", sim::StatusName(Entry.Status)},
                        {"injected", Entry.Injected},
                        {"platform", Entry.Platform},
@@ -68,23 +69,37 @@ json TraceJson(const std::vector<sim::TraceEntry> &Trace) {
   return Entries;
 }
 
-// The GUIDs the driver works with, by name, so that a trace reads without a lookup table.
+// The GUIDs the driver works with, by name, so that a trace reads without a lookup table. The
+// raw GUID stays beside its name: a wrong GUID in the driver's own header would otherwise be
+// named after the constant that holds it and look right.
+const std::pair<const EFI_GUID &, const char *> KnownGuids[] = {
+    {ResultsProtocolGuid, "ResultsProtocol"},
+    {ResultsReadyProtocolGuid, "ResultsReadyProtocol"},
+    {ConfigChangeProtocolGuid, "ConfigChangeProtocol"},
+    {VariableLockProtocolGuid, "VariableLockProtocol"},
+    {ConfigChangeVariableGuid, "ConfigChangeVariableGuid"},
+    {ResultsVariableGuid, "ResultsVariableGuid"},
+};
+
 std::string NameKnownGuids(std::string Detail) {
-  static const std::pair<const EFI_GUID &, const char *> Known[] = {
-      {ResultsProtocolGuid, "ResultsProtocol"},
-      {ResultsReadyProtocolGuid, "ResultsReadyProtocol"},
-      {ConfigChangeProtocolGuid, "ConfigChangeProtocol"},
-      {VariableLockProtocolGuid, "VariableLockProtocol"},
-      {ConfigChangeVariableGuid, "ConfigChangeVariableGuid"},
-      {ResultsVariableGuid, "ResultsVariableGuid"},
-  };
-  for (const auto &[Guid, Name] : Known) {
+  for (const auto &[Guid, Name] : KnownGuids) {
     const std::string Text = sim::FormatGuid(Guid);
-    for (std::size_t At = Detail.find(Text); At != std::string::npos; At = Detail.find(Text)) {
-      Detail.replace(At, Text.size(), Name);
+    const std::string Named = std::string(Name) + " {" + Text + "}";
+    for (std::size_t At = Detail.find(Text); At != std::string::npos;
+         At = Detail.find(Text, At + Named.size())) {
+      Detail.replace(At, Text.size(), Named);
     }
   }
   return Detail;
+}
+
+// "ResultsReadyProtocol {0F500BE6-...}", or the bare GUID of one without a name.
+std::string GuidWithName(const EFI_GUID &Guid) {
+  return NameKnownGuids(sim::FormatGuid(Guid));
+}
+
+std::string FaultText(const sim::FiredFault &Fault) {
+  return Fault.Service + ":" + std::to_string(Fault.Nth) + "=" + sim::StatusName(Fault.Status);
 }
 
 void PrintTrace(std::ostream &Out, const std::vector<sim::TraceEntry> &Trace) {
@@ -97,7 +112,8 @@ void PrintTrace(std::ostream &Out, const std::vector<sim::TraceEntry> &Trace) {
       continue;
     }
     Out << Entry.Service << "(" << NameKnownGuids(Entry.Detail) << ") -> "
-        << sim::StatusName(Entry.Status) << (Entry.Injected ? "  [injected fault]" : "") << "\n";
+        << sim::StatusName(Entry.Status) << (Entry.Result.empty() ? "" : ", " + Entry.Result)
+        << (Entry.Injected ? "  [injected fault]" : "") << "\n";
   }
 }
 
@@ -112,6 +128,18 @@ void PrintFlagRead(std::ostream &Out, const sim::BootReport &Report) {
     Out << sim::FormatHex(Report.FlagReadData);
   }
   Out << " -> flag " << Flag << " (" << FlagMeaning(Flag) << ")\n";
+}
+
+void PrintPublished(std::ostream &Out, const sim::BootOptions &Options) {
+  Out << "  published:    ";
+  if (!Options.ResultsProducer) {
+    Out << "no producer (ResultsProtocol not installed)\n";
+  } else if (!Options.Results) {
+    Out << "no results (ResultsData null)\n";
+  } else {
+    Out << Options.Results->size() << " bytes" << (Options.Results->empty() ? "" : ": ")
+        << HexPreview(*Options.Results, 16) << "\n";
+  }
 }
 
 void PrintHandBackAndLock(std::ostream &Out, const sim::BootReport &Report) {
@@ -139,6 +167,27 @@ void PrintWrites(std::ostream &Out, const sim::BootReport &Report) {
   }
 }
 
+void PrintWaitingAndFaults(std::ostream &Out, const sim::BootOptions &Options,
+                           const sim::BootReport &Report) {
+  Out << "  waiting for:  ";
+  std::string Separator;
+  for (const EFI_GUID &Guid : Report.AwaitedProtocols) {
+    Out << Separator << GuidWithName(Guid);
+    Separator = ", ";
+  }
+  Out << (Report.AwaitedProtocols.empty() ? "nothing\n" : "\n");
+  if (Options.Faults.empty()) {
+    return;
+  }
+  Out << "  faults fired: ";
+  Separator.clear();
+  for (const sim::FiredFault &Fault : Report.FaultsFired) {
+    Out << Separator << FaultText(Fault);
+    Separator = ", ";
+  }
+  Out << (Report.FaultsFired.empty() ? "none\n" : "\n");
+}
+
 void PrintStore(std::ostream &Out, const sim::VariableStore &Store) {
   Out << "  store after:" << (Store.Variables().empty() ? "  empty\n" : "\n");
   for (const sim::Variable &Entry : Store.Variables()) {
@@ -150,6 +199,7 @@ void PrintStore(std::ostream &Out, const sim::VariableStore &Store) {
 
 json BootJson(const ReportedBoot &Boot, bool WithTrace) {
   const sim::BootReport &Report = Boot.Report;
+  const sim::BootOptions &Options = Boot.Options;
   json Writes = json::array();
   for (const sim::VariableAccess &Write : Report.Writes) {
     Writes.push_back({{"name", sim::Utf8FromWide(Write.Name)},
@@ -158,8 +208,22 @@ json BootJson(const ReportedBoot &Boot, bool WithTrace) {
                       {"hex", sim::FormatHex(Write.Data)},
                       {"status", sim::StatusName(Write.Status)}});
   }
+  json Awaited = json::array();
+  for (const EFI_GUID &Guid : Report.AwaitedProtocols) {
+    Awaited.push_back(sim::FormatGuid(Guid));
+  }
+  json Fired = json::array();
+  for (const sim::FiredFault &Fault : Report.FaultsFired) {
+    Fired.push_back({{"service", Fault.Service},
+                     {"call", Fault.Nth},
+                     {"status", sim::StatusName(Fault.Status)}});
+  }
   json Object = {
       {"boot", Boot.Number},
+      {"producer", Options.ResultsProducer},
+      {"published_hex", Options.ResultsProducer && Options.Results
+                            ? json(sim::FormatHex(*Options.Results))
+                            : json(nullptr)},
       {"entry_status", sim::StatusName(Report.EntryStatus)},
       {"flag_read_status",
        Report.FlagReadStatus ? json(sim::StatusName(*Report.FlagReadStatus)) : json(nullptr)},
@@ -177,6 +241,8 @@ json BootJson(const ReportedBoot &Boot, bool WithTrace) {
       {"writes", Writes},
       {"variables", sim::VariablesToJson(Boot.StoreAfter)},
       {"open_notify_events", Report.OpenNotifyEvents},
+      {"awaited_protocols", Awaited},
+      {"faults_fired", Fired},
       {"live_pool_blocks", Report.LiveBlocks.size()},
       {"firmware_calls", Report.FirmwareCalls},
       {"violations", Report.Violations},
@@ -191,9 +257,11 @@ void PrintBootText(std::ostream &Out, const ReportedBoot &Boot, bool WithTrace) 
   const sim::BootReport &Report = Boot.Report;
   Out << "boot " << Boot.Number << ": entry returned " << sim::StatusName(Report.EntryStatus)
       << "\n";
+  PrintPublished(Out, Boot.Options);
   PrintFlagRead(Out, Report);
   PrintHandBackAndLock(Out, Report);
   PrintWrites(Out, Report);
+  PrintWaitingAndFaults(Out, Boot.Options, Report);
   PrintStore(Out, Boot.StoreAfter);
   for (const std::string &Problem : Report.Violations) {
     Out << "  problem:      " << Problem << "\n";

@@ -11,6 +11,7 @@ namespace bootsim {
 
 struct ReportedBoot {
   int Number = 0; // 1-based
+  const sim::BootOptions &Options;
   const sim::BootReport &Report;
   const sim::VariableStore &StoreAfter;
 };

@@ -1,21 +1,36 @@
 // One line's conversion, against a fresh simulated firmware that supplies the pool, so that a
-// long batch does not pile up the firmware's call trace.
+// long batch does not pile up the firmware's call trace. The line is trimmed, decoded as strict
+// UTF-8 and refused at its first NUL before the library sees it; positions in messages count
+// from the start of the line as given.
 #include "Conversions.h"
 
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "devicepath/PathText.h"
+#include "devicepath/Tables.h"
 #include "sim/Firmware.h"
 #include "sim/Text.h"
 
 #include <cstdint>
-#include <optional>
+#include <cstdio>
 #include <sstream>
+#include <variant>
 
 namespace pathtool {
 namespace {
 
 using sim::Bytes;
+
+// A decoded line: its characters, and how many characters the trimming took off its front.
+struct Line {
+  std::u16string Text;
+  std::size_t Offset = 0;
+};
+
+Failure At(std::string Message, PositionKind Kind, std::size_t Where) {
+  static const char *const Units[] = {"", " at column ", " at byte column ", " at byte "};
+  return Failure{Message + Units[static_cast<int>(Kind)] + std::to_string(Where), Kind, Where};
+}
 
 // Columns are counted in characters from 1, a surrogate pair being one character.
 std::size_t ColumnOf(const std::u16string &Text, std::size_t Index) {
@@ -28,51 +43,101 @@ std::size_t ColumnOf(const std::u16string &Text, std::size_t Index) {
   return Column;
 }
 
+bool IsBlank(char Character) {
+  return Character == ' ' || Character == '\t' || Character == '\r' || Character == '\n';
+}
+
+// Where the line starts and ends once trimmed.
+std::pair<std::size_t, std::size_t> TrimBounds(const std::string &Given) {
+  std::size_t Start = 0;
+  while (Start < Given.size() && IsBlank(Given[Start])) {
+    ++Start;
+  }
+  std::size_t End = Given.size();
+  while (End > Start && IsBlank(Given[End - 1])) {
+    --End;
+  }
+  return {Start, End};
+}
+
+// Trims the line, refuses bytes that are not UTF-8 and NUL characters, and decodes the rest.
+std::variant<Line, Failure> DecodeLine(const std::string &Given, std::string &Trimmed) {
+  const auto [Start, End] = TrimBounds(Given);
+  Trimmed = Given.substr(Start, End - Start);
+  std::size_t Invalid = 0;
+  const auto Decoded = sim::DecodeUtf8(Trimmed, &Invalid);
+  if (!Decoded) {
+    Failure Fault = At("invalid UTF-8", PositionKind::ByteColumn, Start + Invalid + 1);
+    char Byte[16];
+    std::snprintf(Byte, sizeof(Byte), " (byte 0x%02X)",
+                  static_cast<unsigned char>(Trimmed[Invalid]));
+    Fault.Message += Byte;
+    return Fault;
+  }
+  const std::size_t Nul = Decoded->find(u'\0');
+  if (Nul != std::u16string::npos) {
+    return At("a NUL character", PositionKind::Column, Start + ColumnOf(*Decoded, Nul));
+  }
+  return Line{*Decoded, Start};
+}
+
 bool IsKeywordCharacter(char16_t Character) {
   return (Character >= u'A' && Character <= u'Z') || (Character >= u'a' && Character <= u'z') ||
          (Character >= u'0' && Character <= u'9') || Character == u'-';
 }
 
 // What a text fault at Index is, from the status and the character there.
-std::string TextFault(const std::u16string &Text, EFI_STATUS Status, std::size_t Index, bool Node) {
-  std::ostringstream Message;
-  const char16_t At = Index < Text.size() ? Text[Index] : u'\0';
+Failure TextFault(const Line &Given, EFI_STATUS Status, std::size_t Index, bool Node) {
+  const std::u16string &Text = Given.Text;
+  const char16_t Here = Index < Text.size() ? Text[Index] : u'\0';
+  std::string Message;
   if (Status == EFI_NOT_FOUND) {
     std::size_t End = Index;
     while (End < Text.size() && IsKeywordCharacter(Text[End])) {
       ++End;
     }
-    Message << "unknown keyword \"" << sim::Utf8FromWide(Text.substr(Index, End - Index)) << "\"";
+    Failure Fault =
+        At("unknown keyword \"" + sim::Utf8FromWide(Text.substr(Index, End - Index)) + "\"",
+           PositionKind::Column, Given.Offset + ColumnOf(Text, Index));
+    Fault.Message += " (devpath keywords lists them)";
+    return Fault;
   } else if (Status == EFI_OUT_OF_RESOURCES) {
-    Message << "node cannot be built (its data exceeds the 16-bit Length)";
+    Message = "node cannot be built (its data exceeds the 16-bit Length)";
   } else if (Index >= MaxTextLength) {
-    return "text longer than " + std::to_string(MaxTextLength) + " characters";
-  } else if (At == u'(') {
-    Message << "\"(\" without its \")\"";
-  } else if (Node && (At == u'/' || At == u',')) {
-    Message << "a second node after the first";
-  } else if (At == u'\0' || At == u'/' || At == u',') {
-    Message << "empty node";
+    return Failure{"text longer than " + std::to_string(MaxTextLength) + " characters"};
+  } else if (Here == u'(') {
+    Message = "\"(\" without its \")\"";
+  } else if (Node && (Here == u'/' || Here == u',')) {
+    Message = "a second node after the first";
+  } else if (Here == u'\0' || Here == u'/' || Here == u',') {
+    Message = "empty node";
   } else {
-    Message << "unexpected text after \")\"";
+    Message = "unexpected text after \")\"";
   }
-  Message << " at column " << ColumnOf(Text, Index);
-  return Message.str();
+  return At(Message, PositionKind::Column, Given.Offset + ColumnOf(Text, Index));
+}
+
+bool IsHexDigit(char16_t Character) {
+  return (Character >= u'0' && Character <= u'9') || (Character >= u'a' && Character <= u'f') ||
+         (Character >= u'A' && Character <= u'F');
 }
 
 // Hex digits with blanks between or inside bytes.
-std::variant<Bytes, Failure> ParseHex(const std::string &Hex) {
+std::variant<Bytes, Failure> ParseHexLine(const Line &Given) {
   std::string Digits;
-  for (std::size_t Index = 0; Index < Hex.size(); ++Index) {
-    const char Character = Hex[Index];
-    if (Character == ' ' || Character == '\t') {
+  for (std::size_t Index = 0; Index < Given.Text.size(); ++Index) {
+    const char16_t Character = Given.Text[Index];
+    if (Character == u' ' || Character == u'\t') {
       continue;
     }
-    if (!std::isxdigit(static_cast<unsigned char>(Character))) {
-      return Failure{"malformed hex: \"" + std::string(1, Character) + "\" at column " +
-                     std::to_string(Index + 1)};
+    if (!IsHexDigit(Character)) {
+      // A surrogate pair is one character, shown whole.
+      const std::size_t Length =
+          Character >= 0xD800 && Character < 0xDC00 && Index + 1 < Given.Text.size() ? 2 : 1;
+      return At("malformed hex: \"" + sim::Utf8FromWide(Given.Text.substr(Index, Length)) + "\"",
+                PositionKind::Column, Given.Offset + ColumnOf(Given.Text, Index));
     }
-    Digits.push_back(Character);
+    Digits.push_back(static_cast<char>(Character));
   }
   if (Digits.size() % 2 != 0) {
     return Failure{"malformed hex: an odd number of digits (" + std::to_string(Digits.size()) +
@@ -86,59 +151,85 @@ std::size_t NodeLength(const Bytes &Data, std::size_t Offset) {
 }
 
 // What a byte fault at Offset is.
-std::string ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
-  const std::string At = " at byte " + std::to_string(Offset);
+Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
   const std::size_t Left = Data.size() - Offset;
   if (Status == EFI_NOT_FOUND) {
-    return "missing end node (7f ff 04 00): the input ends" + At;
+    return At("missing end node (7f ff 04 00): the input ends", PositionKind::Byte, Offset);
   }
   if (Left < 4) {
-    return "node header runs past the input" + At + " (" + std::to_string(Left) + " bytes left)";
+    Failure Fault = At("node header runs past the input", PositionKind::Byte, Offset);
+    Fault.Message += " (" + std::to_string(Left) + " bytes left)";
+    return Fault;
   }
+  // The header lies inside the input: its Length can be read.
+  const std::string Length = std::to_string(NodeLength(Data, Offset));
   if (Status == EFI_BAD_BUFFER_SIZE) {
-    return "node Length " + std::to_string(NodeLength(Data, Offset)) + " is below 4" + At;
+    return At("node Length " + Length + " is below 4", PositionKind::Byte, Offset);
   }
-  return "node runs past the input" + At + " (Length " + std::to_string(NodeLength(Data, Offset)) +
-         ", " + std::to_string(Left) + " bytes left)";
+  if (Status == EFI_OUT_OF_RESOURCES) {
+    return At("the text could not grow: the pool is exhausted", PositionKind::Byte, Offset);
+  }
+  Failure Fault = At("node runs past the input", PositionKind::Byte, Offset);
+  Fault.Message += " (Length " + Length + ", " + std::to_string(Left) + " bytes left)";
+  return Fault;
 }
 
-std::string TakeText(PoolText &Text) {
-  std::string Result = sim::Utf8FromWide(sim::WideFromPointer(Text.Str));
+std::u16string TakeText(PoolText &Text) {
+  std::u16string Result = sim::WideFromPointer(Text.Str);
   if (Text.Str != nullptr) {
     BootServicesPtr->FreePool(Text.Str);
   }
   return Result;
 }
 
-Result PathText(const Bytes &Data, const TextOptions &Options) {
+// The library's text to bytes, against a firmware the caller has attached.
+std::variant<Bytes, Failure> BuildBytes(const Line &Given, bool Node) {
+  DevicePathNode *Built = nullptr;
+  UINTN Position = 0;
+  const EFI_STATUS Status = Node ? TextToNode(Given.Text.c_str(), &Built, &Position)
+                                 : TextToPath(Given.Text.c_str(), &Built, &Position);
+  if (Status != EFI_SUCCESS) {
+    return TextFault(Given, Status, Position, Node);
+  }
+  // On success the position is the size of what was built.
+  const auto *Start = reinterpret_cast<const std::uint8_t *>(Built);
+  Bytes Data(Start, Start + Position);
+  BootServicesPtr->FreePool(Built);
+  return Data;
+}
+
+std::variant<std::u16string, Failure> PathText(const Bytes &Data, const TextOptions &Options) {
   PoolText Text = {};
   UINTN Position = 0;
   const EFI_STATUS Status = PathToText(Data.data(), Data.size(), Options.DisplayOnly,
                                        Options.AllowShortcuts, &Text, &Position);
-  std::string Written = TakeText(Text);
+  std::u16string Written = TakeText(Text);
   if (Status != EFI_SUCCESS) {
-    return Failure{ByteFault(Data, Status, Position)};
+    return ByteFault(Data, Status, Position);
   }
   if (Position != Data.size()) {
     const std::size_t Extra = Data.size() - Position;
     return Failure{std::to_string(Extra) + (Extra == 1 ? " byte" : " bytes") +
-                   " after the end node, from byte " + std::to_string(Position)};
+                       " after the end node, from byte " + std::to_string(Position),
+                   PositionKind::Byte, Position};
   }
   return Written;
 }
 
-Result NodeText(const Bytes &Data, const TextOptions &Options) {
+std::variant<std::u16string, Failure> NodeText(const Bytes &Data, const TextOptions &Options) {
   if (Data.size() < 4) {
-    return Failure{"node header runs past the input at byte 0 (" + std::to_string(Data.size()) +
-                   " bytes)"};
+    Failure Fault = At("node header runs past the input", PositionKind::Byte, 0);
+    Fault.Message += " (" + std::to_string(Data.size()) + " bytes)";
+    return Fault;
   }
   const std::size_t Length = NodeLength(Data, 0);
   if (Length < 4) {
-    return Failure{"node Length " + std::to_string(Length) + " is below 4 at byte 0"};
+    return At("node Length " + std::to_string(Length) + " is below 4", PositionKind::Byte, 0);
   }
   if (Length != Data.size()) {
-    return Failure{"node Length " + std::to_string(Length) + " at byte 0, but " +
-                   std::to_string(Data.size()) + " bytes given"};
+    Failure Fault = At("node Length " + std::to_string(Length), PositionKind::Byte, 0);
+    Fault.Message += ", but " + std::to_string(Data.size()) + " bytes given";
+    return Fault;
   }
   PoolText Text = {};
   NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Data.data()), Options.DisplayOnly,
@@ -146,35 +237,149 @@ Result NodeText(const Bytes &Data, const TextOptions &Options) {
   return TakeText(Text);
 }
 
-} // namespace
-
-Result TextToHex(const std::string &Text, bool Node) {
-  sim::Firmware Firmware;
-  Firmware.AttachGlobals();
-  const std::u16string Wide = sim::WideFromUtf8(Text);
-  DevicePathNode *Built = nullptr;
-  UINTN Position = 0;
-  const EFI_STATUS Status = Node ? TextToNode(Wide.c_str(), &Built, &Position)
-                                 : TextToPath(Wide.c_str(), &Built, &Position);
-  if (Status != EFI_SUCCESS) {
-    return Failure{TextFault(Wide, Status, Position, Node)};
-  }
-  const auto *Start = reinterpret_cast<const std::uint8_t *>(Built);
-  // On success the position is the size of what was built.
-  const std::string Hex = sim::FormatHex(Bytes(Start, Start + Position));
-  BootServicesPtr->FreePool(Built);
-  return Hex;
+std::variant<std::u16string, Failure> BuildText(const Bytes &Data, const TextOptions &Options) {
+  return Options.Node ? NodeText(Data, Options) : PathText(Data, Options);
 }
 
-Result HexToText(const std::string &Hex, const TextOptions &Options) {
-  auto Parsed = ParseHex(Hex);
-  if (auto *Fault = std::get_if<Failure>(&Parsed)) {
-    return *Fault;
+// The first index where two sequences differ (the shorter one's size when one is a prefix).
+template <typename Sequence> std::size_t FirstDifference(const Sequence &A, const Sequence &B) {
+  std::size_t Index = 0;
+  while (Index < A.size() && Index < B.size() && A[Index] == B[Index]) {
+    ++Index;
   }
+  return Index;
+}
+
+std::optional<Mismatch> CheckTextReadsBack(const Line &Given, const Bytes &Data,
+                                           const TextOptions &Options) {
+  TextOptions Plain;
+  Plain.Node = Options.Node;
+  const auto Text = BuildText(Data, Plain);
+  const std::u16string *Canonical = std::get_if<std::u16string>(&Text);
+  if (Canonical != nullptr && *Canonical == Given.Text) {
+    return std::nullopt;
+  }
+  Mismatch Found;
+  if (Canonical == nullptr) {
+    Found.Message = "the bytes do not read back as text: " + std::get<Failure>(Text).Message;
+    return Found;
+  }
+  const std::size_t Index = FirstDifference(*Canonical, Given.Text);
+  Found.ReadBack = sim::Utf8FromWide(*Canonical);
+  Found.Kind = PositionKind::Column;
+  Found.At = Given.Offset + ColumnOf(Given.Text, Index);
+  Found.Message = "\"" + sim::Utf8FromWide(Given.Text) + "\" reads back as \"" + Found.ReadBack +
+                  "\" (they differ from column " + std::to_string(Found.At) + ")";
+  return Found;
+}
+
+std::optional<Mismatch> CheckBytesReadBack(const Bytes &Data, const std::u16string &Text,
+                                           const TextOptions &Options) {
+  const auto Built = BuildBytes(Line{Text, 0}, Options.Node);
+  const Bytes *Again = std::get_if<Bytes>(&Built);
+  if (Again != nullptr && *Again == Data) {
+    return std::nullopt;
+  }
+  Mismatch Found;
+  if (Again == nullptr) {
+    Found.Message = "\"" + sim::Utf8FromWide(Text) +
+                    "\" does not read back as bytes: " + std::get<Failure>(Built).Message;
+    return Found;
+  }
+  Found.ReadBack = sim::FormatHex(*Again);
+  Found.Kind = PositionKind::Byte;
+  Found.At = FirstDifference(*Again, Data);
+  Found.Message = "\"" + sim::Utf8FromWide(Text) + "\" reads back as " + Found.ReadBack +
+                  " (they differ from byte " + std::to_string(Found.At) + ")";
+  return Found;
+}
+
+} // namespace
+
+std::string TrimLine(const std::string &Given) {
+  const auto [Start, End] = TrimBounds(Given);
+  return Given.substr(Start, End - Start);
+}
+
+LineResult FromText(const std::string &Given, const TextOptions &Options) {
+  LineResult Result;
+  const auto Decoded = DecodeLine(Given, Result.Input);
+  if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
+    Result.Error = *Fault;
+    return Result;
+  }
+  const Line &Text = std::get<Line>(Decoded);
   sim::Firmware Firmware;
   Firmware.AttachGlobals();
+  const auto Built = BuildBytes(Text, Options.Node);
+  if (const auto *Fault = std::get_if<Failure>(&Built)) {
+    Result.Error = *Fault;
+    return Result;
+  }
+  const Bytes &Data = std::get<Bytes>(Built);
+  Result.Output = sim::FormatHex(Data);
+  if (Options.Strict) {
+    Result.Strict = CheckTextReadsBack(Text, Data, Options);
+  }
+  return Result;
+}
+
+LineResult ToText(const std::string &Given, const TextOptions &Options) {
+  LineResult Result;
+  const auto Decoded = DecodeLine(Given, Result.Input);
+  if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
+    Result.Error = *Fault;
+    return Result;
+  }
+  const auto Parsed = ParseHexLine(std::get<Line>(Decoded));
+  if (const auto *Fault = std::get_if<Failure>(&Parsed)) {
+    Result.Error = *Fault;
+    return Result;
+  }
   const Bytes &Data = std::get<Bytes>(Parsed);
-  return Options.Node ? NodeText(Data, Options) : PathText(Data, Options);
+  sim::Firmware Firmware;
+  Firmware.AttachGlobals();
+  const auto Text = BuildText(Data, Options);
+  if (const auto *Fault = std::get_if<Failure>(&Text)) {
+    Result.Error = *Fault;
+    return Result;
+  }
+  const std::u16string &Written = std::get<std::u16string>(Text);
+  Result.Output = sim::Utf8FromWide(Written);
+  if (Options.Strict) {
+    Result.Strict = CheckBytesReadBack(Data, Written, Options);
+  }
+  return Result;
+}
+
+std::vector<KeywordInfo> Keywords() {
+  std::vector<KeywordInfo> All;
+  for (const KeywordDescriptionRow *Row = KeywordDescriptionTable; Row->Keyword != nullptr; ++Row) {
+    const NodeDescription &Kind = *Row->Description;
+    KeywordInfo Info;
+    Info.Keyword = sim::Utf8FromWide(Row->Keyword);
+    if ((Kind.Flags & KindTypeFromText) == 0) {
+      Info.Type = Kind.Type;
+    }
+    if ((Kind.Flags & KindSubTypeFromText) == 0) {
+      Info.SubType = Kind.SubType;
+    }
+    if (Kind.Arguments != nullptr) {
+      std::istringstream Names(Kind.Arguments);
+      for (std::string Name; std::getline(Names, Name, ',');) {
+        Info.Arguments.push_back(Name);
+      }
+    } else {
+      for (std::size_t Index = 0; Index < Kind.FieldCount; ++Index) {
+        const NodeField &Field = Kind.Fields[Index];
+        if (node_description_checks::ReadsArgument(Field.Source)) {
+          Info.Arguments.emplace_back(Field.Name);
+        }
+      }
+    }
+    All.push_back(std::move(Info));
+  }
+  return All;
 }
 
 } // namespace pathtool

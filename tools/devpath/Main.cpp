@@ -1,74 +1,254 @@
 // devpath: device path bytes and text, both ways, for firmware engineers.
 //
-//   devpath from-text 'PciRoot(0x0)/Pci(0x1F,0x2)'    ->
+//   devpath from-text 'PciRoot(0x0)/Pci(0x1F,0x2)'   ->
 //   02010c00d041030a0000000001010600021f7fff0400 devpath to-text
-//   02010c00d041030a0000000001010600021f7fff0400   -> PciRoot(0x0)/Pci(0x1F,0x2)
+//   02010c00d041030a0000000001010600021f7fff0400   ->  PciRoot(0x0)/Pci(0x1F,0x2) devpath keywords
+//   ->  every keyword, its node and arguments
 //
-// Without TEXT or HEX, each line of standard input is converted in turn. A line that cannot be
-// converted prints one message on standard error, and the exit status is 1.
+// Without TEXT or HEX (or with "-"), each line of standard input is converted in turn, and each
+// gives one line of output: a line that cannot be converted gives an empty line, and its error
+// goes to standard error with the line's number.
 #include "Conversions.h"
 
-#include <CLI/CLI.hpp>
+#include "tools/CommandLine.h"
 
-#include <functional>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
 #include <iostream>
-#include <optional>
 
 namespace {
 
-// Converts the one argument, or every line of standard input. Returns the exit status.
-int Run(const std::optional<std::string> &Argument,
-        const std::function<pathtool::Result(const std::string &)> &Convert) {
-  int Status = 0;
-  const auto Emit = [&](const std::string &Input, const std::string &Where) {
-    const pathtool::Result Output = Convert(Input);
-    if (const auto *Fault = std::get_if<pathtool::Failure>(&Output)) {
-      std::cerr << "devpath: " << Where << Fault->Message << "\n";
-      Status = 1;
-    } else {
-      std::cout << std::get<std::string>(Output) << "\n";
-    }
-  };
-  if (Argument) {
-    Emit(*Argument, "");
-    return Status;
+constexpr std::string_view Tool = "devpath";
+constexpr const char *Version = "devpath 1.1";
+
+using json = nlohmann::ordered_json;
+
+enum class Direction { FromText, ToText };
+
+struct Request {
+  Direction Way = Direction::FromText;
+  pathtool::TextOptions Options;
+  bool Json = false;
+  std::optional<std::string> Argument;
+};
+
+const char *PositionKey(pathtool::PositionKind Kind) {
+  switch (Kind) {
+  case pathtool::PositionKind::Column:
+    return "column";
+  case pathtool::PositionKind::ByteColumn:
+    return "byte_column";
+  case pathtool::PositionKind::Byte:
+    return "byte";
+  case pathtool::PositionKind::None:
+    break;
   }
-  std::string Line;
-  for (std::size_t Number = 1; std::getline(std::cin, Line); ++Number) {
-    if (!Line.empty() && Line.back() == '\r') {
-      Line.pop_back();
-    }
-    Emit(Line, "line " + std::to_string(Number) + ": ");
-  }
-  return Status;
+  return nullptr;
 }
+
+json Positioned(const std::string &Message, pathtool::PositionKind Kind, std::size_t At) {
+  json Object = {{"message", Message}};
+  if (const char *Key = PositionKey(Kind)) {
+    Object[Key] = At;
+  }
+  return Object;
+}
+
+json LineJson(const Request &Given, const pathtool::LineResult &Result,
+              std::optional<std::size_t> Number) {
+  json Object;
+  if (Number) {
+    Object["line"] = *Number;
+  }
+  Object["input"] = Result.Input;
+  Object[Given.Way == Direction::FromText ? "hex" : "text"] =
+      Result.Output ? json(*Result.Output) : json(nullptr);
+  Object["status"] = Result.Error ? "error" : Result.Strict ? "mismatch" : "ok";
+  Object["error"] = Result.Error
+                        ? Positioned(Result.Error->Message, Result.Error->Kind, Result.Error->At)
+                        : json(nullptr);
+  if (Given.Options.Strict) {
+    json Strict = nullptr;
+    if (Result.Strict) {
+      Strict = Positioned(Result.Strict->Message, Result.Strict->Kind, Result.Strict->At);
+      Strict["read_back"] =
+          Result.Strict->ReadBack.empty() ? json(nullptr) : json(Result.Strict->ReadBack);
+    }
+    Object["strict"] = Strict;
+  }
+  return Object;
+}
+
+// Converts one line and writes its output line; false when it failed or, with --strict, did not
+// read back.
+bool ConvertLine(const Request &Given, const std::string &Text, std::optional<std::size_t> Number) {
+  const pathtool::LineResult Result = Given.Way == Direction::FromText
+                                          ? pathtool::FromText(Text, Given.Options)
+                                          : pathtool::ToText(Text, Given.Options);
+  const std::string Where = Number ? "line " + std::to_string(*Number) + ": " : "";
+  if (Result.Error) {
+    tool::PrintMessage(Tool, Where + Result.Error->Message);
+  }
+  if (Result.Strict) {
+    tool::PrintWarning(Tool, Where + Result.Strict->Message);
+  }
+  if (Given.Json) {
+    tool::Emit(
+        LineJson(Given, Result, Number).dump(-1, ' ', false, json::error_handler_t::replace) +
+        "\n");
+  } else {
+    tool::Emit(Result.Output.value_or("") + "\n");
+  }
+  return !Result.Error && !Result.Strict;
+}
+
+int Convert(const Request &Given) {
+  if (Given.Argument && *Given.Argument != "-") {
+    return ConvertLine(Given, *Given.Argument, std::nullopt) ? tool::ExitSuccess
+                                                             : tool::ExitFailure;
+  }
+  bool AllConverted = true;
+  std::string Text;
+  for (std::size_t Number = 1; std::getline(std::cin, Text); ++Number) {
+    AllConverted = ConvertLine(Given, Text, Number) && AllConverted;
+  }
+  if (std::cin.bad()) {
+    tool::PrintMessage(Tool, "standard input: cannot read");
+    return tool::ExitFailure;
+  }
+  return AllConverted ? tool::ExitSuccess : tool::ExitFailure;
+}
+
+std::string Hex2(unsigned Value) {
+  char Text[8];
+  std::snprintf(Text, sizeof(Text), "0x%02X", Value);
+  return Text;
+}
+
+int ListKeywords(bool Json) {
+  const std::vector<pathtool::KeywordInfo> All = pathtool::Keywords();
+  if (!Json) {
+    char Line[160];
+    std::snprintf(Line, sizeof(Line), "%-16s %-9s %-9s %s\n", "KEYWORD", "TYPE", "SUBTYPE",
+                  "ARGUMENTS");
+    tool::Emit(Line);
+  }
+  for (const pathtool::KeywordInfo &Keyword : All) {
+    std::string Arguments;
+    for (const std::string &Name : Keyword.Arguments) {
+      Arguments += (Arguments.empty() ? "" : ",") + Name;
+    }
+    if (Json) {
+      tool::Emit(json{{"keyword", Keyword.Keyword},
+                      {"type", Keyword.Type ? json(*Keyword.Type) : json(nullptr)},
+                      {"subtype", Keyword.SubType ? json(*Keyword.SubType) : json(nullptr)},
+                      {"arguments", Keyword.Arguments}}
+                     .dump() +
+                 "\n");
+      continue;
+    }
+    const std::string Type = Keyword.Type ? Hex2(*Keyword.Type) : "argument";
+    const std::string SubType = Keyword.SubType ? Hex2(*Keyword.SubType) : "argument";
+    char Line[512];
+    std::snprintf(Line, sizeof(Line), "%-16s %-9s %-9s %s\n", Keyword.Keyword.c_str(), Type.c_str(),
+                  SubType.c_str(), Arguments.empty() ? "(none)" : Arguments.c_str());
+    tool::Emit(Line);
+  }
+  return tool::ExitSuccess;
+}
+
+constexpr const char *Footer = R"TEXT(
+Input: TEXT or HEX as one argument, or, without it or with "-", one a line on standard input.
+Each line is trimmed of surrounding blanks (spaces, tabs) and its line end (CR, LF) before it is
+converted, must be valid UTF-8 and must not hold a NUL. Each input line gives exactly one output
+line; a line that cannot be converted gives an empty line (or, with --json, an object whose
+"status" is "error"), and its error goes to standard error as "devpath: line N: ...", naming the
+column (a character, from 1), the byte column (for bytes that are not UTF-8) or the byte of the
+path (from 0) at fault. Keywords match exactly and case-sensitively; `devpath keywords` lists
+them. A number that does not scan reads as its scanner gives it (Pci(zz,0x2) is Pci(0x0,0x2));
+--strict is the check that tells you.
+
+--strict converts the result back the other way: from-text writes the bytes as text again and
+compares that canonical text with the text given; to-text reads the text again and compares the
+bytes. A difference prints "devpath: warning: ..." naming where they differ, and the exit status
+is 1. Without --strict nothing is checked and conversions are exactly as the library gives them.
+
+--json prints one object a line: "line" (for standard input), "input", "hex" (from-text) or
+"text" (to-text), "status" ("ok", "error" or "mismatch"), "error" (null, or "message" with
+"column", "byte_column" or "byte"), and with --strict "strict" (null, or "message", "read_back"
+and "column" or "byte").
+
+Examples:
+  devpath from-text 'PciRoot(0x0)/Pci(0x1F,0x2)'
+  devpath to-text '02010c00 d041030a 00000000 01010600 021f 7fff0400'
+  devpath from-text --node 'Pci(0x1F,0x2)'
+  printf 'Pci(zz,0x2)\n' | devpath from-text --node --strict
+  devpath to-text --json - < paths.hex
+  devpath keywords
+
+Exit status: 0 every conversion succeeded; 1 an input line failed, a --strict check found a
+difference, or standard input or output failed; 2 the command line is wrong.
+)TEXT";
 
 } // namespace
 
-int main(int argc, char **argv) {
-  CLI::App App{"Converts UEFI device paths between their bytes (hex) and their text."};
-  App.require_subcommand(1);
+int Main(int Count, char **Values) {
+  CLI::App App{"Converts UEFI device paths between their bytes (hex) and their text.",
+               std::string(Tool)};
+  App.set_version_flag("--version", Version);
+  App.require_subcommand(1, 1);
+  App.footer(Footer);
 
-  bool FromNode = false;
-  std::optional<std::string> Text;
+  Request FromGiven, ToGiven;
+  FromGiven.Way = Direction::FromText;
+  ToGiven.Way = Direction::ToText;
   CLI::App *FromText =
       App.add_subcommand("from-text", "Print a path's bytes as lowercase hex, end node included.");
-  FromText->add_flag("--node", FromNode, "TEXT is one node: print just its bytes");
-  FromText->add_option("TEXT", Text, "The path text; without it, one text a line on stdin");
+  FromText->add_flag("--node", FromGiven.Options.Node, "TEXT is one node: print just its bytes");
+  FromText->add_flag("--strict", FromGiven.Options.Strict,
+                     "check that the bytes read back as the text given");
+  FromText->add_flag("--json", FromGiven.Json, "one JSON object an input line");
+  FromText->add_option("TEXT", FromGiven.Argument,
+                       "the path text; without it or with -, one text a line on stdin");
 
-  pathtool::TextOptions Options;
-  std::optional<std::string> Hex;
   CLI::App *ToText = App.add_subcommand("to-text", "Print the text of a path given in hex.");
-  ToText->add_flag("--node", Options.Node, "HEX is one node, without an end node");
-  ToText->add_flag("--display-only", Options.DisplayOnly, "the shorter display forms");
-  ToText->add_flag("--shortcuts", Options.AllowShortcuts,
+  ToText->add_flag("--node", ToGiven.Options.Node, "HEX is one node, without an end node");
+  ToText->add_flag("--display-only", ToGiven.Options.DisplayOnly, "the shorter display forms");
+  ToText->add_flag("--shortcuts", ToGiven.Options.AllowShortcuts,
                    "shortcut keywords where a kind has them");
-  ToText->add_option("HEX", Hex,
-                     "The bytes in hex, blanks allowed; without it, one a line on stdin");
+  ToText->add_flag("--strict", ToGiven.Options.Strict,
+                   "check that the text reads back as the bytes given");
+  ToText->add_flag("--json", ToGiven.Json, "one JSON object an input line");
+  ToText->add_option("HEX", ToGiven.Argument,
+                     "the bytes in hex, blanks allowed; without it or with -, one a line on stdin");
 
-  CLI11_PARSE(App, argc, argv);
-  if (FromText->parsed()) {
-    return Run(Text, [&](const std::string &Line) { return pathtool::TextToHex(Line, FromNode); });
+  bool KeywordsJson = false;
+  CLI::App *KeywordList = App.add_subcommand(
+      "keywords", "List every keyword with its node Type and SubType and its arguments.");
+  KeywordList->add_flag("--json", KeywordsJson, "one JSON object a keyword");
+
+  if (const auto Status = tool::ParseCommandLine(App, Tool, Count, Values)) {
+    return *Status;
   }
-  return Run(Hex, [&](const std::string &Line) { return pathtool::HexToText(Line, Options); });
+  int Status = tool::ExitSuccess;
+  if (KeywordList->parsed()) {
+    Status = ListKeywords(KeywordsJson);
+  } else {
+    Status = Convert(FromText->parsed() ? FromGiven : ToGiven);
+  }
+  return tool::FinishOutput(Tool, Status);
+}
+
+int main(int Count, char **Values) {
+  // Nothing below is meant to throw; should the standard library run out of memory, the user
+  // still gets one line and a failure status, not an abort.
+  try {
+    return Main(Count, Values);
+  } catch (const std::exception &Error) {
+    tool::PrintMessage(Tool, std::string("internal error: ") + Error.what());
+  } catch (...) {
+    tool::PrintMessage(Tool, "internal error");
+  }
+  return tool::ExitFailure;
 }

@@ -1,0 +1,126 @@
+// The described parser and converter, shared by every kind that is a fixed layout of numbers and
+// GUIDs with one format.
+#include "devicepath/NodeDescription.h"
+
+#include "devicepath/Scanners.h"
+
+UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field) {
+  const UINT8 *Bytes = NodeBytes(Node) + Field.Offset;
+  UINT64 Value = 0;
+  for (UINTN Index = 0; Index < Field.Width && Index < sizeof(Value); ++Index) {
+    const UINTN Shift = Field.Kind == FieldKind::BigEndian ? Field.Width - 1 - Index : Index;
+    Value |= static_cast<UINT64>(Bytes[Index]) << (8 * Shift);
+  }
+  if ((Field.Flags & FieldSigned) != 0) {
+    Value = static_cast<UINT64>(static_cast<INT64>(static_cast<INT32>(Value)));
+  }
+  return Value;
+}
+
+VOID StoreField(DevicePathNode *Node, const NodeField &Field, UINT64 Value) {
+  UINT8 *Bytes = reinterpret_cast<UINT8 *>(Node) + Field.Offset;
+  for (UINTN Index = 0; Index < Field.Width && Index < sizeof(Value); ++Index) {
+    const UINTN Shift = Field.Kind == FieldKind::BigEndian ? Field.Width - 1 - Index : Index;
+    Bytes[Index] = static_cast<UINT8>(Value >> (8 * Shift));
+  }
+}
+
+namespace {
+
+[[nodiscard]] UINT64 ReadNumber(FieldSource Source, const CHAR16 *Text) {
+  switch (Source) {
+  case FieldSource::Hex:
+    return HexTextValue(Text);
+  case FieldSource::Number64: {
+    UINT64 Value = 0;
+    TextToNumber64(Text, &Value);
+    return Value;
+  }
+  default:
+    return TextToNumber(Text);
+  }
+}
+
+} // namespace
+
+DevicePathNode *ParseDescribedNode(CHAR16 *Arguments, const NodeDescription &Kind) {
+  CHAR16 *Parameters[MaxDescribedArguments];
+  TakeParameters(Arguments, Parameters, MaxDescribedArguments);
+  DevicePathNode *Node = CreateNode(Kind.Type, Kind.SubType, Kind.Length);
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  UINTN Next = 0;
+  for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
+    const NodeField &Field = Kind.Fields[Index];
+    if (Field.Source == FieldSource::Fixed) {
+      StoreField(Node, Field, Field.Value);
+      continue;
+    }
+    if (Field.Source == FieldSource::None || Field.Source == FieldSource::Derived) {
+      continue;
+    }
+    const CHAR16 *Argument = Parameters[Next++];
+    if (Field.Source == FieldSource::Guid) {
+      // A refused GUID text leaves the field zero.
+      static_cast<VOID>(ParseGuidText(
+          Argument, reinterpret_cast<EFI_GUID *>(reinterpret_cast<UINT8 *>(Node) + Field.Offset)));
+    } else if ((Field.Flags & FieldEmptyValue) != 0 && Argument[0] == 0) {
+      StoreField(Node, Field, Field.Value);
+    } else {
+      StoreField(Node, Field, ReadNumber(Field.Source, Argument));
+    }
+  }
+  return Node;
+}
+
+VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeDescription &Kind) {
+  const bool Fits = (Kind.Flags & KindExactLength) != 0 ? Node->Length == Kind.Length
+                                                        : Node->Length >= Kind.Length;
+  if (!Fits) {
+    GenericNodeToText(Text, Node);
+    return;
+  }
+  UINT64 Values[MaxPrintedFields] = {};
+  const EFI_GUID *Guid = nullptr;
+  UINTN Printed = 0, GuidAt = MaxPrintedFields;
+  for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
+    const NodeField &Field = Kind.Fields[Index];
+    if ((Field.Flags & FieldPrinted) == 0) {
+      continue;
+    }
+    if (Field.Kind == FieldKind::Guid) {
+      // "%g" reads the GUID byte by byte, so it may stand at any offset.
+      Guid = reinterpret_cast<const EFI_GUID *>(NodeBytes(Node) + Field.Offset);
+      GuidAt = Printed++;
+    } else {
+      Values[Printed++] = LoadField(Node, Field);
+    }
+  }
+  // Each value goes in the type its directive reads: a GUID pointer where "%g" stands, UINT64
+  // elsewhere. Values past the format's directives are not read.
+  const UINT64 *V = Values;
+  switch (GuidAt) {
+  case 0:
+    AppendFormatted(Text, Kind.Format, Guid, V[1], V[2], V[3], V[4], V[5]);
+    break;
+  case 1:
+    AppendFormatted(Text, Kind.Format, V[0], Guid, V[2], V[3], V[4], V[5]);
+    break;
+  case 2:
+    AppendFormatted(Text, Kind.Format, V[0], V[1], Guid, V[3], V[4], V[5]);
+    break;
+  case 3:
+    AppendFormatted(Text, Kind.Format, V[0], V[1], V[2], Guid, V[4], V[5]);
+    break;
+  case 4:
+    AppendFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], Guid, V[5]);
+    break;
+  case 5:
+    AppendFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4], Guid);
+    break;
+  default:
+    AppendFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4], V[5]);
+    break;
+  }
+}

@@ -1,0 +1,316 @@
+// Node kinds described as data. A description lists a kind's fields (offset, width, how the
+// field is stored, how a parser reads it from its text argument) and the format its converter
+// writes. One parser and one converter serve every kind that is a fixed layout of numbers and
+// GUIDs with one format; kinds whose text needs an algorithm of their own keep their own code and
+// still describe their fields, so that a byte-by-byte dump of any node and the list of a
+// keyword's arguments come from the same place as the conversions.
+//
+//   Pci(0x1F,0x7)   01 01 06 00 07 1F
+//     Device    offset 5, 1 byte, TextToNumber of argument 0, printed first
+//     Function  offset 4, 1 byte, TextToNumber of argument 1, printed second
+//
+// The described converter hands every printed value to one AppendFormatted call as a UINT64 (a
+// GUID as a pointer to its bytes), so its format uses 64-bit directives: "Pci(0x%lx,0x%lx)"
+// prints what "Pci(0x%x,0x%x)" prints for the same fields. The checks below hold each
+// description against its packed layout and its format at compile time.
+#pragma once
+
+#include "devicepath/NodeModel.h"
+
+// Field and argument names serve the host's dump and keyword list; the image leaves them out.
+#ifndef DEVICEPATH_FIELD_NAMES
+#define DEVICEPATH_FIELD_NAMES 0
+#endif
+#if DEVICEPATH_FIELD_NAMES
+#define DEVICEPATH_NAME(Text) Text,
+#else
+#define DEVICEPATH_NAME(Text)
+#endif
+
+// How a field's bytes are stored in the node.
+enum class FieldKind : UINT8 {
+  Unsigned,   // little-endian number of Width bytes
+  EisaId,     // compressed EISA ID: a little-endian UINT32, shown as its ID text ("PNP0A03")
+  BigEndian,  // number of Width bytes, most significant byte first
+  Guid,       // EFI_GUID
+  Bytes,      // Width raw bytes in text order (an address, an EUI-64)
+  Ipv4,       // 4 bytes in network order
+  Ipv6,       // 16 bytes in network order
+  NarrowText, // CHAR8 characters and their NUL (Width 0: as long as the text is)
+  WideText,   // CHAR16 characters and their terminator
+  NarrowRest, // CHAR8 characters to the end of the node, no terminator
+  WideRest,   // CHAR16 characters to the end of the node, no terminator
+  BytesRest,  // raw bytes to the end of the node
+  ListRest,   // Width-byte little-endian entries to the end of the node, whole entries only
+  SlotsRest,  // Width-byte address slots to the end of the node, whole slots only
+};
+
+// Where a parser takes a field's value from.
+enum class FieldSource : UINT8 {
+  None,     // not from the text: the field stays zero (reserved)
+  Fixed,    // not from the text: the field's Value (a keyword's preset)
+  Number,   // TextToNumber of the next argument, cut to the width
+  Number64, // TextToNumber64 of the next argument
+  Hex,      // HexTextValue of the next argument: hexadecimal with or without 0x
+  Guid,     // ParseGuidText of the next argument; a refused text leaves it zero
+  Custom,   // the next argument, read by the kind's own parser
+  Derived,  // set by the kind's own parser from other arguments, or from none
+};
+
+// Field flags.
+constexpr UINT8 FieldPrinted = 0x01;    // the described converter prints it, in field order
+constexpr UINT8 FieldEmptyValue = 0x02; // an empty argument gives Value instead of a number
+constexpr UINT8 FieldSigned = 0x04;     // printed as a signed 32-bit number ("%d")
+constexpr UINT8 FieldFollows = 0x08;    // starts where the previous field ends (Offset unused)
+// Shown only when the node's Length is the whole layout's: a kind whose text shows less for a
+// shorter node (IPv4 below 27 bytes) needs less than its layout, and its Length says so.
+constexpr UINT8 FieldWholeLayoutOnly = 0x10;
+
+struct NodeField {
+#if DEVICEPATH_FIELD_NAMES
+  const char *Name;
+#endif
+  UINT8 Offset;
+  UINT8 Width; // bytes; 0 for a text of its own length and for the *Rest kinds
+  FieldKind Kind;
+  FieldSource Source;
+  UINT8 Flags;
+  UINT32 Value; // the preset of a Fixed field, or what an empty argument gives
+};
+
+// Description flags.
+constexpr UINT8 KindExactLength = 0x01;     // only a node of exactly Length bytes is this kind's
+constexpr UINT8 KindTypeFromText = 0x02;    // the generic "Path": Type is the first argument
+constexpr UINT8 KindSubTypeFromText = 0x04; // the generic keywords: SubType is an argument
+
+struct NodeDescription {
+  const CHAR16 *Keyword; // the kind's name: the keyword of its text form
+  UINT8 Type;
+  UINT8 SubType;
+  // The fixed length; or, for a kind whose Length varies, the least Length its own form needs.
+  UINT16 Length;
+  UINT8 Flags;
+  UINT8 FieldCount;
+  const NodeField *Fields;
+  // The described converter's format; null when the kind's converter is its own code.
+  const CHAR16 *Format;
+#if DEVICEPATH_FIELD_NAMES
+  // The text's arguments, comma-separated, where they are not simply the fields read from the
+  // text (a keyword whose parser is its own code); null otherwise.
+  const char *Arguments;
+#endif
+};
+
+// A description with its field count taken from the array.
+template <UINTN Count>
+constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType,
+                                       UINT16 Length, UINT8 Flags, const NodeField (&Fields)[Count],
+                                       const CHAR16 *Format, const char *Arguments = nullptr) {
+  static_assert(Count < 256);
+  (VOID) Arguments;
+  return NodeDescription{Keyword, Type,   SubType,
+                         Length,  Flags,  static_cast<UINT8>(Count),
+                         Fields,  Format, DEVICEPATH_NAME(Arguments)};
+}
+// A kind with no fields past its header.
+constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType,
+                                       UINT16 Length, UINT8 Flags, const char *Arguments) {
+  (VOID) Arguments;
+  return NodeDescription{
+      Keyword, Type, SubType, Length, Flags, 0, nullptr, nullptr, DEVICEPATH_NAME(Arguments)};
+}
+
+// A field of a packed layout, its offset and width taken from the layout itself.
+#define NODE_FIELD(Layout, Member, Kind, Source, Flags, Value)                                     \
+  NodeField {                                                                                      \
+    DEVICEPATH_NAME(#Member)                                                                       \
+    static_cast<UINT8>(__builtin_offsetof(Layout, Member)),                                        \
+        static_cast<UINT8>(sizeof(Layout::Member)), FieldKind::Kind, FieldSource::Source, Flags,   \
+        Value                                                                                      \
+  }
+// A field past the fixed layout: a text or a run of entries, after the previous field or at the
+// layout's end.
+#define NODE_TAIL(Name, Offset, Width, Kind, Source, Flags)                                        \
+  NodeField {                                                                                      \
+    DEVICEPATH_NAME(Name)                                                                          \
+    static_cast<UINT8>(Offset), static_cast<UINT8>(Width), FieldKind::Kind, FieldSource::Source,   \
+        Flags, 0                                                                                   \
+  }
+
+// The most arguments a described parser takes, and values a described converter prints.
+constexpr UINTN MaxDescribedArguments = 8;
+constexpr UINTN MaxPrintedFields = 6;
+
+// The described parser: takes the arguments the fields read, creates the node of Length bytes
+// and fills every field. Null when the node cannot be created.
+[[nodiscard]] DevicePathNode *ParseDescribedNode(CHAR16 *Arguments, const NodeDescription &Kind);
+
+// The described converter: the format with the printed fields, or the generic form of the node
+// when its Length is not the kind's (shorter, or longer for a kind of exact length).
+VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeDescription &Kind);
+
+// A field's number as the described converter passes it: zero-extended, or sign-extended from 32
+// bits for a signed field; big-endian fields are read most significant byte first.
+[[nodiscard]] UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field);
+VOID StoreField(DevicePathNode *Node, const NodeField &Field, UINT64 Value);
+
+// For kinds with their own converter: the layout when the node has exactly its size, else the
+// generic form is written and the result is null. A longer node would lose its extra bytes in a
+// text that does not show them.
+template <typename Layout>
+[[nodiscard]] const Layout *FixedNodeOrGeneric(PoolText *Text, const DevicePathNode *Node) {
+  if (Node->Length != sizeof(Layout)) {
+    GenericNodeToText(Text, Node);
+    return nullptr;
+  }
+  return reinterpret_cast<const Layout *>(Node);
+}
+
+// ---- Compile-time checks -----------------------------------------------------------------------
+
+namespace node_description_checks {
+
+constexpr bool IsNumberKind(FieldKind Kind) {
+  return Kind == FieldKind::Unsigned || Kind == FieldKind::BigEndian || Kind == FieldKind::EisaId;
+}
+
+constexpr bool ReadsArgument(FieldSource Source) {
+  return Source == FieldSource::Number || Source == FieldSource::Number64 ||
+         Source == FieldSource::Hex || Source == FieldSource::Guid || Source == FieldSource::Custom;
+}
+
+constexpr bool IsTailKind(FieldKind Kind) {
+  return Kind == FieldKind::NarrowText || Kind == FieldKind::WideText ||
+         Kind == FieldKind::NarrowRest || Kind == FieldKind::WideRest ||
+         Kind == FieldKind::BytesRest || Kind == FieldKind::ListRest ||
+         Kind == FieldKind::SlotsRest;
+}
+
+// The directives of a format, in order: 'n' for a 64-bit number, 'g' for a GUID, '?' for any
+// other. "%%" is no directive.
+struct Directives {
+  char Letters[MaxPrintedFields + 2];
+  UINTN Count;
+};
+
+constexpr Directives FormatDirectives(const CHAR16 *Format) {
+  Directives Found = {{}, 0};
+  for (UINTN Index = 0; Format[Index] != 0; ++Index) {
+    if (Format[Index] != u'%') {
+      continue;
+    }
+    ++Index;
+    if (Format[Index] == u'%') {
+      continue;
+    }
+    bool Long = false;
+    while (Format[Index] == u'-' || Format[Index] == u'+' || Format[Index] == u' ' ||
+           Format[Index] == u'0' || Format[Index] == u',' || Format[Index] == u'.' ||
+           (Format[Index] >= u'1' && Format[Index] <= u'9') || Format[Index] == u'l' ||
+           Format[Index] == u'L') {
+      Long = Long || Format[Index] == u'l' || Format[Index] == u'L';
+      ++Index;
+    }
+    const CHAR16 Letter = Format[Index];
+    char Kind = '?';
+    if (Letter == u'g') {
+      Kind = 'g';
+    } else if (Long && (Letter == u'x' || Letter == u'X' || Letter == u'd' || Letter == u'u')) {
+      Kind = 'n';
+    }
+    if (Found.Count < sizeof(Found.Letters)) {
+      Found.Letters[Found.Count] = Kind;
+    }
+    ++Found.Count;
+    if (Letter == 0) {
+      break;
+    }
+  }
+  return Found;
+}
+
+// Each field of the fixed layout lies inside it and overlaps no other, together they cover it,
+// text arguments and printed values within their limits, and a described format whose
+// directives take the printed fields one by one: a 64-bit number for a number, "%g" for a GUID.
+constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
+  const bool Exact = (Kind.Flags & KindExactLength) != 0;
+  if ((Exact && Kind.Length != LayoutSize) || Kind.Length < NodeHeaderSize ||
+      LayoutSize < NodeHeaderSize || (Kind.FieldCount == 0) != (Kind.Fields == nullptr)) {
+    return false;
+  }
+  UINTN Arguments = 0, Printed = 0, Covered = 0;
+  char Wanted[MaxPrintedFields] = {};
+  for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
+    const NodeField &Field = Kind.Fields[Index];
+    if (IsTailKind(Field.Kind)) {
+      if ((Field.Flags & FieldPrinted) != 0) {
+        return false;
+      }
+    } else {
+      if ((Field.Flags & FieldFollows) != 0 || Field.Offset < NodeHeaderSize || Field.Width == 0 ||
+          Field.Offset + Field.Width > LayoutSize) {
+        return false;
+      }
+      // A variable kind's least Length holds its layout, but for the fields it shows only in a
+      // node of the whole layout, which lie past it and which the described converter never
+      // prints.
+      const bool WholeLayoutOnly = (Field.Flags & FieldWholeLayoutOnly) != 0;
+      if (WholeLayoutOnly ? Exact || Field.Offset < Kind.Length || (Field.Flags & FieldPrinted) != 0
+                          : Field.Offset + Field.Width > Kind.Length) {
+        return false;
+      }
+      for (UINTN Other = 0; Other < Index; ++Other) {
+        const NodeField &Before = Kind.Fields[Other];
+        if (!IsTailKind(Before.Kind) && Before.Offset < Field.Offset + Field.Width &&
+            Field.Offset < Before.Offset + Before.Width) {
+          return false;
+        }
+      }
+      if (IsNumberKind(Field.Kind) && Field.Width != 1 && Field.Width != 2 && Field.Width != 4 &&
+          Field.Width != 8) {
+        return false;
+      }
+      if (Field.Kind == FieldKind::Guid && Field.Width != sizeof(EFI_GUID)) {
+        return false;
+      }
+      Covered += Field.Width;
+    }
+    if ((Field.Flags & FieldSigned) != 0 && Field.Width != 4) {
+      return false;
+    }
+    if (ReadsArgument(Field.Source)) {
+      ++Arguments;
+    }
+    if ((Field.Flags & FieldPrinted) != 0) {
+      if (Printed == MaxPrintedFields ||
+          !(IsNumberKind(Field.Kind) || Field.Kind == FieldKind::Guid)) {
+        return false;
+      }
+      Wanted[Printed++] = Field.Kind == FieldKind::Guid ? 'g' : 'n';
+    }
+  }
+  // Every byte of the layout is some field's, so a dump of the node leaves none unexplained.
+  if (Covered != LayoutSize - NodeHeaderSize || Arguments > MaxDescribedArguments) {
+    return false;
+  }
+  if (Kind.Format == nullptr) {
+    return true;
+  }
+  const Directives Found = FormatDirectives(Kind.Format);
+  if (Found.Count != Printed) {
+    return false;
+  }
+  for (UINTN Index = 0; Index < Printed; ++Index) {
+    if (Found.Letters[Index] != Wanted[Index]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace node_description_checks
+
+// Checks a description against the packed layout it describes.
+#define CHECK_NODE_DESCRIPTION(Description, Layout)                                                \
+  static_assert(node_description_checks::Consistent(Description, sizeof(Layout)),                  \
+                #Description " does not match " #Layout)

@@ -1,0 +1,194 @@
+// The described parser and converter on a test kind that uses every way a field can be stored
+// and read, and the compile-time checks that refuse a description that does not match its layout
+// or its format.
+#include "devicepath/NodeDescription.h"
+#include "devicepath/Tables.h"
+
+#include "DevicePathSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace devicepath_test;
+
+#pragma pack(push, 1)
+struct SampleNode {
+  DevicePathNode Header;
+  UINT16 Port;      // offset 4: 0xFFFF when its argument is empty
+  UINT64 Wwn;       // offset 6: big-endian
+  EFI_GUID Name;    // offset 14
+  UINT32 Partition; // offset 30: printed signed
+  UINT32 Preset;    // offset 34: not from the text
+  UINT32 Reserved;  // offset 38: stays zero
+  UINT64 Base;      // offset 42: always hexadecimal
+};
+#pragma pack(pop)
+static_assert(sizeof(SampleNode) == 50);
+
+constexpr NodeField SampleFields[] = {
+    NODE_FIELD(SampleNode, Port, Unsigned, Number, FieldPrinted | FieldEmptyValue, 0xFFFF),
+    NODE_FIELD(SampleNode, Wwn, BigEndian, Number64, FieldPrinted, 0),
+    NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
+    NODE_FIELD(SampleNode, Partition, Unsigned, Number, FieldPrinted | FieldSigned, 0),
+    NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0xA5A5A5A5),
+    NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
+    NODE_FIELD(SampleNode, Base, Unsigned, Hex, FieldPrinted, 0),
+};
+constexpr NodeDescription SampleKind =
+    DescribeNode(u"Sample", 0x03, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
+                 u"Sample(0x%lx,0x%016lx,%g,%ld,0x%lx)");
+CHECK_NODE_DESCRIPTION(SampleKind, SampleNode);
+
+Bytes ParseSample(const std::u16string &Arguments) {
+  std::u16string Writable = Arguments;
+  return TakeNode(ParseDescribedNode(Writable.data(), SampleKind));
+}
+
+std::string SampleText(const Bytes &Node) {
+  auto Block = std::make_unique<UINT8[]>(Node.size());
+  std::memcpy(Block.get(), Node.data(), Node.size());
+  PoolText Text = {};
+  DescribedNodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), SampleKind);
+  return TakeText(Text);
+}
+
+class DescribedKind : public FirmwareTest {};
+
+TEST_F(DescribedKind, StoresEachFieldAsItsDescriptionSays) {
+  const Bytes Node = ParseSample(u"7,0x1122334455667788,8BE4DF61-93CA-11D2-AA0D-00E098032B8C,"
+                                 u"4294967295,10,ignored");
+  EXPECT_EQ(SpacedHex(Node), SpacedHex(HexBytes("03 7E 32 00  07 00  11 22 33 44 55 66 77 88"
+                                                "  61 DF E4 8B CA 93 D2 11 AA 0D 00 E0 98 03 2B 8C"
+                                                "  FF FF FF FF  A5 A5 A5 A5  00 00 00 00"
+                                                "  10 00 00 00 00 00 00 00")));
+}
+
+TEST_F(DescribedKind, PrintsWhatTheOriginalDirectivesWouldPrint) {
+  // A 32-bit field under "%d" is signed: 0xFFFFFFFF prints -1, as "%d" of the field itself does.
+  const Bytes Node = ParseSample(u"7,0x1122334455667788,8BE4DF61-93CA-11D2-AA0D-00E098032B8C,"
+                                 u"4294967295,10");
+  EXPECT_EQ(SampleText(Node),
+            "Sample(0x7,0x1122334455667788,8BE4DF61-93CA-11D2-AA0D-00E098032B8C,-1,0x10)");
+}
+
+TEST_F(DescribedKind, EmptyArgumentsGiveTheirValuesAndARefusedGuidStaysZero) {
+  const Bytes Node = ParseSample(u",,not-a-guid");
+  EXPECT_EQ(SpacedHex(Node), SpacedHex(HexBytes("03 7E 32 00  FF FF  00 00 00 00 00 00 00 00"
+                                                "  00000000000000000000000000000000"
+                                                "  00 00 00 00  A5 A5 A5 A5  00 00 00 00"
+                                                "  00 00 00 00 00 00 00 00")));
+  EXPECT_EQ(SampleText(Node),
+            "Sample(0xFFFF,0x0000000000000000,00000000-0000-0000-0000-000000000000,0,0x0)");
+}
+
+TEST_F(DescribedKind, ANodeOfAnotherLengthPrintsGeneric) {
+  Bytes Node = ParseSample(u"1,2");
+  Node.push_back(0xEE);
+  Node[2] = static_cast<UINT8>(Node.size());
+  EXPECT_EQ(SampleText(Node).rfind("Msg(0x7E,0100", 0), 0u);
+  EXPECT_EQ(SampleText(Node).substr(SampleText(Node).size() - 3), "EE)");
+  Node.resize(20);
+  Node[2] = 20;
+  EXPECT_EQ(SampleText(Node), "Msg(0x7E,01000000000000000002000000000000)");
+}
+
+TEST_F(DescribedKind, EveryKindOfTheTablesHasADescriptionOfItsOwnType) {
+  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
+    const NodeDescription *Kind = FindNodeDescription(Row->Type, Row->SubType);
+    ASSERT_NE(Kind, nullptr) << int(Row->Type) << "/" << int(Row->SubType);
+    EXPECT_EQ(Kind->Type, Row->Type);
+    EXPECT_EQ(Kind->SubType, Row->SubType);
+  }
+}
+
+TEST_F(DescribedKind, EveryKeywordDescribesTheNodeItsParserBuilds) {
+  for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
+    SCOPED_TRACE(sim::Utf8FromWide(Row->Keyword));
+    const NodeDescription *Kind = FindKeywordDescription(Row->Keyword);
+    ASSERT_NE(Kind, nullptr);
+    std::u16string Empty;
+    Empty.push_back(0);
+    DevicePathNode *Built = Row->Parser(Empty.data());
+    if (Built == nullptr) {
+      // A list of name servers with no entry builds no node.
+      EXPECT_EQ(sim::Utf8FromWide(Row->Keyword), "Dns");
+      continue;
+    }
+    const Bytes Node = TakeNode(Built);
+    ASSERT_GE(Node.size(), NodeHeaderSize);
+    if ((Kind->Flags & KindTypeFromText) == 0) {
+      EXPECT_EQ(Node[0], Kind->Type);
+    }
+    if ((Kind->Flags & KindSubTypeFromText) == 0) {
+      EXPECT_EQ(Node[1], Kind->SubType);
+    }
+    EXPECT_GE(Node.size(), Kind->Length);
+    if ((Kind->Flags & KindExactLength) != 0) {
+      EXPECT_EQ(Node.size(), Kind->Length);
+    }
+  }
+}
+
+// ---- Descriptions the build refuses ------------------------------------------------------------
+
+using node_description_checks::Consistent;
+
+#pragma pack(push, 1)
+struct PairNode {
+  DevicePathNode Header;
+  UINT8 Low;
+  UINT8 High;
+};
+#pragma pack(pop)
+
+constexpr NodeField PairFields[] = {
+    NODE_FIELD(PairNode, High, Unsigned, Number, FieldPrinted, 0),
+    NODE_FIELD(PairNode, Low, Unsigned, Number, FieldPrinted, 0),
+};
+constexpr NodeField OverlappingFields[] = {
+    NODE_FIELD(PairNode, Low, Unsigned, Number, FieldPrinted, 0),
+    NodeField{DEVICEPATH_NAME("Both") 4, 2, FieldKind::Unsigned, FieldSource::Number, 0, 0},
+};
+constexpr NodeField UncoveredFields[] = {
+    NODE_FIELD(PairNode, Low, Unsigned, Number, FieldPrinted, 0),
+};
+constexpr NodeField GuidAsNumberFields[] = {
+    NODE_FIELD(SampleNode, Port, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Wwn, Unsigned, Number64, 0, 0),
+    NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
+    NODE_FIELD(SampleNode, Partition, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0),
+    NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
+    NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
+};
+
+constexpr auto Pair = [](const NodeField (&Fields)[2], const CHAR16 *Format, UINT16 Length) {
+  return DescribeNode(u"Pair", 1, 0x70, Length, KindExactLength, Fields, Format);
+};
+
+static_assert(Consistent(Pair(PairFields, u"Pair(0x%lx,0x%lx)", 6), sizeof(PairNode)));
+static_assert(!Consistent(Pair(PairFields, u"Pair(0x%x,0x%lx)", 6), sizeof(PairNode)),
+              "a 32-bit directive would read a 64-bit value");
+static_assert(!Consistent(Pair(PairFields, u"Pair(0x%lx)", 6), sizeof(PairNode)),
+              "fewer directives than printed fields");
+static_assert(!Consistent(Pair(PairFields, u"Pair(0x%lx,0x%lx,%g)", 6), sizeof(PairNode)),
+              "more directives than printed fields");
+static_assert(Consistent(Pair(PairFields, u"Pair(100%%,0x%lx,0x%lx)", 6), sizeof(PairNode)),
+              "%% is no directive");
+static_assert(!Consistent(Pair(PairFields, u"Pair(0x%lx,0x%lx)", 7), sizeof(PairNode)),
+              "a Length that is not the layout's");
+static_assert(!Consistent(Pair(OverlappingFields, u"Pair(0x%lx)", 6), sizeof(PairNode)),
+              "overlapping fields");
+static_assert(!Consistent(DescribeNode(u"Pair", 1, 0x70, 6, KindExactLength, UncoveredFields,
+                                       u"Pair(0x%lx)"),
+                          sizeof(PairNode)),
+              "a byte of the layout that no field describes");
+static_assert(!Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength,
+                                       GuidAsNumberFields, u"S(0x%lx)"),
+                          sizeof(SampleNode)),
+              "a GUID under a number directive");
+
+} // namespace
