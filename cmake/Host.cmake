@@ -101,8 +101,9 @@ endif()
 # One fuzz target a file of fuzz/: fuzz/<name>.cpp becomes bin/fuzz_<name>. `make fuzz` runs
 # them all.
 if(RC_FUZZ)
+  # Built exactly as the firmware library's print/ objects are, bar the tracing.
   add_library(print_traced OBJECT ${PRINT_SOURCES})
-  target_include_directories(print_traced PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(print_traced PRIVATE firmware)
   target_compile_options(print_traced PRIVATE ${FIRMWARE_FLAGS} ${WARNING_FLAGS})
 
   file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
