@@ -76,6 +76,8 @@ VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count);
 // for others), the subtype and the data bytes in hex; the generic parsers read it back into the
 // same bytes. It is also the text of every node too short for what its converter reads.
 VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node);
+// Count bytes as upper-case hex digit pairs, in order, with nothing between them.
+VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count);
 
 // Bounds. A converter asks for what it reads: its fixed layout, then any strings after it. When
 // the node's Length does not hold them, the node is written in its generic form instead and the
@@ -105,3 +107,11 @@ template <typename Layout>
 // generic form written) when one of them has no terminator inside the node.
 [[nodiscard]] bool NarrowStringsOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
                                           const CHAR8 **Strings, UINTN Count);
+
+// Finds a text of CharSize-byte characters (1 or 2) that runs from Offset to the node's end, at
+// least LeastCount of them, its one zero character last, as the parsers build it. False (with
+// the generic form written) when the text is shorter, its terminator is missing or stands early
+// with bytes after it, or the node ends inside a character: the text alone would not read back
+// into the node's bytes.
+[[nodiscard]] bool TextFillsNodeOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
+                                          UINTN CharSize, UINTN LeastCount);

@@ -99,6 +99,13 @@ TEST_F(NodeModel, EndInstanceConverterWritesACommaWhateverTheFlags) {
   }
 }
 
+TEST_F(NodeModel, AnEndOfInstanceNodeWithDataIsWrittenWhole) {
+  // A bare "," would drop the bytes; the generic form reads back into them.
+  const Bytes Node = HexBytes("7F 01 06 00 AA BB");
+  EXPECT_EQ(ConverterText(EndInstanceNodeToText, Node), "Path(0x7F,0x1,AABB)");
+  EXPECT_EQ(ParseKeyword("Path", "0x7F,0x1,AABB"), Node);
+}
+
 TEST_F(NodeModel, EndInstanceConverterAppendsToTheTextBeforeIt) {
   PoolText Text = {};
   AppendFormatted(&Text, u"Pci(0x0,0x0)");
@@ -135,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GenericTextCase{"03 0B 0A 00 00 11 22 33 44 55", "Msg(0xB,001122334455)",
                         "a messaging kind without a converter yet"},
-        GenericTextCase{"04 04 08 00 41 00 00 00", "MediaPath(0x4,41000000)",
-                        "a file path node, until its converter exists"},
+        GenericTextCase{"04 04 08 00 41 00 42 00", "MediaPath(0x4,41004200)",
+                        "a file path node without its terminator"},
         GenericTextCase{"05 07 04 00", "BbsPath(0x7)", "no data, no data argument"},
         GenericTextCase{"01 80 04 00", "HardwarePath(0x80)", "an unknown subtype"},
         GenericTextCase{"00 00 04 00", "Path(0x0,0x0)", "type 0 has no generic name"},
@@ -189,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"Pci", "1,2", 0x01, 0x01, "Pci("},
                       RouteCase{"PcCard", "1", 0x01, 0x02, "PcCard("},
                       RouteCase{"MemoryMapped", "1,2,3", 0x01, 0x03, "MemoryMapped("},
+                      RouteCase{"VenHw", "", 0x01, 0x04, "VenHw("},
                       RouteCase{"Ctrl", "1", 0x01, 0x05, "Ctrl("},
                       RouteCase{"BMC", "1,2", 0x01, 0x06, "BMC("},
                       RouteCase{"AcpiPath", "0x80", 0x02, 0x80, "AcpiPath("},
@@ -214,7 +222,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"Bluetooth", "001122334455", 0x03, 0x1B, "Bluetooth("},
                       RouteCase{"Wi-Fi", "home", 0x03, 0x1C, "Wi-Fi("},
                       RouteCase{"BluetoothLE", "001122334455,1", 0x03, 0x1E, "BluetoothLE("},
+                      RouteCase{"USB", "1,2", 0x03, 0x05, "USB("},
+                      RouteCase{"VenMsg", "", 0x03, 0x0A, "VenMsg("},
+                      RouteCase{"VenPcAnsi", "", 0x03, 0x0A, "VenMsg(E0C14753-"},
+                      RouteCase{"VenVt100", "", 0x03, 0x0A, "VenMsg(DFA66065-"},
+                      RouteCase{"VenVt100Plus", "", 0x03, 0x0A, "VenMsg(7BAEC70B-"},
+                      RouteCase{"VenUtf8", "", 0x03, 0x0A, "VenMsg(AD15A0D6-"},
+                      RouteCase{"UartFlowCtrl", "Hardware", 0x03, 0x0A, "VenMsg(37499A9D-"},
+                      RouteCase{"SAS", "1,2,3,SAS", 0x03, 0x0A, "VenMsg(D487DDB4-"},
+                      RouteCase{"DebugPort", "", 0x03, 0x0A, "VenMsg(EBA4E8D2-"},
+                      RouteCase{"Uart", "115200,8,N,1", 0x03, 0x0E, "Uart("},
+                      RouteCase{"UsbClass", "1,2,0x05,4,5", 0x03, 0x0F, "UsbClass("},
+                      RouteCase{"UsbAudio", "1,2,3,4", 0x03, 0x0F, "UsbAudio("},
+                      RouteCase{"UsbCDCControl", "1,2,3,4", 0x03, 0x0F, "UsbCDCControl("},
+                      RouteCase{"UsbHID", "1,2,3,4", 0x03, 0x0F, "UsbHID("},
+                      RouteCase{"UsbImage", "1,2,3,4", 0x03, 0x0F, "UsbImage("},
+                      RouteCase{"UsbPrinter", "1,2,3,4", 0x03, 0x0F, "UsbPrinter("},
+                      RouteCase{"UsbMassStorage", "1,2,3,4", 0x03, 0x0F, "UsbMassStorage("},
+                      RouteCase{"UsbHub", "1,2,3,4", 0x03, 0x0F, "UsbHub("},
+                      RouteCase{"UsbCDCData", "1,2,3,4", 0x03, 0x0F, "UsbCDCData("},
+                      RouteCase{"UsbSmartCard", "1,2,3,4", 0x03, 0x0F, "UsbSmartCard("},
+                      RouteCase{"UsbVideo", "1,2,3,4", 0x03, 0x0F, "UsbVideo("},
+                      RouteCase{"UsbDiagnostic", "1,2,3,4", 0x03, 0x0F, "UsbDiagnostic("},
+                      RouteCase{"UsbWireless", "1,2,3,4", 0x03, 0x0F, "UsbWireless("},
+                      RouteCase{"UsbDeviceFirmwareUpdate", "", 0x03, 0x0F, "UsbDeviceFirmware"},
+                      RouteCase{"UsbIrdaBridge", "1,2,3", 0x03, 0x0F, "UsbIrdaBridge("},
+                      RouteCase{"UsbTestAndMeasurement", "", 0x03, 0x0F, "UsbTestAndMeasurement("},
+                      RouteCase{"UsbWwid", "1,2,3,AB", 0x03, 0x10, "UsbWwid("},
                       RouteCase{"MediaPath", "0x80", 0x04, 0x80, "MediaPath("},
+                      RouteCase{"VenMedia", "", 0x04, 0x03, "VenMedia("},
                       RouteCase{"BbsPath", "0x80", 0x05, 0x80, "BbsPath("}));
 
 INSTANTIATE_TEST_SUITE_P(StorageRows, TableRouting,
@@ -232,13 +268,28 @@ INSTANTIATE_TEST_SUITE_P(StorageRows, TableRouting,
                                            RouteCase{"Unit", "1", 0x03, 0x11, "Unit("},
                                            RouteCase{"Sata", "1", 0x03, 0x12, "Sata("}));
 
+INSTANTIATE_TEST_SUITE_P(
+    MediaRows, TableRouting,
+    ::testing::Values(RouteCase{"HD", "1,MBR,1,2,3", 0x04, 0x01, "HD("},
+                      RouteCase{"CDROM", "1,2,3", 0x04, 0x02, "CDROM("},
+                      RouteCase{"Media", "", 0x04, 0x05, "Media("},
+                      RouteCase{"Fv", "", 0x04, 0x07, "Fv("},
+                      RouteCase{"FvFile", "", 0x04, 0x06, "FvFile("},
+                      RouteCase{"Offset", "1,2", 0x04, 0x08, "Offset("},
+                      RouteCase{"RamDisk", "1,2,3", 0x04, 0x09, "RamDisk("},
+                      RouteCase{"VirtualDisk", "1,2,3", 0x04, 0x09, "VirtualDisk("},
+                      RouteCase{"VirtualCD", "1,2,3", 0x04, 0x09, "VirtualCD("},
+                      RouteCase{"PersistentVirtualDisk", "1", 0x04, 0x09, "PersistentVirtualDisk"},
+                      RouteCase{"PersistentVirtualCD", "1", 0x04, 0x09, "PersistentVirtualCD("},
+                      RouteCase{"BBS", "HD,a,1", 0x05, 0x01, "BBS("}));
+
 TEST(Tables, HoldEveryBuiltRowAndMatchKeywordsExactly) {
   UINTN Rows = 0;
   for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     EXPECT_EQ(FindNodeParser(Row->Keyword), Row->Parser);
     ++Rows;
   }
-  EXPECT_EQ(Rows, 45u) << "the routing cases above list every row";
+  EXPECT_EQ(Rows, 86u) << "the routing cases above list every row";
   EXPECT_EQ(FindNodeParser(u"pci"), nullptr) << "case-sensitive";
   EXPECT_EQ(FindNodeParser(u"Pc"), nullptr) << "a prefix is no keyword";
   EXPECT_EQ(FindNodeParser(u"PciRootX"), nullptr) << "nor is a longer word";
