@@ -102,7 +102,8 @@ std::u16string WideText(const uint8_t *Data, size_t Size) {
 // description of a BBS node: a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
 // changes how the text splits; so does a file path's "/", "," or a keyword and "(" at its start.
 // An ACPI address node shows whole entries only, so a partial last one is not written. A hard
-// drive node may lose bits as above.
+// drive node may lose bits as above. A DNS node shows only what its whole slots and its address
+// kind say.
 bool ReadsBack(const Bytes &Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
@@ -160,6 +161,19 @@ bool ReadsBack(const Bytes &Path) {
       const std::string Description(Node + 8, Node + Length);
       if (Description.find_first_of("(),") != std::string::npos) {
         return false;
+      }
+    }
+    // A DNS node prints (Length - 5) / 16 whole slots, an IPv4 slot by its first four bytes, and
+    // any non-zero IsIpv6 as IPv6: bytes past the last whole slot, the rest of an IPv4 slot and
+    // the IsIpv6 value itself are not shown.
+    if (Node[0] == 0x03 && Node[1] == 0x1F && Length >= 5) {
+      if ((Length - 5) % 16 != 0 || Node[4] > 1) {
+        return false;
+      }
+      for (size_t Slot = 5; Node[4] == 0 && Slot + 16 <= Length; Slot += 16) {
+        if (std::any_of(Node + Slot + 4, Node + Slot + 16, [](UINT8 Byte) { return Byte != 0; })) {
+          return false;
+        }
       }
     }
     Offset += Length;
