@@ -101,9 +101,11 @@ std::string ReadVariable(const json &Entry, Variable &Out) {
   return {};
 }
 
-StoreReadResult Refuse(std::string Error) {
+// A refusal is one line: a key, name or GUID that carries a line end or another control
+// character is written with escapes.
+StoreReadResult Refuse(const std::string &Error) {
   StoreReadResult Result;
-  Result.Error = std::move(Error);
+  Result.Error = EscapeForMessage(Error);
   return Result;
 }
 

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedStore{"top level array", "[]", "top level is not an object"},
         MalformedStore{"no variables key", "{}", "missing \"variables\""},
         MalformedStore{"extra top-level key", R"({"variables": [], "x": 1})", "unknown key \"x\""},
+        MalformedStore{"a key holding a line end", R"({"variables": [], "a\nb": 1})",
+                       "unknown key \"a\\nb\""},
         MalformedStore{"variables not an array", R"({"variables": {}})", "not an array"},
         MalformedStore{"entry not an object", StoreWith("3"), "variable 1: is not an object"},
         MalformedStore{"second entry bad", StoreWith(std::string(GoodVariable) + ", 3"),
