@@ -273,6 +273,7 @@ private:
     }
     if (!Terminated) {
       CursorKnown = false;
+      Cursor = Limit;
       Add(Start, Limit - Start, Field.Name, Text + ", with no terminator before the node's end");
       return;
     }
@@ -408,10 +409,8 @@ std::string NodeTextOf(const NodeView &Node) {
   return Written;
 }
 
-std::string ExplainNode(const NodeView &Node, std::size_t Index) {
+std::string ExplainNode(const NodeView &Node, std::size_t Index, const NodeDescription *Kind) {
   const unsigned Type = Node.Start[0], SubType = Node.Start[1];
-  const NodeDescription *Kind =
-      FindNodeDescription(static_cast<UINT8>(Type), static_cast<UINT8>(SubType));
   std::string Text = Format("node %zu at byte %zu: ", Index, Node.Offset) +
                      KindName(Type, SubType, Kind) +
                      Format(", Type 0x%02X (%s), SubType 0x%02X, Length %zu", Type, TypeName(Type),
@@ -451,6 +450,20 @@ bool IsHexInput(const std::string &Trimmed) {
 
 } // namespace
 
+std::string FieldValueText(const NodeField &Field, const std::uint8_t *Data) {
+  return FixedValue(Field, Data);
+}
+
+std::string ExplainNodeWith(const Bytes &Node, const NodeDescription *Kind) {
+  if (Node.size() < NodeHeaderSize) {
+    return {};
+  }
+  sim::Firmware Firmware;
+  Firmware.AttachGlobals();
+  const std::size_t Length = Node[2] | Node[3] << 8;
+  return ExplainNode(NodeView{Node.data(), 0, Length, std::min(Length, Node.size())}, 0, Kind);
+}
+
 Explanation ExplainBytes(const Bytes &Data, bool Node) {
   Explanation Result;
   sim::Firmware Firmware;
@@ -475,7 +488,7 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
     const std::uint8_t *Start = Data.data() + Offset;
     const std::size_t Length = Start[2] | Start[3] << 8;
     const NodeView View{Start, Offset, Length, std::min(Length, Left)};
-    Text += ExplainNode(View, Index);
+    Text += ExplainNode(View, Index, FindNodeDescription(Start[0], Start[1]));
     if (Length < NodeHeaderSize) {
       Result.Error = ByteFailure("node Length " + std::to_string(Length) + " is below 4", Offset);
       break;

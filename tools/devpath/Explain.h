@@ -11,6 +11,8 @@
 
 #include "Conversions.h"
 
+#include "devicepath/NodeDescription.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,5 +32,14 @@ struct Explanation {
 
 // The dump of the bytes: a whole path up to its end node, or with Node exactly one node.
 [[nodiscard]] Explanation ExplainBytes(const std::vector<std::uint8_t> &Data, bool Node);
+
+// One node's dump against the description given (null for none) rather than the tables' own,
+// so that any description can be checked; the node is the first bytes of Node.
+[[nodiscard]] std::string ExplainNodeWith(const std::vector<std::uint8_t> &Node,
+                                          const NodeDescription *Kind);
+
+// The decoded value of a field whose Width bytes are at Data: numbers in hex and decimal, an
+// EISA ID as its ID text, a GUID in registry form, addresses in their usual notation.
+[[nodiscard]] std::string FieldValueText(const NodeField &Field, const std::uint8_t *Data);
 
 } // namespace pathtool
