@@ -101,6 +101,8 @@ namespace {
 // Data bytes go out in pieces of this many, each piece one append.
 constexpr UINTN HexPieceBytes = 32;
 
+} // namespace
+
 VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
   constexpr CHAR16 Digits[] = u"0123456789ABCDEF";
   CHAR16 Piece[2 * HexPieceBytes + 1];
@@ -116,8 +118,6 @@ VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
     Count -= Take;
   }
 }
-
-} // namespace
 
 VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node) {
   const CHAR16 *Name = GenericTypeName(Node->Type);

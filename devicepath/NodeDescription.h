@@ -62,6 +62,9 @@ constexpr UINT8 FieldPrinted = 0x01;    // the described converter prints it, in
 constexpr UINT8 FieldEmptyValue = 0x02; // an empty argument gives Value instead of a number
 constexpr UINT8 FieldSigned = 0x04;     // printed as a signed 32-bit number ("%d")
 constexpr UINT8 FieldFollows = 0x08;    // starts where the previous field ends (Offset unused)
+// Shown only when the node's Length is the whole layout's: a kind whose text shows less for a
+// shorter node (IPv4 below 27 bytes) needs less than its layout, and its Length says so.
+constexpr UINT8 FieldWholeLayoutOnly = 0x10;
 
 struct NodeField {
 #if DEVICEPATH_FIELD_NAMES
@@ -231,7 +234,7 @@ constexpr Directives FormatDirectives(const CHAR16 *Format) {
 // directives take the printed fields one by one: a 64-bit number for a number, "%g" for a GUID.
 constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
   const bool Exact = (Kind.Flags & KindExactLength) != 0;
-  if ((Exact ? Kind.Length != LayoutSize : Kind.Length < LayoutSize) ||
+  if ((Exact && Kind.Length != LayoutSize) || Kind.Length < NodeHeaderSize ||
       LayoutSize < NodeHeaderSize || (Kind.FieldCount == 0) != (Kind.Fields == nullptr)) {
     return false;
   }
@@ -246,6 +249,14 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
     } else {
       if ((Field.Flags & FieldFollows) != 0 || Field.Offset < NodeHeaderSize || Field.Width == 0 ||
           Field.Offset + Field.Width > LayoutSize) {
+        return false;
+      }
+      // A variable kind's least Length holds its layout, but for the fields it shows only in a
+      // node of the whole layout, which lie past it and which the described converter never
+      // prints.
+      const bool WholeLayoutOnly = (Field.Flags & FieldWholeLayoutOnly) != 0;
+      if (WholeLayoutOnly ? Exact || Field.Offset < Kind.Length || (Field.Flags & FieldPrinted) != 0
+                          : Field.Offset + Field.Width > Kind.Length) {
         return false;
       }
       for (UINTN Other = 0; Other < Index; ++Other) {

@@ -37,6 +37,18 @@ const UINT8 *NodeBytes(const DevicePathNode *Node) {
   return reinterpret_cast<const UINT8 *>(Node);
 }
 
+VOID StoreNarrowText(UINT8 *To, const CHAR16 *From, UINTN Count) {
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    To[Index] = static_cast<UINT8>(From[Index]);
+  }
+}
+
+VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    AppendFormatted(Text, u"%02x", static_cast<UINT32>(Bytes[Index]));
+  }
+}
+
 bool NarrowStringsOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
                             const CHAR8 **Strings, UINTN Count) {
   const UINT8 *Bytes = NodeBytes(Node);

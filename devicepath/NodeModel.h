@@ -62,6 +62,12 @@ inline VOID StoreUint32(UINT8 *To, UINT32 Value) {
   __builtin_memcpy(To, &Value, sizeof(Value));
 }
 
+// Count characters narrowed to their low 8 bits; no terminator is written.
+VOID StoreNarrowText(UINT8 *To, const CHAR16 *From, UINTN Count);
+
+// Count bytes as two upper-case hex digits each, in order, with nothing between them.
+VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count);
+
 // Bytes after the header as far as the node's Length reaches; none when Length is below 4.
 [[nodiscard]] UINTN NodeDataSize(const DevicePathNode *Node);
 [[nodiscard]] const UINT8 *NodeBytes(const DevicePathNode *Node);
@@ -70,6 +76,8 @@ inline VOID StoreUint32(UINT8 *To, UINT32 Value) {
 // for others), the subtype and the data bytes in hex; the generic parsers read it back into the
 // same bytes. It is also the text of every node too short for what its converter reads.
 VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node);
+// Count bytes as upper-case hex digit pairs, in order, with nothing between them.
+VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count);
 
 // Bounds. A converter asks for what it reads: its fixed layout, then any strings after it. When
 // the node's Length does not hold them, the node is written in its generic form instead and the
@@ -82,6 +90,17 @@ template <typename Layout>
     return nullptr;
   }
   return reinterpret_cast<const Layout *>(Node);
+}
+
+// For a kind whose text shows less of a shorter node: false (with the generic form written) when
+// the node holds fewer than the Needed bytes that its converter reads whatever the Length.
+[[nodiscard]] inline bool NodeHoldsOrGeneric(PoolText *Text, const DevicePathNode *Node,
+                                             UINTN Needed) {
+  if (Node->Length < Needed) {
+    GenericNodeToText(Text, Node);
+    return false;
+  }
+  return true;
 }
 
 // Finds Count NUL-terminated narrow strings one after another from Offset; false (with the

@@ -82,6 +82,12 @@ VOID TakeParameters(CHAR16 *Arguments, CHAR16 **Parameters, UINTN Count) {
   }
 }
 
+bool IsWord(const CHAR16 *Text, const CHAR16 *Word) {
+  for (; *Text != 0 && *Text == *Word; ++Text, ++Word) {
+  }
+  return *Text == *Word;
+}
+
 UINTN HexDigitValue(CHAR16 Character) {
   if (IsDecimalDigit(Character)) {
     return Character - u'0';

@@ -34,6 +34,9 @@ static_assert(sizeof(EFI_IPv4_ADDRESS) == 4 && sizeof(EFI_IPv6_ADDRESS) == 16);
 // Takes the first Count arguments in text order; missing ones are empty texts.
 VOID TakeParameters(CHAR16 *Arguments, CHAR16 **Parameters, UINTN Count);
 
+// A word argument: the whole text is the word, compared exactly and case-sensitively, untrimmed.
+[[nodiscard]] bool IsWord(const CHAR16 *Text, const CHAR16 *Word);
+
 // The value 0 to 15 of a hex digit; 0 for any other character.
 [[nodiscard]] UINTN HexDigitValue(CHAR16 Character);
 

@@ -264,13 +264,6 @@ CHECK_NODE_DESCRIPTION(EmmcDescription, SlotNode);
 
 namespace {
 
-// Whole text, exactly and case-sensitively.
-[[nodiscard]] bool IsWord(const CHAR16 *Text, const CHAR16 *Word) {
-  for (; *Text != 0 && *Text == *Word; ++Text, ++Word) {
-  }
-  return *Text == *Word;
-}
-
 // 1 for the word, otherwise the number the text holds. Each word pair's other word ("Primary",
 // "Master", "Internal", "Direct", "NoTopology") holds no digits and so reads as 0.
 [[nodiscard]] UINTN WordOrNumber(const CHAR16 *Text, const CHAR16 *WordForOne) {

@@ -19,7 +19,8 @@ extern const NodeDescription UfsDescription;
 extern const NodeDescription SdDescription;
 extern const NodeDescription EmmcDescription;
 
-// A SAS DeviceTopology from the four topology arguments of its text. "SAS" or "SATA" builds the
+// A SAS DeviceTopology from the four topology arguments of its text; the extended SAS node and
+// the SAS vendor node share the encoding. "SAS" or "SATA" builds the
 // field from the location ("External", "Internal" or a number for bit 5), the connection
 // ("Expanded", "Direct" or a number for bits 6-7) and the drive bay (0 for none); any other device
 // type is the field itself as a number ("NoTopology" holds none and gives 0).

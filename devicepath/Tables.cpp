@@ -6,7 +6,11 @@
 #include "devicepath/AcpiNodes.h"
 #include "devicepath/GenericNodes.h"
 #include "devicepath/HardwareNodes.h"
+#include "devicepath/NetworkNodes.h"
 #include "devicepath/StorageNodes.h"
+#include "devicepath/UsbNodes.h"
+#include "devicepath/VendorNodes.h"
+#include "devicepath/WirelessNodes.h"
 
 extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Path", ParsePathNode},
@@ -14,7 +18,7 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Pci", ParsePciNode},
     {u"PcCard", ParsePcCardNode},
     {u"MemoryMapped", ParseMemoryMappedNode},
-    // "VenHw" (vendor)
+    {u"VenHw", ParseVenHwNode},
     {u"Ctrl", ParseCtrlNode},
     {u"BMC", ParseBmcNode},
     {u"AcpiPath", ParseAcpiPathNode},
@@ -34,55 +38,55 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Fibre", ParseFibreNode},
     {u"FibreEx", ParseFibreExNode},
     {u"I1394", ParseI1394Node},
-    // "USB" (USB and UART)
+    {u"USB", ParseUsbNode},
     {u"I2O", ParseI2oNode},
-    // "Infiniband" (network)
-    // "VenMsg" (vendor)
-    // "VenPcAnsi" (vendor)
-    // "VenVt100" (vendor)
-    // "VenVt100Plus" (vendor)
-    // "VenUtf8" (vendor)
-    // "UartFlowCtrl" (vendor)
-    // "SAS" (vendor)
+    {u"Infiniband", ParseInfinibandNode},
+    {u"VenMsg", ParseVenMsgNode},
+    {u"VenPcAnsi", ParseVenPcAnsiNode},
+    {u"VenVt100", ParseVenVt100Node},
+    {u"VenVt100Plus", ParseVenVt100PlusNode},
+    {u"VenUtf8", ParseVenUtf8Node},
+    {u"UartFlowCtrl", ParseUartFlowControlNode},
+    {u"SAS", ParseSasVendorNode},
     {u"SasEx", ParseSasExNode},
     {u"NVMe", ParseNvmeNode},
     {u"UFS", ParseUfsNode},
     {u"SD", ParseSdNode},
     {u"eMMC", ParseEmmcNode},
-    // "DebugPort" (vendor)
-    // "MAC" (network)
-    // "IPv4" (network)
-    // "IPv6" (network)
-    // "Uart" (USB and UART)
-    // "UsbClass" (USB and UART)
-    // "UsbAudio" (USB and UART)
-    // "UsbCDCControl" (USB and UART)
-    // "UsbHID" (USB and UART)
-    // "UsbImage" (USB and UART)
-    // "UsbPrinter" (USB and UART)
-    // "UsbMassStorage" (USB and UART)
-    // "UsbHub" (USB and UART)
-    // "UsbCDCData" (USB and UART)
-    // "UsbSmartCard" (USB and UART)
-    // "UsbVideo" (USB and UART)
-    // "UsbDiagnostic" (USB and UART)
-    // "UsbWireless" (USB and UART)
-    // "UsbDeviceFirmwareUpdate" (USB and UART)
-    // "UsbIrdaBridge" (USB and UART)
-    // "UsbTestAndMeasurement" (USB and UART)
-    // "UsbWwid" (USB and UART)
+    {u"DebugPort", ParseDebugPortNode},
+    {u"MAC", ParseMacNode},
+    {u"IPv4", ParseIpv4Node},
+    {u"IPv6", ParseIpv6Node},
+    {u"Uart", ParseUartNode},
+    {u"UsbClass", ParseUsbClassNode},
+    {u"UsbAudio", ParseUsbAudioNode},
+    {u"UsbCDCControl", ParseUsbCdcControlNode},
+    {u"UsbHID", ParseUsbHidNode},
+    {u"UsbImage", ParseUsbImageNode},
+    {u"UsbPrinter", ParseUsbPrinterNode},
+    {u"UsbMassStorage", ParseUsbMassStorageNode},
+    {u"UsbHub", ParseUsbHubNode},
+    {u"UsbCDCData", ParseUsbCdcDataNode},
+    {u"UsbSmartCard", ParseUsbSmartCardNode},
+    {u"UsbVideo", ParseUsbVideoNode},
+    {u"UsbDiagnostic", ParseUsbDiagnosticNode},
+    {u"UsbWireless", ParseUsbWirelessNode},
+    {u"UsbDeviceFirmwareUpdate", ParseUsbDeviceFirmwareUpdateNode},
+    {u"UsbIrdaBridge", ParseUsbIrdaBridgeNode},
+    {u"UsbTestAndMeasurement", ParseUsbTestAndMeasurementNode},
+    {u"UsbWwid", ParseUsbWwidNode},
     {u"Unit", ParseUnitNode},
-    // "iSCSI" (network)
-    // "Vlan" (network)
-    // "Dns" (wireless and naming)
-    // "Uri" (wireless and naming)
-    // "Bluetooth" (wireless and naming)
-    // "Wi-Fi" (wireless and naming)
-    // "BluetoothLE" (wireless and naming)
+    {u"iSCSI", ParseIscsiNode},
+    {u"Vlan", ParseVlanNode},
+    {u"Dns", ParseDnsNode},
+    {u"Uri", ParseUriNode},
+    {u"Bluetooth", ParseBluetoothNode},
+    {u"Wi-Fi", ParseWiFiNode},
+    {u"BluetoothLE", ParseBluetoothLeNode},
     {u"MediaPath", ParseMediaPathNode},
     // "HD" (media and BBS)
     // "CDROM" (media and BBS)
-    // "VenMedia" (vendor)
+    {u"VenMedia", ParseVenMediaNode},
     // "Media" (media and BBS)
     // "Fv" (media and BBS)
     // "FvFile" (media and BBS)
@@ -102,7 +106,7 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     {HardwareType, 0x01, PciNodeToText},
     {HardwareType, 0x02, PcCardNodeToText},
     {HardwareType, 0x03, MemoryMappedNodeToText},
-    // 0x01/0x04 "VenHw" (vendor)
+    {HardwareType, 0x04, VendorNodeToText},
     {HardwareType, 0x05, CtrlNodeToText},
     {HardwareType, 0x06, BmcNodeToText},
     {AcpiType, 0x01, AcpiNodeToText},
@@ -118,28 +122,28 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     {MessagingType, 0x1A, SdNodeToText},
     {MessagingType, 0x1D, EmmcNodeToText},
     {MessagingType, 0x04, I1394NodeToText},
-    // 0x03/0x05 "USB" (USB and UART)
-    // 0x03/0x10 "UsbWwid" (USB and UART)
+    {MessagingType, 0x05, UsbNodeToText},
+    {MessagingType, 0x10, UsbWwidNodeToText},
     {MessagingType, 0x11, UnitNodeToText},
-    // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
+    {MessagingType, 0x0F, UsbClassNodeToText},
     {MessagingType, 0x12, SataNodeToText},
     {MessagingType, 0x06, I2oNodeToText},
-    // 0x03/0x0B "MAC" (network)
-    // 0x03/0x0C "IPv4" (network)
-    // 0x03/0x0D "IPv6" (network)
-    // 0x03/0x09 "Infiniband" (network)
-    // 0x03/0x0E "Uart" (USB and UART)
-    // 0x03/0x0A "VenMsg" (vendor)
-    // 0x03/0x13 "iSCSI" (network)
-    // 0x03/0x14 "Vlan" (network)
-    // 0x03/0x1F "Dns" (wireless and naming)
-    // 0x03/0x18 "Uri" (wireless and naming)
-    // 0x03/0x1B "Bluetooth" (wireless and naming)
-    // 0x03/0x1C "Wi-Fi" (wireless and naming)
-    // 0x03/0x1E "BluetoothLE" (wireless and naming)
+    {MessagingType, 0x0B, MacNodeToText},
+    {MessagingType, 0x0C, Ipv4NodeToText},
+    {MessagingType, 0x0D, Ipv6NodeToText},
+    {MessagingType, 0x09, InfinibandNodeToText},
+    {MessagingType, 0x0E, UartNodeToText},
+    {MessagingType, 0x0A, VendorNodeToText},
+    {MessagingType, 0x13, IscsiNodeToText},
+    {MessagingType, 0x14, VlanNodeToText},
+    {MessagingType, 0x1F, DnsNodeToText},
+    {MessagingType, 0x18, UriNodeToText},
+    {MessagingType, 0x1B, BluetoothNodeToText},
+    {MessagingType, 0x1C, WiFiNodeToText},
+    {MessagingType, 0x1E, BluetoothLeNodeToText},
     // 0x04/0x01 "HD" (media and BBS)
     // 0x04/0x02 "CDROM" (media and BBS)
-    // 0x04/0x03 "VenMedia" (vendor)
+    {MediaType, 0x03, VendorNodeToText},
     // 0x04/0x05 "Media" (media and BBS)
     // 0x04/0x04 the file path text itself (media and BBS)
     // 0x04/0x07 "Fv" (media and BBS)
@@ -165,7 +169,7 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"Pci", &PciDescription},
     {u"PcCard", &PcCardDescription},
     {u"MemoryMapped", &MemoryMappedDescription},
-    // "VenHw" (vendor)
+    {u"VenHw", &VenHwDescription},
     {u"Ctrl", &CtrlDescription},
     {u"BMC", &BmcDescription},
     {u"AcpiPath", &AcpiPathDescription},
@@ -185,55 +189,55 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"Fibre", &FibreDescription},
     {u"FibreEx", &FibreExDescription},
     {u"I1394", &I1394Description},
-    // "USB" (USB and UART)
+    {u"USB", &UsbDescription},
     {u"I2O", &I2oDescription},
-    // "Infiniband" (network)
-    // "VenMsg" (vendor)
-    // "VenPcAnsi" (vendor)
-    // "VenVt100" (vendor)
-    // "VenVt100Plus" (vendor)
-    // "VenUtf8" (vendor)
-    // "UartFlowCtrl" (vendor)
-    // "SAS" (vendor)
+    {u"Infiniband", &InfinibandDescription},
+    {u"VenMsg", &VenMsgDescription},
+    {u"VenPcAnsi", &VenPcAnsiDescription},
+    {u"VenVt100", &VenVt100Description},
+    {u"VenVt100Plus", &VenVt100PlusDescription},
+    {u"VenUtf8", &VenUtf8Description},
+    {u"UartFlowCtrl", &UartFlowCtrlDescription},
+    {u"SAS", &SasVendorDescription},
     {u"SasEx", &SasExDescription},
     {u"NVMe", &NvmeDescription},
     {u"UFS", &UfsDescription},
     {u"SD", &SdDescription},
     {u"eMMC", &EmmcDescription},
-    // "DebugPort" (vendor)
-    // "MAC" (network)
-    // "IPv4" (network)
-    // "IPv6" (network)
-    // "Uart" (USB and UART)
-    // "UsbClass" (USB and UART)
-    // "UsbAudio" (USB and UART)
-    // "UsbCDCControl" (USB and UART)
-    // "UsbHID" (USB and UART)
-    // "UsbImage" (USB and UART)
-    // "UsbPrinter" (USB and UART)
-    // "UsbMassStorage" (USB and UART)
-    // "UsbHub" (USB and UART)
-    // "UsbCDCData" (USB and UART)
-    // "UsbSmartCard" (USB and UART)
-    // "UsbVideo" (USB and UART)
-    // "UsbDiagnostic" (USB and UART)
-    // "UsbWireless" (USB and UART)
-    // "UsbDeviceFirmwareUpdate" (USB and UART)
-    // "UsbIrdaBridge" (USB and UART)
-    // "UsbTestAndMeasurement" (USB and UART)
-    // "UsbWwid" (USB and UART)
+    {u"DebugPort", &DebugPortDescription},
+    {u"MAC", &MacDescription},
+    {u"IPv4", &Ipv4Description},
+    {u"IPv6", &Ipv6Description},
+    {u"Uart", &UartDescription},
+    {u"UsbClass", &UsbClassDescription},
+    {u"UsbAudio", &UsbAudioDescription},
+    {u"UsbCDCControl", &UsbCdcControlDescription},
+    {u"UsbHID", &UsbHidDescription},
+    {u"UsbImage", &UsbImageDescription},
+    {u"UsbPrinter", &UsbPrinterDescription},
+    {u"UsbMassStorage", &UsbMassStorageDescription},
+    {u"UsbHub", &UsbHubDescription},
+    {u"UsbCDCData", &UsbCdcDataDescription},
+    {u"UsbSmartCard", &UsbSmartCardDescription},
+    {u"UsbVideo", &UsbVideoDescription},
+    {u"UsbDiagnostic", &UsbDiagnosticDescription},
+    {u"UsbWireless", &UsbWirelessDescription},
+    {u"UsbDeviceFirmwareUpdate", &UsbDeviceFirmwareUpdateDescription},
+    {u"UsbIrdaBridge", &UsbIrdaBridgeDescription},
+    {u"UsbTestAndMeasurement", &UsbTestAndMeasurementDescription},
+    {u"UsbWwid", &UsbWwidDescription},
     {u"Unit", &UnitDescription},
-    // "iSCSI" (network)
-    // "Vlan" (network)
-    // "Dns" (wireless and naming)
-    // "Uri" (wireless and naming)
-    // "Bluetooth" (wireless and naming)
-    // "Wi-Fi" (wireless and naming)
-    // "BluetoothLE" (wireless and naming)
+    {u"iSCSI", &IscsiDescription},
+    {u"Vlan", &VlanDescription},
+    {u"Dns", &DnsDescription},
+    {u"Uri", &UriDescription},
+    {u"Bluetooth", &BluetoothDescription},
+    {u"Wi-Fi", &WiFiDescription},
+    {u"BluetoothLE", &BluetoothLeDescription},
     {u"MediaPath", &MediaPathDescription},
     // "HD" (media and BBS)
     // "CDROM" (media and BBS)
-    // "VenMedia" (vendor)
+    {u"VenMedia", &VenMediaDescription},
     // "Media" (media and BBS)
     // "Fv" (media and BBS)
     // "FvFile" (media and BBS)
@@ -253,7 +257,7 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     {HardwareType, 0x01, &PciDescription},
     {HardwareType, 0x02, &PcCardDescription},
     {HardwareType, 0x03, &MemoryMappedDescription},
-    // 0x01/0x04 "VenHw" (vendor)
+    {HardwareType, 0x04, &VenHwDescription},
     {HardwareType, 0x05, &CtrlDescription},
     {HardwareType, 0x06, &BmcDescription},
     {AcpiType, 0x01, &AcpiDescription},
@@ -269,28 +273,28 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     {MessagingType, 0x1A, &SdDescription},
     {MessagingType, 0x1D, &EmmcDescription},
     {MessagingType, 0x04, &I1394Description},
-    // 0x03/0x05 "USB" (USB and UART)
-    // 0x03/0x10 "UsbWwid" (USB and UART)
+    {MessagingType, 0x05, &UsbDescription},
+    {MessagingType, 0x10, &UsbWwidDescription},
     {MessagingType, 0x11, &UnitDescription},
-    // 0x03/0x0F "UsbClass" or a USB class keyword (USB and UART)
+    {MessagingType, 0x0F, &UsbClassDescription},
     {MessagingType, 0x12, &SataDescription},
     {MessagingType, 0x06, &I2oDescription},
-    // 0x03/0x0B "MAC" (network)
-    // 0x03/0x0C "IPv4" (network)
-    // 0x03/0x0D "IPv6" (network)
-    // 0x03/0x09 "Infiniband" (network)
-    // 0x03/0x0E "Uart" (USB and UART)
-    // 0x03/0x0A "VenMsg" (vendor)
-    // 0x03/0x13 "iSCSI" (network)
-    // 0x03/0x14 "Vlan" (network)
-    // 0x03/0x1F "Dns" (wireless and naming)
-    // 0x03/0x18 "Uri" (wireless and naming)
-    // 0x03/0x1B "Bluetooth" (wireless and naming)
-    // 0x03/0x1C "Wi-Fi" (wireless and naming)
-    // 0x03/0x1E "BluetoothLE" (wireless and naming)
+    {MessagingType, 0x0B, &MacDescription},
+    {MessagingType, 0x0C, &Ipv4Description},
+    {MessagingType, 0x0D, &Ipv6Description},
+    {MessagingType, 0x09, &InfinibandDescription},
+    {MessagingType, 0x0E, &UartDescription},
+    {MessagingType, 0x0A, &VenMsgDescription},
+    {MessagingType, 0x13, &IscsiDescription},
+    {MessagingType, 0x14, &VlanDescription},
+    {MessagingType, 0x1F, &DnsDescription},
+    {MessagingType, 0x18, &UriDescription},
+    {MessagingType, 0x1B, &BluetoothDescription},
+    {MessagingType, 0x1C, &WiFiDescription},
+    {MessagingType, 0x1E, &BluetoothLeDescription},
     // 0x04/0x01 "HD" (media and BBS)
     // 0x04/0x02 "CDROM" (media and BBS)
-    // 0x04/0x03 "VenMedia" (vendor)
+    {MediaType, 0x03, &VenMediaDescription},
     // 0x04/0x05 "Media" (media and BBS)
     // 0x04/0x04 the file path text itself (media and BBS)
     // 0x04/0x07 "Fv" (media and BBS)
@@ -417,10 +421,12 @@ constexpr bool NodeDescriptionsInStep() {
 
 } // namespace
 
-// Built so far: generic 6, hardware 5, ACPI 10, storage 13 keywords; the full table has 86.
-static_assert(CountRows(TextToNodeTable) == 34);
-// Built so far: hardware 5, ACPI 3, storage 13, end of instance 1; the full table has 49.
-static_assert(CountRows(NodeToTextTable) == 22);
+// Built so far: generic 6, hardware 5, ACPI 10, storage 13, network 6, vendor 10, USB and UART 19,
+// wireless and naming 5 keywords; the full table has 86.
+static_assert(CountRows(TextToNodeTable) == 74);
+// Built so far: hardware 5, ACPI 3, storage 13, network 6, vendor 3, USB and UART 4, wireless and
+// naming 5, end of instance 1; the full table has 49.
+static_assert(CountRows(NodeToTextTable) == 40);
 static_assert(CountRows(GenericTypeNameTable) == 5);
 static_assert(TextToNodeTable[CountRows(TextToNodeTable)].Keyword == nullptr &&
               TextToNodeTable[CountRows(TextToNodeTable)].Parser == nullptr);

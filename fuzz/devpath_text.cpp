@@ -49,7 +49,7 @@ std::u16string PathText(const Bytes &Path, BOOLEAN DisplayOnly, BOOLEAN AllowSho
 // Forms that are known not to carry their node: an ACPI node of another manufacturer is written
 // with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
 // are written as they are, so a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
-// changes how the text splits.
+// changes how the text splits; so do the narrow texts of the messaging nodes.
 bool ReadsBack(const Bytes &Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
@@ -65,6 +65,36 @@ bool ReadsBack(const Bytes &Path) {
       const std::string Strings(Node + 16, Node + Length);
       if (Strings.find_first_of("(),/") != std::string::npos ||
           std::count(Strings.begin(), Strings.end(), '\0') != 3) {
+        return false;
+      }
+    }
+    // A URI, an SSID and an iSCSI target name are written as they are up to their first NUL: a
+    // "(", ")" or "," in them changes how the text splits, and what follows that NUL is not shown
+    // unless it is the SSID's zero fill or the name's own terminator.
+    if (Node[0] == 0x03 && ((Node[1] == 0x18 && Length >= 4) || (Node[1] == 0x1C && Length == 36) ||
+                            (Node[1] == 0x13 && Length >= 19))) {
+      const std::string Narrow(Node + (Node[1] == 0x13 ? 18 : 4), Node + Length);
+      const std::string Shown = Narrow.substr(0, Narrow.find('\0'));
+      const std::string Rest = Narrow.substr(Shown.size());
+      const bool RestShown = Node[1] == 0x18   ? Rest.empty()
+                             : Node[1] == 0x1C ? Rest.find_first_not_of('\0') == std::string::npos
+                                               : Rest.size() == 1;
+      if (Shown.find_first_of("(),") != std::string::npos || !RestShown) {
+        return false;
+      }
+    }
+    // A UART baud rate or data bit count of 0 is written "DEFAULT", which reads as 115200 or 8;
+    // a parity or stop bit value without a letter or word is written "x", which reads as 0.
+    if (Node[0] == 0x03 && Node[1] == 0x0E && Length == 19 &&
+        (std::all_of(Node + 8, Node + 16, [](UINT8 Byte) { return Byte == 0; }) || Node[16] == 0 ||
+         Node[17] > 5 || Node[18] > 3)) {
+      return false;
+    }
+    // A USB WWID serial number is written between quotes as it is: a "(" or ")" in it changes
+    // where the node's text ends.
+    for (size_t Serial = 10; Node[0] == 0x03 && Node[1] == 0x10 && Serial + 2 <= Length;
+         Serial += 2) {
+      if (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')')) {
         return false;
       }
     }

@@ -111,7 +111,13 @@ TEST_F(DescribedKind, EveryKeywordDescribesTheNodeItsParserBuilds) {
     ASSERT_NE(Kind, nullptr);
     std::u16string Empty;
     Empty.push_back(0);
-    const Bytes Node = TakeNode(Row->Parser(Empty.data()));
+    DevicePathNode *Built = Row->Parser(Empty.data());
+    if (Built == nullptr) {
+      // A list of name servers with no entry builds no node.
+      EXPECT_EQ(sim::Utf8FromWide(Row->Keyword), "Dns");
+      continue;
+    }
+    const Bytes Node = TakeNode(Built);
     ASSERT_GE(Node.size(), NodeHeaderSize);
     if ((Kind->Flags & KindTypeFromText) == 0) {
       EXPECT_EQ(Node[0], Kind->Type);

@@ -189,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"Pci", "1,2", 0x01, 0x01, "Pci("},
                       RouteCase{"PcCard", "1", 0x01, 0x02, "PcCard("},
                       RouteCase{"MemoryMapped", "1,2,3", 0x01, 0x03, "MemoryMapped("},
+                      RouteCase{"VenHw", "", 0x01, 0x04, "VenHw("},
                       RouteCase{"Ctrl", "1", 0x01, 0x05, "Ctrl("},
                       RouteCase{"BMC", "1,2", 0x01, 0x06, "BMC("},
                       RouteCase{"AcpiPath", "0x80", 0x02, 0x80, "AcpiPath("},
@@ -203,7 +204,46 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"AcpiExp", "PNP0501,0,COM1", 0x02, 0x02, "AcpiExp("},
                       RouteCase{"AcpiAdr", "1", 0x02, 0x03, "AcpiAdr("},
                       RouteCase{"Msg", "0x80", 0x03, 0x80, "Msg("},
+                      RouteCase{"Infiniband", "1", 0x03, 0x09, "Infiniband("},
+                      RouteCase{"MAC", "001122334455,1", 0x03, 0x0B, "MAC("},
+                      RouteCase{"IPv4", "10.0.0.1", 0x03, 0x0C, "IPv4("},
+                      RouteCase{"IPv6", "::1", 0x03, 0x0D, "IPv6("},
+                      RouteCase{"iSCSI", "iqn.x", 0x03, 0x13, "iSCSI("},
+                      RouteCase{"Vlan", "1", 0x03, 0x14, "Vlan("},
+                      RouteCase{"Dns", "10.0.0.1", 0x03, 0x1F, "Dns("},
+                      RouteCase{"Uri", "urn:x", 0x03, 0x18, "Uri("},
+                      RouteCase{"Bluetooth", "001122334455", 0x03, 0x1B, "Bluetooth("},
+                      RouteCase{"Wi-Fi", "home", 0x03, 0x1C, "Wi-Fi("},
+                      RouteCase{"BluetoothLE", "001122334455,1", 0x03, 0x1E, "BluetoothLE("},
+                      RouteCase{"USB", "1,2", 0x03, 0x05, "USB("},
+                      RouteCase{"VenMsg", "", 0x03, 0x0A, "VenMsg("},
+                      RouteCase{"VenPcAnsi", "", 0x03, 0x0A, "VenMsg(E0C14753-"},
+                      RouteCase{"VenVt100", "", 0x03, 0x0A, "VenMsg(DFA66065-"},
+                      RouteCase{"VenVt100Plus", "", 0x03, 0x0A, "VenMsg(7BAEC70B-"},
+                      RouteCase{"VenUtf8", "", 0x03, 0x0A, "VenMsg(AD15A0D6-"},
+                      RouteCase{"UartFlowCtrl", "Hardware", 0x03, 0x0A, "VenMsg(37499A9D-"},
+                      RouteCase{"SAS", "1,2,3,SAS", 0x03, 0x0A, "VenMsg(D487DDB4-"},
+                      RouteCase{"DebugPort", "", 0x03, 0x0A, "VenMsg(EBA4E8D2-"},
+                      RouteCase{"Uart", "115200,8,N,1", 0x03, 0x0E, "Uart("},
+                      RouteCase{"UsbClass", "1,2,0x05,4,5", 0x03, 0x0F, "UsbClass("},
+                      RouteCase{"UsbAudio", "1,2,3,4", 0x03, 0x0F, "UsbAudio("},
+                      RouteCase{"UsbCDCControl", "1,2,3,4", 0x03, 0x0F, "UsbCDCControl("},
+                      RouteCase{"UsbHID", "1,2,3,4", 0x03, 0x0F, "UsbHID("},
+                      RouteCase{"UsbImage", "1,2,3,4", 0x03, 0x0F, "UsbImage("},
+                      RouteCase{"UsbPrinter", "1,2,3,4", 0x03, 0x0F, "UsbPrinter("},
+                      RouteCase{"UsbMassStorage", "1,2,3,4", 0x03, 0x0F, "UsbMassStorage("},
+                      RouteCase{"UsbHub", "1,2,3,4", 0x03, 0x0F, "UsbHub("},
+                      RouteCase{"UsbCDCData", "1,2,3,4", 0x03, 0x0F, "UsbCDCData("},
+                      RouteCase{"UsbSmartCard", "1,2,3,4", 0x03, 0x0F, "UsbSmartCard("},
+                      RouteCase{"UsbVideo", "1,2,3,4", 0x03, 0x0F, "UsbVideo("},
+                      RouteCase{"UsbDiagnostic", "1,2,3,4", 0x03, 0x0F, "UsbDiagnostic("},
+                      RouteCase{"UsbWireless", "1,2,3,4", 0x03, 0x0F, "UsbWireless("},
+                      RouteCase{"UsbDeviceFirmwareUpdate", "", 0x03, 0x0F, "UsbDeviceFirmware"},
+                      RouteCase{"UsbIrdaBridge", "1,2,3", 0x03, 0x0F, "UsbIrdaBridge("},
+                      RouteCase{"UsbTestAndMeasurement", "", 0x03, 0x0F, "UsbTestAndMeasurement("},
+                      RouteCase{"UsbWwid", "1,2,3,AB", 0x03, 0x10, "UsbWwid("},
                       RouteCase{"MediaPath", "0x80", 0x04, 0x80, "MediaPath("},
+                      RouteCase{"VenMedia", "", 0x04, 0x03, "VenMedia("},
                       RouteCase{"BbsPath", "0x80", 0x05, 0x80, "BbsPath("}));
 
 INSTANTIATE_TEST_SUITE_P(StorageRows, TableRouting,
@@ -227,7 +267,7 @@ TEST(Tables, HoldEveryBuiltRowAndMatchKeywordsExactly) {
     EXPECT_EQ(FindNodeParser(Row->Keyword), Row->Parser);
     ++Rows;
   }
-  EXPECT_EQ(Rows, 34u) << "the routing cases above list every row";
+  EXPECT_EQ(Rows, 74u) << "the routing cases above list every row";
   EXPECT_EQ(FindNodeParser(u"pci"), nullptr) << "case-sensitive";
   EXPECT_EQ(FindNodeParser(u"Pc"), nullptr) << "a prefix is no keyword";
   EXPECT_EQ(FindNodeParser(u"PciRootX"), nullptr) << "nor is a longer word";

@@ -257,8 +257,9 @@ const BrokenImage BrokenImages[] = {
      "has size 0x0"},
     {"RelocationDirectoryEndingInsideABlockHeader",
      [](Bytes &F, const Offsets &At) {
-       const auto Size = Get<std::uint32_t>(F, At.Directory(5) + 4);
-       Put<std::uint32_t>(F, At.FirstRelocationBlock(F) + 4, Size - 4);
+       // The directory ends four bytes into the second block's header.
+       const auto First = Get<std::uint32_t>(F, At.FirstRelocationBlock(F) + 4);
+       Put<std::uint32_t>(F, At.Directory(5) + 4, First + 4);
      },
      "is truncated"},
     {"RelocationPatchingPastTheImage",

@@ -1,0 +1,356 @@
+// Vendor-defined nodes both ways.
+//
+//   VenHw(8BE4DF61-93CA-11D2-AA0D-00E098032B8C,0A1B)
+//                      01 04 16 00  61 DF E4 8B CA 93 D2 11 AA 0D 00 E0 98 03 2B 8C  0A 1B
+//   VenPcAnsi()        03 0A 14 00  53 47 C1 E0 BE F9 D2 11 9A 0C 00 90 27 3F C1 4D
+//   UartFlowCtrl(XonXoff)          the flow-control GUID, then 02 00 00 00
+//   SAS(0x10,0x1,0x2,SATA,External,Expanded,0,0x0)
+//                      the SAS GUID, Reserved, SasAddress, Lun, DeviceTopology 0x71, port 2
+//
+// A vendor node prints as Ven<Hw|Msg|Media>(GUID[,data]), every data byte shown, so the text
+// reads back into the same bytes. With AllowShortcuts a messaging vendor node of a known GUID
+// prints its own keyword instead; those forms show only their own fields.
+#include "devicepath/VendorNodes.h"
+
+#include "base/Memory.h"
+#include "base/StringLength.h"
+#include "devicepath/NodeDescription.h"
+#include "devicepath/Scanners.h"
+#include "devicepath/StorageNodes.h"
+
+// ---- Layouts -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT8 HardwareVendorSubType = 0x04;
+constexpr UINT8 MessagingVendorSubType = 0x0A;
+constexpr UINT8 MediaVendorSubType = 0x03;
+
+#pragma pack(push, 1)
+// Followed by the vendor's data bytes, up to Length.
+struct VendorNode {
+  DevicePathNode Header;
+  EFI_GUID VendorGuid;
+};
+struct UartFlowControlNode {
+  DevicePathNode Header;
+  EFI_GUID VendorGuid;
+  UINT32 FlowControlMap;
+};
+struct SasVendorNode {
+  DevicePathNode Header;
+  EFI_GUID VendorGuid;
+  UINT32 Reserved;
+  UINT64 SasAddress;
+  UINT64 Lun;
+  UINT16 DeviceTopology;
+  UINT16 RelativeTargetPort;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(VendorNode) == 20 && __builtin_offsetof(VendorNode, VendorGuid) == 4);
+static_assert(sizeof(UartFlowControlNode) == 24 &&
+              __builtin_offsetof(UartFlowControlNode, VendorGuid) == 4 &&
+              __builtin_offsetof(UartFlowControlNode, FlowControlMap) == 20);
+static_assert(sizeof(SasVendorNode) == 44 && __builtin_offsetof(SasVendorNode, VendorGuid) == 4 &&
+              __builtin_offsetof(SasVendorNode, Reserved) == 20 &&
+              __builtin_offsetof(SasVendorNode, SasAddress) == 24 &&
+              __builtin_offsetof(SasVendorNode, Lun) == 32 &&
+              __builtin_offsetof(SasVendorNode, DeviceTopology) == 40 &&
+              __builtin_offsetof(SasVendorNode, RelativeTargetPort) == 42);
+
+constexpr UINTN VendorGuidOffset = __builtin_offsetof(VendorNode, VendorGuid);
+
+// The messaging vendor GUIDs with a keyword of their own, in the order the converter compares
+// them.
+enum KnownVendor : UINTN {
+  PcAnsiTerminal,
+  Vt100Terminal,
+  Vt100PlusTerminal,
+  VtUtf8Terminal,
+  UartFlowControl,
+  SasDevice,
+  DebugPort,
+  KnownVendorCount,
+};
+
+struct KnownVendorRow {
+  EFI_GUID Guid;
+  const CHAR16 *Keyword;
+};
+
+constexpr KnownVendorRow KnownVendorTable[] = {
+    {{0xE0C14753, 0xF9BE, 0x11D2, {0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}}, u"VenPcAnsi"},
+    {{0xDFA66065, 0xB419, 0x11D3, {0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}}, u"VenVt100"},
+    {{0x7BAEC70B, 0x57E0, 0x4C76, {0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43}},
+     u"VenVt100Plus"},
+    {{0xAD15A0D6, 0x8BEC, 0x4ACF, {0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88}}, u"VenUtf8"},
+    {{0x37499A9D, 0x542F, 0x4C89, {0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4}},
+     u"UartFlowCtrl"},
+    {{0xD487DDB4, 0x008B, 0x11D9, {0xAF, 0xDC, 0x00, 0x10, 0x83, 0xFF, 0xCA, 0x4D}}, u"SAS"},
+    {{0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}}, u"DebugPort"},
+};
+static_assert(sizeof(KnownVendorTable) / sizeof(KnownVendorTable[0]) == KnownVendorCount);
+
+// FlowControlMap values 0 to 2; bits 0-1 equal to 3 have no word.
+constexpr const CHAR16 *FlowControlWords[] = {u"None", u"Hardware", u"XonXoff"};
+constexpr UINT32 FlowControlMask = 0x3;
+
+} // namespace
+
+// ---- Descriptions ------------------------------------------------------------------------------
+// Every vendor kind has its own code; the descriptions say where each field lies and which
+// argument gives it.
+
+namespace {
+
+constexpr NodeField VendorFields[] = {
+    NODE_FIELD(VendorNode, VendorGuid, Guid, Guid, 0, 0),
+    NODE_TAIL("VendorData", sizeof(VendorNode), 0, BytesRest, Custom, 0),
+};
+constexpr NodeField KnownVendorFields[] = {
+    NODE_FIELD(VendorNode, VendorGuid, Guid, Derived, 0, 0),
+};
+constexpr NodeField UartFlowControlFields[] = {
+    NODE_FIELD(UartFlowControlNode, VendorGuid, Guid, Derived, 0, 0),
+    NODE_FIELD(UartFlowControlNode, FlowControlMap, Unsigned, Custom, 0, 0),
+};
+constexpr NodeField SasVendorFields[] = {
+    NODE_FIELD(SasVendorNode, VendorGuid, Guid, Derived, 0, 0),
+    NODE_FIELD(SasVendorNode, SasAddress, Unsigned, Number64, 0, 0),
+    NODE_FIELD(SasVendorNode, Lun, Unsigned, Number64, 0, 0),
+    NODE_FIELD(SasVendorNode, RelativeTargetPort, Unsigned, Number, 0, 0),
+    NODE_FIELD(SasVendorNode, DeviceTopology, Unsigned, Custom, 0, 0),
+    NODE_FIELD(SasVendorNode, Reserved, Unsigned, Number, 0, 0),
+};
+
+constexpr NodeDescription VendorDescription(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType) {
+  return DescribeNode(Keyword, Type, SubType, sizeof(VendorNode), 0, VendorFields, nullptr);
+}
+
+// The keyword fixes the GUID and reads no argument. Its short form ignores Length, so the kind
+// is not one of exact length.
+constexpr NodeDescription KnownVendorDescription(const CHAR16 *Keyword) {
+  return DescribeNode(Keyword, MessagingType, MessagingVendorSubType, sizeof(VendorNode), 0,
+                      KnownVendorFields, nullptr, "");
+}
+
+} // namespace
+
+constexpr NodeDescription VenHwDescription =
+    VendorDescription(u"VenHw", HardwareType, HardwareVendorSubType);
+constexpr NodeDescription VenMsgDescription =
+    VendorDescription(u"VenMsg", MessagingType, MessagingVendorSubType);
+constexpr NodeDescription VenMediaDescription =
+    VendorDescription(u"VenMedia", MediaType, MediaVendorSubType);
+constexpr NodeDescription VenPcAnsiDescription = KnownVendorDescription(u"VenPcAnsi");
+constexpr NodeDescription VenVt100Description = KnownVendorDescription(u"VenVt100");
+constexpr NodeDescription VenVt100PlusDescription = KnownVendorDescription(u"VenVt100Plus");
+constexpr NodeDescription VenUtf8Description = KnownVendorDescription(u"VenUtf8");
+constexpr NodeDescription DebugPortDescription = KnownVendorDescription(u"DebugPort");
+constexpr NodeDescription UartFlowCtrlDescription =
+    DescribeNode(u"UartFlowCtrl", MessagingType, MessagingVendorSubType,
+                 sizeof(UartFlowControlNode), 0, UartFlowControlFields, nullptr, "FlowControl");
+constexpr NodeDescription SasVendorDescription = DescribeNode(
+    u"SAS", MessagingType, MessagingVendorSubType, sizeof(SasVendorNode), 0, SasVendorFields,
+    nullptr, "SasAddress,Lun,RelativeTargetPort,DeviceType,Location,Connection,DriveBay,Reserved");
+
+CHECK_NODE_DESCRIPTION(VenHwDescription, VendorNode);
+CHECK_NODE_DESCRIPTION(VenMsgDescription, VendorNode);
+CHECK_NODE_DESCRIPTION(VenMediaDescription, VendorNode);
+CHECK_NODE_DESCRIPTION(VenPcAnsiDescription, VendorNode);
+CHECK_NODE_DESCRIPTION(VenVt100Description, VendorNode);
+CHECK_NODE_DESCRIPTION(VenVt100PlusDescription, VendorNode);
+CHECK_NODE_DESCRIPTION(VenUtf8Description, VendorNode);
+CHECK_NODE_DESCRIPTION(DebugPortDescription, VendorNode);
+CHECK_NODE_DESCRIPTION(UartFlowCtrlDescription, UartFlowControlNode);
+CHECK_NODE_DESCRIPTION(SasVendorDescription, SasVendorNode);
+
+// ---- Parsers -----------------------------------------------------------------------------------
+
+DevicePathNode *ParseVendorNode(CHAR16 *Arguments, UINT8 Type, UINT8 SubType) {
+  CHAR16 *Parameter[2];
+  TakeParameters(Arguments, Parameter, 2);
+  const CHAR16 *GuidText = Parameter[0], *DataText = Parameter[1];
+  const UINTN Digits = WideLength(DataText, TextScanBound);
+  // An odd last digit still gets its byte, as a byte of malformed data does: the bytes of an
+  // odd text are left zero, as they are for a text with a character that is not a hex digit.
+  const UINTN DataSize = (Digits + 1) / 2;
+  DevicePathNode *Node = CreateSizedNode(Type, SubType, sizeof(VendorNode) + DataSize);
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  UINT8 *Bytes = reinterpret_cast<UINT8 *>(Node);
+  // A refused GUID leaves it zero, refused data leaves the bytes zero.
+  static_cast<VOID>(
+      ParseGuidText(GuidText, reinterpret_cast<EFI_GUID *>(Bytes + VendorGuidOffset)));
+  if (Digits % 2 == 0) {
+    static_cast<VOID>(HexTextToBytes(DataText, Digits, Bytes + sizeof(VendorNode), DataSize));
+  }
+  return Node;
+}
+
+DevicePathNode *ParseVenHwNode(CHAR16 *Arguments) {
+  return ParseVendorNode(Arguments, HardwareType, HardwareVendorSubType);
+}
+
+DevicePathNode *ParseVenMsgNode(CHAR16 *Arguments) {
+  return ParseVendorNode(Arguments, MessagingType, MessagingVendorSubType);
+}
+
+DevicePathNode *ParseVenMediaNode(CHAR16 *Arguments) {
+  return ParseVendorNode(Arguments, MediaType, MediaVendorSubType);
+}
+
+namespace {
+
+// A messaging vendor node of Length bytes with a known GUID, the rest zero.
+[[nodiscard]] DevicePathNode *CreateKnownVendorNode(KnownVendor Vendor, UINT16 Length) {
+  DevicePathNode *Node = CreateNode(MessagingType, MessagingVendorSubType, Length);
+  if (Node != nullptr) {
+    CopyBuffer(reinterpret_cast<UINT8 *>(Node) + VendorGuidOffset, &KnownVendorTable[Vendor].Guid,
+               sizeof(EFI_GUID));
+  }
+  return Node;
+}
+
+} // namespace
+
+DevicePathNode *ParseVenPcAnsiNode(CHAR16 *) {
+  return CreateKnownVendorNode(PcAnsiTerminal, sizeof(VendorNode));
+}
+
+DevicePathNode *ParseVenVt100Node(CHAR16 *) {
+  return CreateKnownVendorNode(Vt100Terminal, sizeof(VendorNode));
+}
+
+DevicePathNode *ParseVenVt100PlusNode(CHAR16 *) {
+  return CreateKnownVendorNode(Vt100PlusTerminal, sizeof(VendorNode));
+}
+
+DevicePathNode *ParseVenUtf8Node(CHAR16 *) {
+  return CreateKnownVendorNode(VtUtf8Terminal, sizeof(VendorNode));
+}
+
+DevicePathNode *ParseDebugPortNode(CHAR16 *) {
+  return CreateKnownVendorNode(DebugPort, sizeof(VendorNode));
+}
+
+DevicePathNode *ParseUartFlowControlNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[1];
+  TakeParameters(Arguments, Parameter, 1);
+  auto *Node = reinterpret_cast<UartFlowControlNode *>(
+      CreateKnownVendorNode(UartFlowControl, sizeof(UartFlowControlNode)));
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  // Words only: "None", any other text and a number alike give 0.
+  for (UINT32 Map = 1; Map <= 2; ++Map) {
+    if (IsWord(Parameter[0], FlowControlWords[Map])) {
+      Node->FlowControlMap = Map;
+    }
+  }
+  return &Node->Header;
+}
+
+DevicePathNode *ParseSasVendorNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[8];
+  TakeParameters(Arguments, Parameter, 8);
+  auto *Node =
+      reinterpret_cast<SasVendorNode *>(CreateKnownVendorNode(SasDevice, sizeof(SasVendorNode)));
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  // TextToNumber reads the same 64-bit value as TextToNumber64.
+  Node->SasAddress = TextToNumber(Parameter[0]);
+  Node->Lun = TextToNumber(Parameter[1]);
+  Node->RelativeTargetPort = static_cast<UINT16>(TextToNumber(Parameter[2]));
+  Node->DeviceTopology = ParseSasTopology(Parameter[3], Parameter[4], Parameter[5], Parameter[6]);
+  Node->Reserved = static_cast<UINT32>(TextToNumber(Parameter[7]));
+  return &Node->Header;
+}
+
+// ---- Converter ---------------------------------------------------------------------------------
+
+namespace {
+
+// "UartFlowCtrl(word)"; false, with nothing written, when the node is too short for its map or
+// the map has no word, so that it takes the vendor form, which shows every byte.
+bool FlowControlToText(PoolText *Text, const DevicePathNode *Node) {
+  if (Node->Length < sizeof(UartFlowControlNode)) {
+    return false;
+  }
+  const UINT32 Map =
+      reinterpret_cast<const UartFlowControlNode *>(Node)->FlowControlMap & FlowControlMask;
+  if (Map == FlowControlMask) {
+    return false;
+  }
+  AppendFormatted(Text, u"UartFlowCtrl(%s)", FlowControlWords[Map]);
+  return true;
+}
+
+// The SAS form; false, with nothing written, when the node is too short for it.
+bool SasToText(PoolText *Text, const DevicePathNode *Node) {
+  if (Node->Length < sizeof(SasVendorNode)) {
+    return false;
+  }
+  const auto *Sas = reinterpret_cast<const SasVendorNode *>(Node);
+  AppendFormatted(Text, u"SAS(0x%lx,0x%lx,0x%x,", Sas->SasAddress, Sas->Lun,
+                  static_cast<UINT32>(Sas->RelativeTargetPort));
+  AppendSasTopology(Text, Sas->DeviceTopology);
+  AppendFormatted(Text, u",0x%x)", Sas->Reserved);
+  return true;
+}
+
+// The short form of a messaging vendor node of a known GUID; false when it has none.
+bool KnownVendorToText(PoolText *Text, const DevicePathNode *Node) {
+  // The node's GUID may stand at any alignment: compared as two unaligned halves.
+  UINT64 Guid[2];
+  __builtin_memcpy(Guid, reinterpret_cast<const UINT8 *>(Node) + VendorGuidOffset, sizeof(Guid));
+  UINTN Vendor = 0;
+  for (; Vendor < KnownVendorCount; ++Vendor) {
+    UINT64 Known[2];
+    __builtin_memcpy(Known, &KnownVendorTable[Vendor].Guid, sizeof(Known));
+    if (Known[0] == Guid[0] && Known[1] == Guid[1]) {
+      break;
+    }
+  }
+  switch (Vendor) {
+  case KnownVendorCount:
+    return false;
+  case UartFlowControl:
+    return FlowControlToText(Text, Node);
+  case SasDevice:
+    return SasToText(Text, Node);
+  default:
+    AppendFormatted(Text, u"%s()", KnownVendorTable[Vendor].Keyword);
+    return true;
+  }
+}
+
+} // namespace
+
+VOID VendorNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN AllowShortcuts) {
+  if (NodeLayoutOrGeneric<VendorNode>(Text, Node) == nullptr) {
+    return;
+  }
+  if (Node->Type == MessagingType && AllowShortcuts && KnownVendorToText(Text, Node)) {
+    return;
+  }
+  const CHAR16 *Prefix = u"?";
+  if (Node->Type == HardwareType) {
+    Prefix = u"Hw";
+  } else if (Node->Type == MessagingType) {
+    Prefix = u"Msg";
+  } else if (Node->Type == MediaType) {
+    Prefix = u"Media";
+  }
+  const auto *Bytes = reinterpret_cast<const UINT8 *>(Node);
+  AppendFormatted(Text, u"Ven%s(%g", Prefix, Bytes + VendorGuidOffset);
+  const UINTN DataSize = Node->Length - sizeof(VendorNode);
+  if (DataSize != 0) {
+    AppendFormatted(Text, u",");
+    AppendHexBytes(Text, Bytes + sizeof(VendorNode), DataSize);
+  }
+  AppendFormatted(Text, u")");
+}

@@ -1,0 +1,300 @@
+// Messaging wireless and naming nodes both ways. Each keeps its own code: hex addresses without
+// separators, an SSID cut at 32 bytes, a list of name servers of one family, and a URI. The
+// narrow texts are printed with a precision that stops at the node's end, so no converter needs
+// a terminated copy of its node.
+//
+//   Bluetooth(001122334455)         03 1B 0A 00 00 11 22 33 44 55
+//   BluetoothLE(001122334455,0x01)  03 1E 0B 00 00 11 22 33 44 55 01
+//   Wi-Fi(home)                     03 1C 24 00 686F6D65, 28 zero bytes
+//   Dns(10.0.0.1,10.0.0.2)          03 1F 25 00 00 0A000001 + 12 zero bytes, 0A000002 + 12 zero
+//                                   bytes (IsIpv6 0; slots of 16 bytes)
+//   Uri(urn:x)                      03 18 09 00 75726E3A78 (no terminator)
+#include "devicepath/WirelessNodes.h"
+
+#include "base/Pool.h"
+#include "base/ServiceTables.h"
+#include "base/StringLength.h"
+#include "devicepath/NetworkNodes.h"
+#include "devicepath/Scanners.h"
+
+// ---- Layouts -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT8 UriSubType = 0x18;
+constexpr UINT8 BluetoothSubType = 0x1B;
+constexpr UINT8 WiFiSubType = 0x1C;
+constexpr UINT8 BluetoothLeSubType = 0x1E;
+constexpr UINT8 DnsSubType = 0x1F;
+
+#pragma pack(push, 1)
+struct BluetoothNode {
+  DevicePathNode Header;
+  UINT8 Address[6];
+};
+struct BluetoothLeNode {
+  DevicePathNode Header;
+  UINT8 Address[6];
+  UINT8 AddressType;
+};
+// Up to 32 narrow characters; zeros after a shorter SSID, no terminator after one of 32.
+struct WiFiNode {
+  DevicePathNode Header;
+  UINT8 Ssid[32];
+};
+// Followed by the servers in slots of 16 bytes to the node's end.
+struct DnsNode {
+  DevicePathNode Header;
+  UINT8 IsIpv6;
+};
+// Followed by the URI's narrow characters to the node's end, no terminator.
+struct UriNode {
+  DevicePathNode Header;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(BluetoothNode) == 10 && __builtin_offsetof(BluetoothNode, Address) == 4);
+static_assert(sizeof(BluetoothLeNode) == 11 && __builtin_offsetof(BluetoothLeNode, Address) == 4 &&
+              __builtin_offsetof(BluetoothLeNode, AddressType) == 10);
+static_assert(sizeof(WiFiNode) == 36 && __builtin_offsetof(WiFiNode, Ssid) == 4);
+static_assert(sizeof(DnsNode) == 5 && __builtin_offsetof(DnsNode, IsIpv6) == 4);
+static_assert(sizeof(UriNode) == 4);
+
+constexpr UINTN DnsSlotSize = 16;
+// 5 + 16 x 4,095 = 65,525 is the longest node of whole slots.
+constexpr UINTN MaxDnsServers = (MaxNodeLength - sizeof(DnsNode)) / DnsSlotSize;
+static_assert(MaxDnsServers == 4095);
+constexpr UINTN MaxUriLength = MaxNodeLength - sizeof(UriNode);
+
+// The address of a Bluetooth node as 12 hex digits and no separators; a text that is not that
+// leaves the address zero. Digits after the twelfth are not read.
+VOID ReadBluetoothAddress(const CHAR16 *Text, UINT8 (&Address)[6]) {
+  static_cast<VOID>(HexTextToBytes(Text, 2 * sizeof(Address), Address, sizeof(Address)));
+}
+
+// Narrow characters before the first NUL, at most Count: a text that may fill its field.
+[[nodiscard]] UINTN NarrowTextLength(const UINT8 *Text, UINTN Count) {
+  UINTN Length = 0;
+  while (Length < Count && Text[Length] != 0) {
+    ++Length;
+  }
+  return Length;
+}
+
+// The servers are counted on a copy, which NextParameter splits: the family is decided from the
+// whole list afterwards. "a,,b" is three, "a," one, "" none. A copy that cannot be had is no node.
+[[nodiscard]] bool CountServers(const CHAR16 *Text, UINTN *Count) {
+  const UINTN Length = WideLength(Text, TextScanBound);
+  auto *Copy = static_cast<CHAR16 *>(AllocateCopy((Length + 1) * sizeof(CHAR16), Text));
+  if (Copy == nullptr) {
+    return false;
+  }
+  Copy[Length] = 0;
+  *Count = 0;
+  for (CHAR16 *Cursor = Copy; *Cursor != 0; ++*Count) {
+    static_cast<VOID>(NextParameter(&Cursor));
+  }
+  BootServicesPtr->FreePool(Copy);
+  return true;
+}
+
+// The first '.' or ':' of the whole list decides the family of every server: IPv4 without
+// either.
+[[nodiscard]] bool ListsIpv6Servers(const CHAR16 *Text) {
+  for (; *Text != 0; ++Text) {
+    if (*Text == u'.' || *Text == u':') {
+      return *Text == u':';
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+// ---- Descriptions ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr NodeField BluetoothFields[] = {
+    NODE_FIELD(BluetoothNode, Address, Bytes, Custom, 0, 0),
+};
+constexpr NodeField BluetoothLeFields[] = {
+    NODE_FIELD(BluetoothLeNode, Address, Bytes, Custom, 0, 0),
+    NODE_FIELD(BluetoothLeNode, AddressType, Unsigned, Number, 0, 0),
+};
+constexpr NodeField WiFiFields[] = {
+    NODE_FIELD(WiFiNode, Ssid, Bytes, Custom, 0, 0),
+};
+// One family for all servers, taken from the text; each server fills a slot.
+constexpr NodeField DnsFields[] = {
+    NODE_FIELD(DnsNode, IsIpv6, Unsigned, Derived, 0, 0),
+    NODE_TAIL("ServerAddresses", sizeof(DnsNode), DnsSlotSize, SlotsRest, Custom, 0),
+};
+constexpr NodeField UriFields[] = {
+    NODE_TAIL("Uri", sizeof(UriNode), 0, NarrowRest, Custom, 0),
+};
+
+} // namespace
+
+constexpr NodeDescription BluetoothDescription =
+    DescribeNode(u"Bluetooth", MessagingType, BluetoothSubType, sizeof(BluetoothNode),
+                 KindExactLength, BluetoothFields, nullptr);
+constexpr NodeDescription BluetoothLeDescription =
+    DescribeNode(u"BluetoothLE", MessagingType, BluetoothLeSubType, sizeof(BluetoothLeNode),
+                 KindExactLength, BluetoothLeFields, nullptr);
+constexpr NodeDescription WiFiDescription =
+    DescribeNode(u"Wi-Fi", MessagingType, WiFiSubType, sizeof(WiFiNode), KindExactLength,
+                 WiFiFields, nullptr, "SSID");
+// The least node whose own form reads back holds one server: "Dns()" builds no node.
+constexpr NodeDescription DnsDescription =
+    DescribeNode(u"Dns", MessagingType, DnsSubType, sizeof(DnsNode) + DnsSlotSize, 0, DnsFields,
+                 nullptr, "ServerAddresses...");
+constexpr NodeDescription UriDescription =
+    DescribeNode(u"Uri", MessagingType, UriSubType, sizeof(UriNode), 0, UriFields, nullptr, "Uri");
+
+CHECK_NODE_DESCRIPTION(BluetoothDescription, BluetoothNode);
+CHECK_NODE_DESCRIPTION(BluetoothLeDescription, BluetoothLeNode);
+CHECK_NODE_DESCRIPTION(WiFiDescription, WiFiNode);
+CHECK_NODE_DESCRIPTION(DnsDescription, DnsNode);
+CHECK_NODE_DESCRIPTION(UriDescription, UriNode);
+
+// ---- Parsers -----------------------------------------------------------------------------------
+
+DevicePathNode *ParseBluetoothNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[1];
+  TakeParameters(Arguments, Parameter, 1);
+  auto *Node = CreateLayoutNode<BluetoothNode>(MessagingType, BluetoothSubType);
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  ReadBluetoothAddress(Parameter[0], Node->Address);
+  return &Node->Header;
+}
+
+DevicePathNode *ParseBluetoothLeNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[2];
+  TakeParameters(Arguments, Parameter, 2);
+  auto *Node = CreateLayoutNode<BluetoothLeNode>(MessagingType, BluetoothLeSubType);
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  ReadBluetoothAddress(Parameter[0], Node->Address);
+  Node->AddressType = static_cast<UINT8>(TextToNumber(Parameter[1]));
+  return &Node->Header;
+}
+
+DevicePathNode *ParseWiFiNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[1];
+  TakeParameters(Arguments, Parameter, 1);
+  auto *Node = CreateLayoutNode<WiFiNode>(MessagingType, WiFiSubType);
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  // A longer SSID is cut to its first 32 characters; the zero-filled node ends a shorter one.
+  StoreNarrowText(Node->Ssid, Parameter[0], WideLength(Parameter[0], sizeof(Node->Ssid)));
+  return &Node->Header;
+}
+
+DevicePathNode *ParseDnsNode(CHAR16 *Arguments) {
+  UINTN Servers = 0;
+  // No server is no node; neither are more than the Length holds, which a 16-bit sum would wrap
+  // into a short node with the servers written past it.
+  if (!CountServers(Arguments, &Servers) || Servers == 0 || Servers > MaxDnsServers) {
+    return nullptr;
+  }
+  auto *Node = reinterpret_cast<DnsNode *>(CreateNode(
+      MessagingType, DnsSubType, static_cast<UINT16>(sizeof(DnsNode) + DnsSlotSize * Servers)));
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  Node->IsIpv6 = ListsIpv6Servers(Arguments) ? 1 : 0;
+  UINT8 *Slot = reinterpret_cast<UINT8 *>(Node) + sizeof(DnsNode);
+  CHAR16 *Cursor = Arguments;
+  // A server the scanner refuses, an empty one too, leaves its slot zero.
+  for (UINTN Server = 0; Server < Servers; ++Server, Slot += DnsSlotSize) {
+    const CHAR16 *Address = NextParameter(&Cursor);
+    if (Node->IsIpv6 != 0) {
+      static_cast<VOID>(ParseIpv6Text(Address, reinterpret_cast<EFI_IPv6_ADDRESS *>(Slot)));
+    } else {
+      static_cast<VOID>(ParseIpv4Text(Address, reinterpret_cast<EFI_IPv4_ADDRESS *>(Slot)));
+    }
+  }
+  return &Node->Header;
+}
+
+DevicePathNode *ParseUriNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[1];
+  TakeParameters(Arguments, Parameter, 1);
+  // Characters past what the 16-bit Length holds are dropped.
+  const UINTN Length = WideLength(Parameter[0], MaxUriLength);
+  DevicePathNode *Node =
+      CreateNode(MessagingType, UriSubType, static_cast<UINT16>(sizeof(UriNode) + Length));
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  StoreNarrowText(reinterpret_cast<UINT8 *>(Node) + sizeof(UriNode), Parameter[0], Length);
+  return Node;
+}
+
+// ---- Converters --------------------------------------------------------------------------------
+
+VOID BluetoothNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  const auto *Bluetooth = FixedNodeOrGeneric<BluetoothNode>(Text, Node);
+  if (Bluetooth == nullptr) {
+    return;
+  }
+  AppendFormatted(Text, u"Bluetooth(");
+  AppendByteDigits(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
+  AppendFormatted(Text, u")");
+}
+
+VOID BluetoothLeNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  const auto *Bluetooth = FixedNodeOrGeneric<BluetoothLeNode>(Text, Node);
+  if (Bluetooth == nullptr) {
+    return;
+  }
+  AppendFormatted(Text, u"BluetoothLE(");
+  AppendByteDigits(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
+  AppendFormatted(Text, u",0x%02x)", static_cast<UINT32>(Bluetooth->AddressType));
+}
+
+VOID WiFiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  const auto *WiFi = FixedNodeOrGeneric<WiFiNode>(Text, Node);
+  if (WiFi == nullptr) {
+    return;
+  }
+  // Up to the first zero byte, and never past the 32 bytes.
+  AppendFormatted(Text, u"Wi-Fi(%.*a)", NarrowTextLength(WiFi->Ssid, sizeof(WiFi->Ssid)),
+                  WiFi->Ssid);
+}
+
+VOID DnsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  if (!NodeHoldsOrGeneric(Text, Node, DnsDescription.Length)) {
+    return;
+  }
+  // Whole slots only: a remainder of fewer than 16 bytes is not read.
+  const UINTN Servers = (Node->Length - sizeof(DnsNode)) / DnsSlotSize;
+  const bool Ipv6 = reinterpret_cast<const DnsNode *>(Node)->IsIpv6 != 0;
+  const UINT8 *Slot = NodeBytes(Node) + sizeof(DnsNode);
+  AppendFormatted(Text, u"Dns(");
+  for (UINTN Server = 0; Server < Servers; ++Server, Slot += DnsSlotSize) {
+    if (Server != 0) {
+      AppendFormatted(Text, u",");
+    }
+    if (Ipv6) {
+      AppendIpv6Address(Text, Slot);
+    } else {
+      AppendIpv4Address(Text, Slot);
+    }
+  }
+  AppendFormatted(Text, u")");
+}
+
+VOID UriNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  if (!NodeHoldsOrGeneric(Text, Node, UriDescription.Length)) {
+    return;
+  }
+  // The precision ends the text at the node's end; a zero byte inside the URI ends it earlier.
+  const UINT8 *Uri = NodeBytes(Node) + sizeof(UriNode);
+  AppendFormatted(Text, u"Uri(%.*a)", NarrowTextLength(Uri, Node->Length - sizeof(UriNode)), Uri);
+}
