@@ -67,6 +67,22 @@ TEST(Explain, DecodesTheFieldsOfEachFamilyByTheirKind) {
                "  byte 29  +4  4  ADR  01 00 00 00              0x1 (1)",
                "  byte 33  +8  8  ADR  02 00 00 00 03 00 00 00  2 entries: 0x2, 0x3",
                "  text: AcpiAdr(0x1,0x2,0x3)"});
+  // Network: addresses in their usual notation.
+  ExpectLines(Report("MAC(001122334455,0x1)/IPv4(192.168.1.10,TCP,Static,192.168.1.20,192.168.1.1,"
+                     "255.255.255.0)"),
+              {"  byte 36  +36   1  IfType      01  0x1 (1)",
+               "  byte 41  +4   4  LocalIp     c0 a8 01 14  192.168.1.20",
+               "  byte 56  +19  4  GatewayIp   c0 a8 01 01  192.168.1.1",
+               "  byte 60  +23  4  SubnetMask  ff ff ff 00  255.255.255.0"});
+  // Vendor: a GUID in registry form, then the vendor's bytes; USB: a wide text to the end.
+  ExpectLines(Report("VenHw(8BE4DF61-93CA-11D2-AA0D-00E098032B8C,0102)/"
+                     "UsbWwid(0x1234,0x5678,0x1,serial)"),
+              {"  byte 4   +4   16  VendorGuid  61 df e4 8b ca 93 d2 11 aa 0d 00 e0 98 03 2b 8c  "
+               "8BE4DF61-93CA-11D2-AA0D-00E098032B8C",
+               "  byte 20  +20   2  VendorData  01 02  2 bytes",
+               "  byte 28  +6    2  VendorId         34 12  0x1234 (4660)",
+               "  byte 32  +10  12  SerialNumber     73 00 65 00 72 00 69 00 61 00 6c 00  "
+               "\"serial\""});
   // Hardware: a 64-bit field at an odd offset.
   ExpectLines(Report("BMC(0x1,0xFED10000)", true),
               {"  byte 4  +4  1  InterfaceType  01                       0x1 (1)",
@@ -74,19 +90,34 @@ TEST(Explain, DecodesTheFieldsOfEachFamilyByTheirKind) {
 }
 
 TEST(Explain, ShowsTheDataOfAKindWithNoDescription) {
-  // A hard disk node and a file path node as raw bytes, then the end node.
+  // Media subtype 0x7E has no kind: its header, its data bytes and the generic text.
+  const Explanation Result = pathtool::Explain("047e0700 0a0b0c 7fff0400", false);
+  ASSERT_FALSE(Result.Error) << Result.Error->Message;
+  ExpectLines(Result.Report,
+              {"node 0 at byte 0: no description of this kind, Type 0x04 (media), SubType 0x7E, "
+               "Length 7  [04 7e 07 00]",
+               "  byte 4  +4  3  data  0a 0b 0c  3 bytes", "  text: MediaPath(0x7E,0A0B0C)",
+               "node 1 at byte 7: end of the whole path, Type 0x7F (end), SubType 0xFF, Length 4  "
+               "[7f ff 04 00]"});
+}
+
+TEST(Explain, WalksABootPathOfEveryFamilyToItsEnd) {
+  // PCI, ACPI and storage nodes as text, then a hard disk node and a file path node as bytes.
+  const std::string Storage = "02010c00d041030a00000000 01010600001d 0312 0a00 0000 ffff 0000";
   const std::string Hard = "04012a00 01000000 0008000000000000 0000100000000000"
                            " 61dfe48bca93d211aa0d00e098032b8c 0202";
   const std::string File = "04040e00 5c0041002e00620000 00";
-  const Explanation Result = pathtool::Explain(Hard + File + "7fff0400", false);
+  const Explanation Result = pathtool::Explain(Storage + Hard + File + "7fff0400", false);
   ASSERT_FALSE(Result.Error) << Result.Error->Message;
-  ExpectLines(Result.Report,
-              {"node 1 at byte 42: no description of this kind, Type 0x04 (media), SubType 0x04, "
-               "Length 14  [04 04 0e 00]",
-               "  byte 46  +4  10  data  5c 00 41 00 2e 00 62 00 00 00  10 bytes"});
-  EXPECT_NE(Result.Report.find("node 0 at byte 0: "), std::string::npos);
-  EXPECT_NE(Result.Report.find("  byte 4  +4  38  data  01 00 00 00 00 08"), std::string::npos)
-      << Result.Report;
+  for (const char *Header :
+       {"node 0 at byte 0: Acpi, Type 0x02 (ACPI), SubType 0x01, Length 12",
+        "node 1 at byte 12: Pci, Type 0x01 (hardware), SubType 0x01, Length 6",
+        "node 2 at byte 18: Sata, Type 0x03 (messaging), SubType 0x12, Length 10",
+        "node 3 at byte 28: ", "Type 0x04 (media), SubType 0x01, Length 42  [04 01 2a 00]\n",
+        "node 4 at byte 70: ", "Type 0x04 (media), SubType 0x04, Length 14  [04 04 0e 00]\n",
+        "node 5 at byte 84: end of the whole path"}) {
+    EXPECT_NE(Result.Report.find(Header), std::string::npos) << Header << " in\n" << Result.Report;
+  }
 }
 
 struct ShortCase {
