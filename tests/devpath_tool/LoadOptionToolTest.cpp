@@ -181,8 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DataCase{"Utf16", Utf16(u"initrd=\\initramfs.img"), "UTF-16", u"initrd=\\initramfs.img"},
         DataCase{"Utf16WithItsNul", WithNul(Utf16(u"quiet"), 2), "UTF-16", u"quiet"},
-        DataCase{"Utf16OfOtherScripts", Utf16(u"\u00e9t\u00e9 \U0001F600"), "UTF-16",
-                 u"\u00e9t\u00e9 \U0001F600"},
+        DataCase{"Utf16BeyondAscii", Utf16(u"\u00c9t\u00e9 \u00e0 Paris \U0001F600"), "UTF-16",
+                 u"\u00c9t\u00e9 \u00e0 Paris \U0001F600"},
+        // A GUID, as firmware often keeps there: printable UTF-16 of rare scripts, yet no text.
+        DataCase{"Guid", Hex("4E AC 08 81 11 9F 59 4D 85 0E E2 1A 52 2C 59 B2"), nullptr, u""},
+        DataCase{"MostlyBeyondAscii", Utf16(u"\u4e2d\u6587a"), nullptr, u""},
         DataCase{"Ascii", Hex("72 6F 6F 74 3D 2F"), "ASCII", u"root=/"},
         DataCase{"AsciiWithItsNul", Hex("72 6F 00"), "ASCII", u"ro"},
         // Two bytes that are both one UTF-16 character and one ASCII one with its NUL.

@@ -128,13 +128,17 @@ std::optional<std::u16string> AsciiText(const Bytes &Data, std::size_t Size) {
   return Text;
 }
 
+// Most binary data of an even size passes for UTF-16 of rare scripts (a GUID gives eight CJK
+// characters), so only text that is at least half ASCII, as command lines and file names are,
+// counts as text.
 std::optional<std::u16string> Utf16Text(const Bytes &Data, std::size_t Size) {
   std::u16string Text;
   for (std::size_t Index = 0; Index + 1 < Size; Index += 2) {
     Text.push_back(static_cast<char16_t>(Data[Index] | Data[Index + 1] << 8));
   }
-  for (std::size_t Index = 0; Index < Text.size(); ++Index) {
-    char32_t Code = Text[Index];
+  std::size_t Characters = 0, Ascii = 0;
+  for (std::size_t Index = 0; Index < Text.size(); ++Index, ++Characters) {
+    const char32_t Code = Text[Index];
     if (Code >= 0xD800 && Code < 0xDC00 && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 &&
         Text[Index + 1] < 0xE000) {
       ++Index;
@@ -143,6 +147,10 @@ std::optional<std::u16string> Utf16Text(const Bytes &Data, std::size_t Size) {
     if ((Code >= 0xD800 && Code < 0xE000) || !IsPrintableCharacter(Code)) {
       return std::nullopt;
     }
+    Ascii += Code < 0x7F ? 1 : 0;
+  }
+  if (2 * Ascii < Characters) {
+    return std::nullopt;
   }
   return Text;
 }

@@ -52,7 +52,8 @@ struct VariableData {
 [[nodiscard]] std::string VariableAttributeNames(std::uint32_t Attributes);
 
 // Optional data that reads as text: printable ASCII, or else UTF-16 (little-endian, whole
-// surrogate pairs) of printable characters; one NUL may close either. Null otherwise.
+// surrogate pairs) of printable characters, at least half of them ASCII; one NUL may close
+// either. Null otherwise.
 struct DataText {
   const char *Encoding; // "ASCII" or "UTF-16"
   std::u16string Text;  // without the closing NUL
