@@ -164,9 +164,9 @@ int ListKeywords(bool Json) {
 }
 
 constexpr const char *Footer = R"TEXT(
-Input: TEXT or HEX as one argument, or, without it or with "-", one a line on standard input.
-Each line is trimmed of surrounding blanks (spaces, tabs) and its line end (CR, LF) before it is
-converted, must be valid UTF-8 and must not hold a NUL. Each input line gives exactly one output
+from-text and to-text take TEXT or HEX as one argument, or, without it or with "-", one a line
+on standard input. Each line is trimmed of surrounding blanks (spaces, tabs) and its line end
+(CR, LF) before it is converted, must be valid UTF-8 and must not hold a NUL. Each input line gives exactly one output
 line; a line that cannot be converted gives an empty line (or, with --json, an object whose
 "status" is "error"), and its error goes to standard error as "devpath: line N: ...", naming the
 column (a character, from 1), the byte column (for bytes that are not UTF-8) or the byte of the
@@ -266,7 +266,8 @@ standard input is explained in turn.
 } // namespace
 
 int Main(int Count, char **Values) {
-  CLI::App App{"Converts UEFI device paths between their bytes (hex) and their text.",
+  CLI::App App{"Converts UEFI device paths between their bytes (hex) and their text, and reads "
+               "and writes boot entries.",
                std::string(Tool)};
   App.set_version_flag("--version", Version);
   App.require_subcommand(1, 1);
@@ -325,6 +326,7 @@ int Main(int Count, char **Values) {
   Make->add_option("--description", MakeGiven.Description, "the entry's description")->required();
   Make->add_option("--path", MakeGiven.Paths, "a whole path as text; repeat for more paths")
       ->required()
+      ->allow_extra_args(false)
       ->take_all();
   Make->add_option("--attributes", MakeGiven.Attributes,
                    "the option's Attributes, decimal or 0x hex (default 0x1, ACTIVE)");
