@@ -6,9 +6,12 @@
 
 #include "OptionBytes.h"
 
+#include "devicepath/Tables.h"
 #include "sim/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -120,6 +123,36 @@ TEST(Explain, WalksABootPathOfEveryFamilyToItsEnd) {
   }
 }
 
+TEST(Explain, LeavesNoByteOfAnyDescribedKindUnexplained) {
+  // Every kind of the tables at the Length of its whole layout (a kind whose later revision
+  // added fields is described with the least Length), zero-filled: each text is empty and
+  // closed, each run holds nothing, so every byte belongs to a field and no field lacks bytes.
+  std::size_t Kinds = 0;
+  for (const NodeDescriptionRow *Row = NodeDescriptionTable; Row->Description != nullptr; ++Row) {
+    const NodeDescription &Kind = *Row->Description;
+    std::size_t Length = Kind.Length;
+    for (std::size_t Index = 0; Index < Kind.FieldCount; ++Index) {
+      const NodeField &Field = Kind.Fields[Index];
+      if (!node_description_checks::IsTailKind(Field.Kind)) {
+        Length = std::max<std::size_t>(Length, Field.Offset + Field.Width);
+      }
+    }
+    std::vector<std::uint8_t> Node(Length, 0);
+    Node[0] = Row->Type;
+    Node[1] = Row->SubType;
+    Node[2] = static_cast<std::uint8_t>(Length);
+    Node[3] = static_cast<std::uint8_t>(Length >> 8);
+    const std::string Report = pathtool::ExplainNodeWith(Node, &Kind);
+    SCOPED_TRACE(Report);
+    EXPECT_EQ(Report.find("(extra)"), std::string::npos);
+    EXPECT_EQ(Report.find("missing"), std::string::npos);
+    EXPECT_EQ(Report.find("note:"), std::string::npos);
+    EXPECT_NE(Report.find("  text: "), std::string::npos);
+    ++Kinds;
+  }
+  EXPECT_GT(Kinds, 20u);
+}
+
 struct ShortCase {
   const char *Name;
   const char *Hex;
@@ -163,6 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "node 1 at byte 5: end of the whole path, Type 0x7F (end), SubType 0xFF, "
                    "Length 4  [7f ff 04 00]"},
                   nullptr},
+        // An earlier revision of the kind, without the last two fields: nothing is missing.
+        ShortCase{
+            "ShorterRevisionOfAKind",
+            "03 0C 13 00 C0 A8 01 02 C0 A8 01 01 00 00 00 00 06 00 01 7F FF 04 00",
+            false,
+            {"  byte 18  +18  1  StaticIp    01           0x1 (1)",
+             "  byte 19  +19  4  GatewayIp                not in this node: past its Length 19",
+             "  text: IPv4(192.168.1.1,TCP,Static,192.168.1.2)"},
+            nullptr},
         ShortCase{"NodeLongerThanItsLayout",
                   "01 01 08 00 07 1F AA BB 7F FF 04 00",
                   false,

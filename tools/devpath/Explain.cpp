@@ -166,7 +166,10 @@ std::string FixedValue(const NodeField &Field, const std::uint8_t *Data) {
 // Places the fields of a node one after another; Cursor is where a following field starts.
 class FieldPlacer {
 public:
-  explicit FieldPlacer(const NodeView &View) : Node(View), Covered(View.Visible, false) {}
+  // Whole: the node's Length is one its kind allows, so a field past it is one a shorter
+  // revision of the kind does not have, rather than one that is missing.
+  FieldPlacer(const NodeView &View, bool Whole)
+      : Node(View), LengthAllowed(Whole), Covered(View.Visible, false) {}
 
   void Place(const NodeField &Field) {
     if (!node_description_checks::IsTailKind(Field.Kind)) {
@@ -204,23 +207,28 @@ public:
   std::vector<Row> Rows;
 
 private:
-  // Why bytes of a field are not there: Inside for a field cut short, else for one not begun.
-  std::string Missing(bool Inside = false) const {
-    if (Node.CutByInput()) {
-      return Inside ? "the input ends inside it" : "the input ends before it";
+  // Why a field from Start on is not there at all: the node ends first, or the input does.
+  std::string Absent(std::size_t Start) const {
+    const std::string Length = std::to_string(Node.Length);
+    if (Start >= Node.Length) {
+      return LengthAllowed ? "not in this node: past its Length " + Length
+                           : "missing: past the node's Length " + Length;
     }
-    return (Inside ? "the node's Length " : "past the node's Length ") +
-           std::to_string(Node.Length) + (Inside ? " ends inside it" : "");
+    return "missing: the input ends before it";
+  }
+
+  // A field of Width bytes of which There are present.
+  std::string CutShort(std::size_t There, std::size_t Width) const {
+    return "cut short: " + std::to_string(There) + " of its " + Plural(Width, "byte", "bytes") +
+           (Node.CutByInput()
+                ? ", the input ends inside it"
+                : ", the node's Length " + std::to_string(Node.Length) + " ends inside it");
   }
 
   // A row for the bytes [At, At + Width), all of them there.
-  void Add(std::size_t At, std::size_t Width, const char *Name, std::string Value,
-           bool NoteCut = true) {
+  void Add(std::size_t At, std::size_t Width, const char *Name, std::string Value) {
     std::fill(Covered.begin() + static_cast<std::ptrdiff_t>(At),
               Covered.begin() + static_cast<std::ptrdiff_t>(At + Width), true);
-    if (NoteCut && At + Width == Node.Visible && Node.CutByInput()) {
-      Value += " (the input ends inside the node)";
-    }
     Rows.push_back(Row{At, Width, Name, SpacedHex(Node.Start + At, Width), std::move(Value)});
   }
 
@@ -228,13 +236,10 @@ private:
     const std::size_t Start = Field.Offset, Width = Field.Width;
     Cursor = Start + Width;
     if (Start >= Node.Visible) {
-      Rows.push_back(Row{Start, Width, Field.Name, "", "missing: " + Missing()});
+      Rows.push_back(Row{Start, Width, Field.Name, "", Absent(Start)});
     } else if (Start + Width > Node.Visible) {
       const std::size_t There = Node.Visible - Start;
-      Add(Start, There, Field.Name,
-          "cut short: " + std::to_string(There) + " of its " + Plural(Width, "byte", "bytes") +
-              ", " + Missing(true),
-          false);
+      Add(Start, There, Field.Name, CutShort(There, Width));
       Rows.back().Width = Width;
     } else {
       Add(Start, Width, Field.Name, FixedValue(Field, Node.Start + Start));
@@ -249,7 +254,7 @@ private:
         Field.Width != 0 ? std::min(Node.Visible, Start + Field.Width) : Node.Visible;
     if (Start + Unit > Limit) {
       CursorKnown = false;
-      Rows.push_back(Row{Start, Field.Width, Field.Name, "", "missing: " + Missing()});
+      Rows.push_back(Row{Start, Field.Width, Field.Name, "", Absent(Start)});
       return;
     }
     std::size_t End = Start;
@@ -264,17 +269,15 @@ private:
       const bool Whole = Start + Field.Width <= Node.Visible;
       Cursor = Start + Field.Width;
       CursorKnown = Whole;
-      Add(Start, Limit - Start, Field.Name,
-          Whole ? Text
-                : "cut short: " + Plural(Limit - Start, "byte", "bytes") + " of its " +
-                      std::to_string(Field.Width) + ", " + Missing(true),
-          Whole);
+      Add(Start, Limit - Start, Field.Name, Whole ? Text : CutShort(Limit - Start, Field.Width));
       return;
     }
     if (!Terminated) {
       CursorKnown = false;
       Cursor = Limit;
-      Add(Start, Limit - Start, Field.Name, Text + ", with no terminator before the node's end");
+      Add(Start, Limit - Start, Field.Name,
+          Text + (Node.CutByInput() ? ", the input ends before its terminator"
+                                    : ", with no terminator before the node's end"));
       return;
     }
     Cursor = End + Unit;
@@ -294,8 +297,8 @@ private:
     }
     const std::size_t Whole = There / Unit * Unit;
     if (Whole == 0) {
-      Rows.push_back(Row{Start, 0, Field.Name, "",
-                         Node.CutByInput() ? "missing: " + Missing() : std::string("none")});
+      const bool Cut = Node.CutByInput() && Start < Node.Length;
+      Rows.push_back(Row{Start, 0, Field.Name, "", Cut ? Absent(Start) : std::string("none")});
       return;
     }
     const std::uint8_t *Data = Node.Start + Start;
@@ -323,10 +326,14 @@ private:
       Value = Plural(Whole, "byte", "bytes");
       break;
     }
+    if (Node.CutByInput()) {
+      Value += " (the input ends inside it)";
+    }
     Add(Start, Whole, Field.Name, Value);
   }
 
   const NodeView &Node;
+  bool LengthAllowed;
   std::vector<bool> Covered;
   std::size_t Cursor = NodeHeaderSize;
   bool CursorKnown = true;
@@ -422,7 +429,10 @@ std::string ExplainNode(const NodeView &Node, std::size_t Index, const NodeDescr
   for (const std::string &Note : LengthNotes(Node, Kind)) {
     Text += "  note: " + Note + "\n";
   }
-  FieldPlacer Placer(Node);
+  const bool Whole =
+      Kind != nullptr && ((Kind->Flags & KindExactLength) != 0 ? Node.Length == Kind->Length
+                                                               : Node.Length >= Kind->Length);
+  FieldPlacer Placer(Node, Whole);
   if (Kind != nullptr) {
     for (std::size_t Field = 0; Field < Kind->FieldCount; ++Field) {
       Placer.Place(Kind->Fields[Field]);
