@@ -135,6 +135,11 @@ VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node) {
   AppendFormatted(Text, u")");
 }
 
-VOID EndInstanceNodeToText(PoolText *Text, const DevicePathNode *, BOOLEAN, BOOLEAN) {
+VOID EndInstanceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  // A bare "," shows no data: a longer node is written whole, as Path(0x7F,0x1,...).
+  if (Node->Length != NodeHeaderSize) {
+    GenericNodeToText(Text, Node);
+    return;
+  }
   AppendFormatted(Text, u",");
 }

@@ -66,3 +66,19 @@ bool NarrowStringsOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Of
   }
   return true;
 }
+
+bool TextFillsNodeOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
+                            UINTN CharSize, UINTN LeastCount) {
+  const UINT8 *Bytes = NodeBytes(Node);
+  const UINTN Length = Node->Length;
+  bool Fills = Length >= Offset + LeastCount * CharSize && (Length - Offset) % CharSize == 0;
+  // Byte by byte: a wide text inside a packed node need not be aligned.
+  for (UINTN At = Offset; Fills && At < Length; At += CharSize) {
+    const bool Zero = Bytes[At] == 0 && Bytes[At + CharSize - 1] == 0;
+    Fills = Zero == (At + CharSize == Length);
+  }
+  if (!Fills) {
+    GenericNodeToText(Text, Node);
+  }
+  return Fills;
+}

@@ -107,3 +107,11 @@ template <typename Layout>
 // generic form written) when one of them has no terminator inside the node.
 [[nodiscard]] bool NarrowStringsOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
                                           const CHAR8 **Strings, UINTN Count);
+
+// Finds a text of CharSize-byte characters (1 or 2) that runs from Offset to the node's end, at
+// least LeastCount of them, its one zero character last, as the parsers build it. False (with
+// the generic form written) when the text is shorter, its terminator is missing or stands early
+// with bytes after it, or the node ends inside a character: the text alone would not read back
+// into the node's bytes.
+[[nodiscard]] bool TextFillsNodeOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
+                                          UINTN CharSize, UINTN LeastCount);

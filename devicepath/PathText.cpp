@@ -15,8 +15,10 @@ constexpr UINT8 FilePathSubType = 0x04;
   return Node->Type == EndType && Node->SubType == EndEntireSubType;
 }
 
+// The end of an instance written as a bare ","; one with data bytes is written whole, as a node.
 [[nodiscard]] bool IsEndOfInstance(const DevicePathNode *Node) {
-  return Node->Type == EndType && Node->SubType == EndInstanceSubType;
+  return Node->Type == EndType && Node->SubType == EndInstanceSubType &&
+         Node->Length == NodeHeaderSize;
 }
 
 VOID FreeBlock(VOID *Block) {

@@ -6,6 +6,7 @@
 #include "devicepath/AcpiNodes.h"
 #include "devicepath/GenericNodes.h"
 #include "devicepath/HardwareNodes.h"
+#include "devicepath/MediaNodes.h"
 #include "devicepath/NetworkNodes.h"
 #include "devicepath/StorageNodes.h"
 #include "devicepath/UsbNodes.h"
@@ -84,20 +85,20 @@ extern "C" constexpr TextToNodeRow TextToNodeTable[] = {
     {u"Wi-Fi", ParseWiFiNode},
     {u"BluetoothLE", ParseBluetoothLeNode},
     {u"MediaPath", ParseMediaPathNode},
-    // "HD" (media and BBS)
-    // "CDROM" (media and BBS)
+    {u"HD", ParseHardDriveNode},
+    {u"CDROM", ParseCdromNode},
     {u"VenMedia", ParseVenMediaNode},
-    // "Media" (media and BBS)
-    // "Fv" (media and BBS)
-    // "FvFile" (media and BBS)
-    // "Offset" (media and BBS)
-    // "RamDisk" (media and BBS)
-    // "VirtualDisk" (media and BBS)
-    // "VirtualCD" (media and BBS)
-    // "PersistentVirtualDisk" (media and BBS)
-    // "PersistentVirtualCD" (media and BBS)
+    {u"Media", ParseMediaProtocolNode},
+    {u"Fv", ParseFvNode},
+    {u"FvFile", ParseFvFileNode},
+    {u"Offset", ParseOffsetNode},
+    {u"RamDisk", ParseRamDiskNode},
+    {u"VirtualDisk", ParseVirtualDiskNode},
+    {u"VirtualCD", ParseVirtualCdNode},
+    {u"PersistentVirtualDisk", ParsePersistentVirtualDiskNode},
+    {u"PersistentVirtualCD", ParsePersistentVirtualCdNode},
     {u"BbsPath", ParseBbsPathNode},
-    // "BBS" (media and BBS)
+    {u"BBS", ParseBbsNode},
     {u"Sata", ParseSataNode},
     {nullptr, nullptr},
 };
@@ -141,16 +142,16 @@ extern "C" constexpr NodeToTextRow NodeToTextTable[] = {
     {MessagingType, 0x1B, BluetoothNodeToText},
     {MessagingType, 0x1C, WiFiNodeToText},
     {MessagingType, 0x1E, BluetoothLeNodeToText},
-    // 0x04/0x01 "HD" (media and BBS)
-    // 0x04/0x02 "CDROM" (media and BBS)
+    {MediaType, 0x01, HardDriveNodeToText},
+    {MediaType, 0x02, CdromNodeToText},
     {MediaType, 0x03, VendorNodeToText},
-    // 0x04/0x05 "Media" (media and BBS)
-    // 0x04/0x04 the file path text itself (media and BBS)
-    // 0x04/0x07 "Fv" (media and BBS)
-    // 0x04/0x06 "FvFile" (media and BBS)
-    // 0x04/0x08 "Offset" (media and BBS)
-    // 0x04/0x09 "RamDisk" (media and BBS)
-    // 0x05/0x01 "BBS" (media and BBS)
+    {MediaType, 0x05, MediaProtocolNodeToText},
+    {MediaType, 0x04, FilePathNodeToText},
+    {MediaType, 0x07, FvNodeToText},
+    {MediaType, 0x06, FvFileNodeToText},
+    {MediaType, 0x08, OffsetNodeToText},
+    {MediaType, 0x09, RamDiskNodeToText},
+    {BbsType, 0x01, BbsNodeToText},
     {EndType, EndInstanceSubType, EndInstanceNodeToText},
     {0, 0, nullptr},
 };
@@ -235,20 +236,20 @@ extern "C" constexpr KeywordDescriptionRow KeywordDescriptionTable[] = {
     {u"Wi-Fi", &WiFiDescription},
     {u"BluetoothLE", &BluetoothLeDescription},
     {u"MediaPath", &MediaPathDescription},
-    // "HD" (media and BBS)
-    // "CDROM" (media and BBS)
+    {u"HD", &HardDriveDescription},
+    {u"CDROM", &CdromDescription},
     {u"VenMedia", &VenMediaDescription},
-    // "Media" (media and BBS)
-    // "Fv" (media and BBS)
-    // "FvFile" (media and BBS)
-    // "Offset" (media and BBS)
-    // "RamDisk" (media and BBS)
-    // "VirtualDisk" (media and BBS)
-    // "VirtualCD" (media and BBS)
-    // "PersistentVirtualDisk" (media and BBS)
-    // "PersistentVirtualCD" (media and BBS)
+    {u"Media", &MediaProtocolDescription},
+    {u"Fv", &FvDescription},
+    {u"FvFile", &FvFileDescription},
+    {u"Offset", &OffsetDescription},
+    {u"RamDisk", &RamDiskDescription},
+    {u"VirtualDisk", &RamDiskFormDescription},
+    {u"VirtualCD", &RamDiskFormDescription},
+    {u"PersistentVirtualDisk", &RamDiskFormDescription},
+    {u"PersistentVirtualCD", &RamDiskFormDescription},
     {u"BbsPath", &BbsPathDescription},
-    // "BBS" (media and BBS)
+    {u"BBS", &BbsDescription},
     {u"Sata", &SataDescription},
     {nullptr, nullptr},
 };
@@ -292,16 +293,16 @@ extern "C" constexpr NodeDescriptionRow NodeDescriptionTable[] = {
     {MessagingType, 0x1B, &BluetoothDescription},
     {MessagingType, 0x1C, &WiFiDescription},
     {MessagingType, 0x1E, &BluetoothLeDescription},
-    // 0x04/0x01 "HD" (media and BBS)
-    // 0x04/0x02 "CDROM" (media and BBS)
+    {MediaType, 0x01, &HardDriveDescription},
+    {MediaType, 0x02, &CdromDescription},
     {MediaType, 0x03, &VenMediaDescription},
-    // 0x04/0x05 "Media" (media and BBS)
-    // 0x04/0x04 the file path text itself (media and BBS)
-    // 0x04/0x07 "Fv" (media and BBS)
-    // 0x04/0x06 "FvFile" (media and BBS)
-    // 0x04/0x08 "Offset" (media and BBS)
-    // 0x04/0x09 "RamDisk" (media and BBS)
-    // 0x05/0x01 "BBS" (media and BBS)
+    {MediaType, 0x05, &MediaProtocolDescription},
+    {MediaType, 0x04, &FilePathDescription},
+    {MediaType, 0x07, &FvDescription},
+    {MediaType, 0x06, &FvFileDescription},
+    {MediaType, 0x08, &OffsetDescription},
+    {MediaType, 0x09, &RamDiskDescription},
+    {BbsType, 0x01, &BbsDescription},
     {EndType, EndInstanceSubType, &EndInstanceDescription},
     {0, 0, nullptr},
 };
@@ -421,12 +422,9 @@ constexpr bool NodeDescriptionsInStep() {
 
 } // namespace
 
-// Built so far: generic 6, hardware 5, ACPI 10, storage 13, network 6, vendor 10, USB and UART 19,
-// wireless and naming 5 keywords; the full table has 86.
-static_assert(CountRows(TextToNodeTable) == 74);
-// Built so far: hardware 5, ACPI 3, storage 13, network 6, vendor 3, USB and UART 4, wireless and
-// naming 5, end of instance 1; the full table has 49.
-static_assert(CountRows(NodeToTextTable) == 40);
+// Every row of every family: 86 keywords, 49 node kinds and 5 generic names.
+static_assert(CountRows(TextToNodeTable) == 86);
+static_assert(CountRows(NodeToTextTable) == 49);
 static_assert(CountRows(GenericTypeNameTable) == 5);
 static_assert(TextToNodeTable[CountRows(TextToNodeTable)].Keyword == nullptr &&
               TextToNodeTable[CountRows(TextToNodeTable)].Parser == nullptr);

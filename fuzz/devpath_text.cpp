@@ -16,8 +16,8 @@ namespace {
 
 using sim::Bytes;
 
-// The path a text builds, up to its first end node: a "Path(0x7F,0xFF)" inside the text builds an
-// end node there, and the bytes after it are no longer part of the path.
+// The path a text builds: its nodes, then the one end node, which closes the block. A node text
+// that would build the end of the whole path inside the text is refused.
 std::optional<Bytes> ParsePath(const std::u16string &Text) {
   DevicePathNode *Path = nullptr;
   UINTN Size = 0;
@@ -25,12 +25,15 @@ std::optional<Bytes> ParsePath(const std::u16string &Text) {
     return std::nullopt;
   }
   const auto *Start = reinterpret_cast<const UINT8 *>(Path);
-  const UINT8 *Node = Start;
-  while (Node[0] != 0x7F || Node[1] != 0xFF) {
-    Node += Node[2] | Node[3] << 8;
-  }
-  Bytes Data(Start, Node + (Node[2] | Node[3] << 8));
+  Bytes Data(Start, Start + Size);
   BootServicesPtr->FreePool(Path);
+  for (size_t Offset = 0; Offset + 4 <= Data.size();) {
+    const bool End = Data[Offset] == 0x7F && Data[Offset + 1] == 0xFF;
+    if (End != (Offset + 4 == Data.size())) {
+      std::abort();
+    }
+    Offset += Data[Offset + 2] | Data[Offset + 3] << 8;
+  }
   return Data;
 }
 
@@ -46,20 +49,52 @@ std::u16string PathText(const Bytes &Path, BOOLEAN DisplayOnly, BOOLEAN AllowSho
   return Result;
 }
 
+// Whether a file path's characters, written bare, split differently: a "/" or "," separates
+// nodes, and a run of keyword characters right before a "(" makes a keyword node of it.
+bool FilePathSplits(const UINT8 *Node, size_t Length) {
+  std::u16string Path;
+  for (size_t Offset = 4; Offset + 2 <= Length && (Node[Offset] | Node[Offset + 1]) != 0;
+       Offset += 2) {
+    Path.push_back(static_cast<char16_t>(Node[Offset] | Node[Offset + 1] << 8));
+  }
+  const auto IsKeyword = [](char16_t C) {
+    return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') || (C >= u'0' && C <= u'9') ||
+           C == u'-';
+  };
+  const size_t Run = std::find_if_not(Path.begin(), Path.end(), IsKeyword) - Path.begin();
+  return Path.find_first_of(u"/,") != std::u16string::npos ||
+         (Run != 0 && Run < Path.size() && Path[Run] == u'(');
+}
+
+// Whether a hard drive node's text leaves out some of its bits: the text shows the signature type
+// alone, so the format (which the MBR and GPT words set, and a number leaves 0) and any signature
+// byte the type does not show are lost; the partition number prints signed, so one above 2^31 - 1
+// reads back as 0.
+bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
+  if (Length != 42) {
+    return false;
+  }
+  const UINT8 Format = Node[40], SignatureType = Node[41];
+  const size_t Shown = SignatureType == 1 ? 4 : SignatureType == 2 ? 16 : 0;
+  const bool Hidden =
+      std::any_of(Node + 24 + Shown, Node + 40, [](UINT8 Byte) { return Byte != 0; });
+  return Hidden || Format != (SignatureType == 1 || SignatureType == 2 ? SignatureType : 0) ||
+         (Node[7] & 0x80) != 0;
+}
+
 // Forms that are known not to carry their node: an ACPI node of another manufacturer is written
 // with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
-// are written as they are, so a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
-// changes how the text splits; so do the narrow texts of the messaging nodes.
+// are written as they are, and so are the narrow texts of the messaging nodes and the
+// description of a BBS node: a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
+// changes how the text splits; so does a file path's "/", "," or a keyword and "(" at its start.
+// An ACPI address node shows whole entries only, so a partial last one is not written. A hard
+// drive node may lose bits as above.
 bool ReadsBack(const Bytes &Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
     const size_t Length = Node[2] | Node[3] << 8;
     if (Node[0] == 0x7F && Node[1] == 0xFF) {
       break;
-    }
-    if (Node[0] == 0x02 && Node[1] == 0x01 && Length >= 12 &&
-        (Node[4] != 0xD0 || Node[5] != 0x41)) {
-      return false;
     }
     if (Node[0] == 0x02 && Node[1] == 0x02 && Length > 16) {
       const std::string Strings(Node + 16, Node + Length);
@@ -95,6 +130,21 @@ bool ReadsBack(const Bytes &Path) {
     for (size_t Serial = 10; Node[0] == 0x03 && Node[1] == 0x10 && Serial + 2 <= Length;
          Serial += 2) {
       if (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')')) {
+        return false;
+      }
+    }
+    if (Node[0] == 0x02 && Node[1] == 0x03 && Length >= 8 && (Length - 8) % 4 != 0) {
+      return false;
+    }
+    if (Node[0] == 0x04 && Node[1] == 0x01 && HardDriveTextLosesBits(Node, Length)) {
+      return false;
+    }
+    if (Node[0] == 0x04 && Node[1] == 0x04 && FilePathSplits(Node, Length)) {
+      return false;
+    }
+    if (Node[0] == 0x05 && Node[1] == 0x01 && Length > 8) {
+      const std::string Description(Node + 8, Node + Length);
+      if (Description.find_first_of("(),") != std::string::npos) {
         return false;
       }
     }

@@ -99,6 +99,13 @@ TEST_F(NodeModel, EndInstanceConverterWritesACommaWhateverTheFlags) {
   }
 }
 
+TEST_F(NodeModel, AnEndOfInstanceNodeWithDataIsWrittenWhole) {
+  // A bare "," would drop the bytes; the generic form reads back into them.
+  const Bytes Node = HexBytes("7F 01 06 00 AA BB");
+  EXPECT_EQ(ConverterText(EndInstanceNodeToText, Node), "Path(0x7F,0x1,AABB)");
+  EXPECT_EQ(ParseKeyword("Path", "0x7F,0x1,AABB"), Node);
+}
+
 TEST_F(NodeModel, EndInstanceConverterAppendsToTheTextBeforeIt) {
   PoolText Text = {};
   AppendFormatted(&Text, u"Pci(0x0,0x0)");
@@ -135,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GenericTextCase{"03 0B 0A 00 00 11 22 33 44 55", "Msg(0xB,001122334455)",
                         "a messaging kind without a converter yet"},
-        GenericTextCase{"04 04 08 00 41 00 00 00", "MediaPath(0x4,41000000)",
-                        "a file path node, until its converter exists"},
+        GenericTextCase{"04 04 08 00 41 00 42 00", "MediaPath(0x4,41004200)",
+                        "a file path node without its terminator"},
         GenericTextCase{"05 07 04 00", "BbsPath(0x7)", "no data, no data argument"},
         GenericTextCase{"01 80 04 00", "HardwarePath(0x80)", "an unknown subtype"},
         GenericTextCase{"00 00 04 00", "Path(0x0,0x0)", "type 0 has no generic name"},
@@ -261,13 +268,28 @@ INSTANTIATE_TEST_SUITE_P(StorageRows, TableRouting,
                                            RouteCase{"Unit", "1", 0x03, 0x11, "Unit("},
                                            RouteCase{"Sata", "1", 0x03, 0x12, "Sata("}));
 
+INSTANTIATE_TEST_SUITE_P(
+    MediaRows, TableRouting,
+    ::testing::Values(RouteCase{"HD", "1,MBR,1,2,3", 0x04, 0x01, "HD("},
+                      RouteCase{"CDROM", "1,2,3", 0x04, 0x02, "CDROM("},
+                      RouteCase{"Media", "", 0x04, 0x05, "Media("},
+                      RouteCase{"Fv", "", 0x04, 0x07, "Fv("},
+                      RouteCase{"FvFile", "", 0x04, 0x06, "FvFile("},
+                      RouteCase{"Offset", "1,2", 0x04, 0x08, "Offset("},
+                      RouteCase{"RamDisk", "1,2,3", 0x04, 0x09, "RamDisk("},
+                      RouteCase{"VirtualDisk", "1,2,3", 0x04, 0x09, "VirtualDisk("},
+                      RouteCase{"VirtualCD", "1,2,3", 0x04, 0x09, "VirtualCD("},
+                      RouteCase{"PersistentVirtualDisk", "1", 0x04, 0x09, "PersistentVirtualDisk"},
+                      RouteCase{"PersistentVirtualCD", "1", 0x04, 0x09, "PersistentVirtualCD("},
+                      RouteCase{"BBS", "HD,a,1", 0x05, 0x01, "BBS("}));
+
 TEST(Tables, HoldEveryBuiltRowAndMatchKeywordsExactly) {
   UINTN Rows = 0;
   for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     EXPECT_EQ(FindNodeParser(Row->Keyword), Row->Parser);
     ++Rows;
   }
-  EXPECT_EQ(Rows, 74u) << "the routing cases above list every row";
+  EXPECT_EQ(Rows, 86u) << "the routing cases above list every row";
   EXPECT_EQ(FindNodeParser(u"pci"), nullptr) << "case-sensitive";
   EXPECT_EQ(FindNodeParser(u"Pc"), nullptr) << "a prefix is no keyword";
   EXPECT_EQ(FindNodeParser(u"PciRootX"), nullptr) << "nor is a longer word";

@@ -98,19 +98,20 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"\\EFI\\A.EFI",
                  "04 04 1A 00 5C 00 45 00 46 00 49 00 5C 00 41 00 2E 00 45 00 46 00 49 00 00 00 "
                  "7F FF 04 00",
-                 "MediaPath(0x4,5C004500460049005C0041002E004500460049000000)",
-                 "text without a keyword is a file path"},
+                 nullptr, "text without a keyword is a file path"},
         PathCase{"PciRoot(1)/a b(c",
                  "02 01 0C 00 D0 41 03 0A 01 00 00 00  04 04 10 00 "
                  "61 00 20 00 62 00 28 00 63 00 00 00  7F FF 04 00",
-                 "PciRoot(0x1)/MediaPath(0x4,610020006200280063000000)",
-                 "a blank before the ( makes a file path"},
+                 "PciRoot(0x1)/a b(c", "a blank before the ( makes a file path"},
         PathCase{"AcpiEx(PNP0A03,0,0x0,(a),b,(c))",
                  "02 02 1A 00 D0 41 03 0A 00 00 00 00 00 00 00 00 28 61 29 00 28 63 29 00 62 00 "
                  "7F FF 04 00",
                  "AcpiEx(PNP0A03,@@@0000,0x0,(a),b,(c))", "nested parentheses in arguments"},
         PathCase{"Msg(0xB,001122)/Path(0x7F,0x2)", "03 0B 07 00 00 11 22  7F 02 04 00  7F FF 04 00",
-                 nullptr, "kinds without a converter in the generic form"}));
+                 nullptr, "kinds without a converter in the generic form"},
+        PathCase{"Pci(0x0,0x0)/Path(0x7F,0x1,0A0B)/Pci(0x1,0x0)",
+                 "01 01 06 00 00 00  7F 01 06 00 0A 0B  01 01 06 00 00 01  7F FF 04 00", nullptr,
+                 "an end of instance with data is a node like any other, joined by /"}));
 
 TEST_F(WholePaths, RefuseANodeTextThatBuildsTheEndOfTheWholePath) {
   // Built, it would end the path where the text goes on; the end of an instance is a node.

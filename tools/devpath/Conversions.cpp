@@ -254,6 +254,14 @@ std::optional<Mismatch> CheckTextReadsBack(const Line &Given, const Bytes &Data,
                                            const TextOptions &Options) {
   TextOptions Plain;
   Plain.Node = Options.Node;
+  // A shortcut keyword ("VenPcAnsi()") is as canonical as the general form it stands for.
+  TextOptions Shortcuts = Plain;
+  Shortcuts.AllowShortcuts = true;
+  const auto Short = BuildText(Data, Shortcuts);
+  const std::u16string *ShortText = std::get_if<std::u16string>(&Short);
+  if (ShortText != nullptr && *ShortText == Given.Text) {
+    return std::nullopt;
+  }
   const auto Text = BuildText(Data, Plain);
   const std::u16string *Canonical = std::get_if<std::u16string>(&Text);
   if (Canonical != nullptr && *Canonical == Given.Text) {

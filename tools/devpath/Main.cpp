@@ -175,7 +175,7 @@ them. A number that does not scan reads as its scanner gives it (Pci(zz,0x2) is 
 --strict is the check that tells you.
 
 --strict converts the result back the other way: from-text writes the bytes as text again and
-compares that canonical text with the text given; to-text reads the text again and compares the
+compares that canonical text (with or without shortcut keywords) with the text given; to-text reads the text again and compares the
 bytes. A difference prints "devpath: warning: ..." naming where they differ, and the exit status
 is 1. Without --strict nothing is checked and conversions are exactly as the library gives them.
 

@@ -1,0 +1,451 @@
+// Media and BBS nodes both ways. CD-ROM, the GUID nodes, the offset range and the general RAM
+// disk form are descriptions; the hard drive (format words), the file path (the bare path), the
+// RAM disk types with a keyword of their own, the CD-ROM display form and the BBS node (device
+// type words, a narrow description) keep their own code. Numbers read as decimal unless written
+// with 0x.
+//
+//   HD(1,MBR,0x0001E240,0x800,0x100000)   04 01 2A 00  01000000  0008000000000000
+//       0000100000000000  40E20100 and twelve 00  01 (format)  01 (signature type)
+//   \EFI\A      04 04 12 00 5C 00 45 00 46 00 49 00 5C 00 41 00 00 00
+//   VirtualCD(0x1000,0x1FFF,0)   04 09 26 00  0010000000000000  FF1F000000000000
+//       30BD5A3D 7541 CE87 6D64D2ADE523C4BB (the type's GUID)  0000
+//   BBS(HD,Boot,0x5)   05 01 0D 00  0200  0500  42 6F 6F 74 00
+//
+// The file path and the BBS description print as text only in the form the parsers build, their
+// terminator the node's last character; any other such node prints in the generic form, which
+// reads back into the same bytes.
+#include "devicepath/MediaNodes.h"
+
+#include "base/Memory.h"
+#include "base/StringLength.h"
+#include "devicepath/Scanners.h"
+
+// ---- Layouts -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT8 HardDriveSubType = 0x01;
+constexpr UINT8 CdromSubType = 0x02;
+constexpr UINT8 FilePathSubType = 0x04;
+constexpr UINT8 MediaProtocolSubType = 0x05;
+constexpr UINT8 FvFileSubType = 0x06;
+constexpr UINT8 FvSubType = 0x07;
+constexpr UINT8 OffsetSubType = 0x08;
+constexpr UINT8 RamDiskSubType = 0x09;
+constexpr UINT8 BbsSubType = 0x01;
+
+#pragma pack(push, 1)
+struct HardDriveNode {
+  DevicePathNode Header;
+  UINT32 PartitionNumber;
+  UINT64 PartitionStart;
+  UINT64 PartitionSize;
+  UINT8 Signature[16]; // an MBR signature in its first four bytes, or a GUID
+  UINT8 PartitionFormat;
+  UINT8 SignatureType;
+};
+struct CdromNode {
+  DevicePathNode Header;
+  UINT32 BootEntry;
+  UINT64 PartitionStart;
+  UINT64 PartitionSize;
+};
+// Followed by PathName: CHAR16 characters and their terminator.
+struct FilePathNode {
+  DevicePathNode Header;
+};
+struct MediaProtocolNode {
+  DevicePathNode Header;
+  EFI_GUID ProtocolGuid;
+};
+struct FvFileNode {
+  DevicePathNode Header;
+  EFI_GUID FvFileName;
+};
+struct FvNode {
+  DevicePathNode Header;
+  EFI_GUID FvName;
+};
+struct OffsetNode {
+  DevicePathNode Header;
+  UINT32 Reserved;
+  UINT64 StartingOffset;
+  UINT64 EndingOffset;
+};
+struct RamDiskNode {
+  DevicePathNode Header;
+  UINT64 StartingAddress;
+  UINT64 EndingAddress;
+  EFI_GUID DiskTypeGuid;
+  UINT16 Instance;
+};
+// Followed by Description: CHAR8 characters and their NUL.
+struct BbsNode {
+  DevicePathNode Header;
+  UINT16 DeviceType;
+  UINT16 StatusFlag;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(HardDriveNode) == 42 &&
+              __builtin_offsetof(HardDriveNode, PartitionNumber) == 4 &&
+              __builtin_offsetof(HardDriveNode, PartitionStart) == 8 &&
+              __builtin_offsetof(HardDriveNode, PartitionSize) == 16 &&
+              __builtin_offsetof(HardDriveNode, Signature) == 24 &&
+              __builtin_offsetof(HardDriveNode, PartitionFormat) == 40 &&
+              __builtin_offsetof(HardDriveNode, SignatureType) == 41);
+static_assert(sizeof(CdromNode) == 24 && __builtin_offsetof(CdromNode, BootEntry) == 4 &&
+              __builtin_offsetof(CdromNode, PartitionStart) == 8 &&
+              __builtin_offsetof(CdromNode, PartitionSize) == 16);
+static_assert(sizeof(FilePathNode) == 4);
+static_assert(sizeof(MediaProtocolNode) == 20 &&
+              __builtin_offsetof(MediaProtocolNode, ProtocolGuid) == 4);
+static_assert(sizeof(FvFileNode) == 20 && __builtin_offsetof(FvFileNode, FvFileName) == 4);
+static_assert(sizeof(FvNode) == 20 && __builtin_offsetof(FvNode, FvName) == 4);
+static_assert(sizeof(OffsetNode) == 24 && __builtin_offsetof(OffsetNode, Reserved) == 4 &&
+              __builtin_offsetof(OffsetNode, StartingOffset) == 8 &&
+              __builtin_offsetof(OffsetNode, EndingOffset) == 16);
+static_assert(sizeof(RamDiskNode) == 38 && __builtin_offsetof(RamDiskNode, StartingAddress) == 4 &&
+              __builtin_offsetof(RamDiskNode, EndingAddress) == 12 &&
+              __builtin_offsetof(RamDiskNode, DiskTypeGuid) == 20 &&
+              __builtin_offsetof(RamDiskNode, Instance) == 36);
+static_assert(sizeof(BbsNode) == 8 && __builtin_offsetof(BbsNode, DeviceType) == 4 &&
+              __builtin_offsetof(BbsNode, StatusFlag) == 6);
+
+constexpr UINT8 MbrSignatureType = 1;
+constexpr UINT8 GuidSignatureType = 2;
+
+// The partition format words; each gives its format and signature type, 1 or 2.
+constexpr const CHAR16 *PartitionFormatWords[] = {u"MBR", u"GPT"};
+// The BBS device type words, for the types 1 to 6.
+constexpr const CHAR16 *BbsDeviceTypeWords[] = {u"Floppy", u"HD",  u"CDROM",
+                                                u"PCMCIA", u"USB", u"Network"};
+constexpr UINTN BbsDeviceTypeWordCount = sizeof(BbsDeviceTypeWords) / sizeof(BbsDeviceTypeWords[0]);
+static_assert(BbsDeviceTypeWordCount == 6);
+
+// The position of Text among the words, compared exactly and case-sensitively; Count when none
+// matches.
+[[nodiscard, gnu::noinline]] UINTN FindWord(const CHAR16 *Text, const CHAR16 *const *Words,
+                                            UINTN Count) {
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    const CHAR16 *Left = Text, *Right = Words[Index];
+    for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
+    }
+    if (*Left == *Right) {
+      return Index;
+    }
+  }
+  return Count;
+}
+
+} // namespace
+
+// ---- Descriptions ------------------------------------------------------------------------------
+
+namespace {
+
+// The format argument is a word or the signature type as a number; the signature is read as the
+// format says, or not at all.
+constexpr NodeField HardDriveFields[] = {
+    NODE_FIELD(HardDriveNode, PartitionNumber, Unsigned, Number, 0, 0),
+    NODE_FIELD(HardDriveNode, PartitionFormat, Unsigned, Custom, 0, 0),
+    NODE_FIELD(HardDriveNode, Signature, Bytes, Custom, 0, 0),
+    NODE_FIELD(HardDriveNode, PartitionStart, Unsigned, Number64, 0, 0),
+    NODE_FIELD(HardDriveNode, PartitionSize, Unsigned, Number64, 0, 0),
+    NODE_FIELD(HardDriveNode, SignatureType, Unsigned, Derived, 0, 0),
+};
+constexpr NodeField CdromFields[] = {
+    NODE_FIELD(CdromNode, BootEntry, Unsigned, Number, FieldPrinted, 0),
+    NODE_FIELD(CdromNode, PartitionStart, Unsigned, Number64, FieldPrinted, 0),
+    NODE_FIELD(CdromNode, PartitionSize, Unsigned, Number64, FieldPrinted, 0),
+};
+constexpr NodeField FilePathFields[] = {
+    NODE_TAIL("PathName", sizeof(FilePathNode), 0, WideText, Custom, 0),
+};
+constexpr NodeField MediaProtocolFields[] = {
+    NODE_FIELD(MediaProtocolNode, ProtocolGuid, Guid, Guid, FieldPrinted, 0),
+};
+constexpr NodeField FvFileFields[] = {
+    NODE_FIELD(FvFileNode, FvFileName, Guid, Guid, FieldPrinted, 0),
+};
+constexpr NodeField FvFields[] = {
+    NODE_FIELD(FvNode, FvName, Guid, Guid, FieldPrinted, 0),
+};
+constexpr NodeField OffsetFields[] = {
+    NODE_FIELD(OffsetNode, Reserved, Unsigned, None, 0, 0),
+    NODE_FIELD(OffsetNode, StartingOffset, Unsigned, Number64, FieldPrinted, 0),
+    NODE_FIELD(OffsetNode, EndingOffset, Unsigned, Number64, FieldPrinted, 0),
+};
+// The instance, a UINT16, prints under "%d" as under "%ld".
+constexpr NodeField RamDiskFields[] = {
+    NODE_FIELD(RamDiskNode, StartingAddress, Unsigned, Number64, FieldPrinted, 0),
+    NODE_FIELD(RamDiskNode, EndingAddress, Unsigned, Number64, FieldPrinted, 0),
+    NODE_FIELD(RamDiskNode, Instance, Unsigned, Number, FieldPrinted, 0),
+    NODE_FIELD(RamDiskNode, DiskTypeGuid, Guid, Guid, FieldPrinted, 0),
+};
+// The four keyword forms: the disk type is the keyword's own.
+constexpr NodeField RamDiskFormFields[] = {
+    NODE_FIELD(RamDiskNode, StartingAddress, Unsigned, Number64, FieldPrinted, 0),
+    NODE_FIELD(RamDiskNode, EndingAddress, Unsigned, Number64, FieldPrinted, 0),
+    NODE_FIELD(RamDiskNode, Instance, Unsigned, Number, FieldPrinted, 0),
+    NODE_FIELD(RamDiskNode, DiskTypeGuid, Guid, Derived, 0, 0),
+};
+constexpr NodeField BbsFields[] = {
+    NODE_FIELD(BbsNode, DeviceType, Unsigned, Custom, 0, 0),
+    NODE_TAIL("Description", sizeof(BbsNode), 0, NarrowText, Custom, 0),
+    NODE_FIELD(BbsNode, StatusFlag, Unsigned, Number, 0, 0),
+};
+
+} // namespace
+
+constexpr NodeDescription HardDriveDescription =
+    DescribeNode(u"HD", MediaType, HardDriveSubType, sizeof(HardDriveNode), KindExactLength,
+                 HardDriveFields, nullptr);
+constexpr NodeDescription CdromDescription =
+    DescribeNode(u"CDROM", MediaType, CdromSubType, sizeof(CdromNode), KindExactLength, CdromFields,
+                 u"CDROM(0x%lx,0x%lx,0x%lx)");
+// No keyword: the text is the path itself. The least path it prints has one character, since an
+// empty one would leave an empty segment in the text of a whole path.
+constexpr NodeDescription FilePathDescription =
+    DescribeNode(u"", MediaType, FilePathSubType, sizeof(FilePathNode) + 2 * sizeof(CHAR16), 0,
+                 FilePathFields, nullptr, "PathName");
+constexpr NodeDescription MediaProtocolDescription =
+    DescribeNode(u"Media", MediaType, MediaProtocolSubType, sizeof(MediaProtocolNode),
+                 KindExactLength, MediaProtocolFields, u"Media(%g)");
+constexpr NodeDescription FvFileDescription =
+    DescribeNode(u"FvFile", MediaType, FvFileSubType, sizeof(FvFileNode), KindExactLength,
+                 FvFileFields, u"FvFile(%g)");
+constexpr NodeDescription FvDescription =
+    DescribeNode(u"Fv", MediaType, FvSubType, sizeof(FvNode), KindExactLength, FvFields, u"Fv(%g)");
+constexpr NodeDescription OffsetDescription =
+    DescribeNode(u"Offset", MediaType, OffsetSubType, sizeof(OffsetNode), KindExactLength,
+                 OffsetFields, u"Offset(0x%lx,0x%lx)");
+constexpr NodeDescription RamDiskDescription =
+    DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
+                 RamDiskFields, u"RamDisk(0x%lx,0x%lx,%ld,%g)");
+// The four keyword forms print their own keyword, so their converter is code.
+constexpr NodeDescription RamDiskFormDescription =
+    DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
+                 RamDiskFormFields, nullptr);
+// The least node has an empty description.
+constexpr NodeDescription BbsDescription =
+    DescribeNode(u"BBS", BbsType, BbsSubType, sizeof(BbsNode) + 1, 0, BbsFields, nullptr);
+
+CHECK_NODE_DESCRIPTION(HardDriveDescription, HardDriveNode);
+CHECK_NODE_DESCRIPTION(CdromDescription, CdromNode);
+CHECK_NODE_DESCRIPTION(FilePathDescription, FilePathNode);
+CHECK_NODE_DESCRIPTION(MediaProtocolDescription, MediaProtocolNode);
+CHECK_NODE_DESCRIPTION(FvFileDescription, FvFileNode);
+CHECK_NODE_DESCRIPTION(FvDescription, FvNode);
+CHECK_NODE_DESCRIPTION(OffsetDescription, OffsetNode);
+CHECK_NODE_DESCRIPTION(RamDiskDescription, RamDiskNode);
+CHECK_NODE_DESCRIPTION(RamDiskFormDescription, RamDiskNode);
+CHECK_NODE_DESCRIPTION(BbsDescription, BbsNode);
+
+namespace {
+
+// The RAM disk types with a keyword of their own, in the order the converter compares them.
+struct RamDiskForm {
+  EFI_GUID DiskType;
+  const CHAR16 *Keyword;
+};
+constexpr RamDiskForm RamDiskForms[] = {
+    {{0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}},
+     u"VirtualDisk"},
+    {{0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}}, u"VirtualCD"},
+    {{0x5CEA02C9, 0x4D07, 0x69D3, {0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9}},
+     u"PersistentVirtualDisk"},
+    {{0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}},
+     u"PersistentVirtualCD"},
+};
+static_assert(sizeof(RamDiskForms) / sizeof(RamDiskForms[0]) == 4);
+
+constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
+
+// The 16 bytes at Bytes, of any alignment, against a GUID.
+[[nodiscard]] bool SameGuid(const UINT8 *Bytes, const EFI_GUID &Guid) {
+  UINT64 Left[2], Right[2];
+  __builtin_memcpy(Left, Bytes, sizeof(Left));
+  __builtin_memcpy(Right, &Guid, sizeof(Right));
+  return Left[0] == Right[0] && Left[1] == Right[1];
+}
+
+// A keyword form's node: the three numbers from the text, the disk type from the keyword.
+[[nodiscard]] DevicePathNode *ParseRamDiskForm(CHAR16 *Arguments, const RamDiskForm &Form) {
+  DevicePathNode *Node = ParseDescribedNode(Arguments, RamDiskFormDescription);
+  if (Node != nullptr) {
+    CopyBuffer(reinterpret_cast<UINT8 *>(Node) + DiskTypeOffset, &Form.DiskType, sizeof(EFI_GUID));
+  }
+  return Node;
+}
+
+} // namespace
+
+// ---- Parsers -----------------------------------------------------------------------------------
+
+DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[5];
+  TakeParameters(Arguments, Parameter, 5);
+  auto *Node = CreateLayoutNode<HardDriveNode>(MediaType, HardDriveSubType);
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  Node->PartitionNumber = static_cast<UINT32>(TextToNumber(Parameter[0]));
+  const UINTN Word = FindWord(Parameter[1], PartitionFormatWords, 2);
+  if (Word == 0) {
+    StoreUint32(Node->Signature, static_cast<UINT32>(TextToNumber(Parameter[2])));
+  } else if (Word == 1) {
+    // A refused GUID text leaves the signature zero.
+    static_cast<VOID>(ParseGuidText(Parameter[2], reinterpret_cast<EFI_GUID *>(Node->Signature)));
+  }
+  // Another text is the signature type as a number, with no format and no signature.
+  Node->PartitionFormat = Word < 2 ? static_cast<UINT8>(Word + 1) : 0;
+  Node->SignatureType =
+      Word < 2 ? static_cast<UINT8>(Word + 1) : static_cast<UINT8>(TextToNumber(Parameter[1]));
+  UINT64 Start = 0, Size = 0;
+  TextToNumber64(Parameter[3], &Start);
+  TextToNumber64(Parameter[4], &Size);
+  Node->PartitionStart = Start;
+  Node->PartitionSize = Size;
+  return &Node->Header;
+}
+
+DevicePathNode *ParseCdromNode(CHAR16 *Arguments) {
+  return ParseDescribedNode(Arguments, CdromDescription);
+}
+DevicePathNode *ParseMediaProtocolNode(CHAR16 *Arguments) {
+  return ParseDescribedNode(Arguments, MediaProtocolDescription);
+}
+DevicePathNode *ParseFvFileNode(CHAR16 *Arguments) {
+  return ParseDescribedNode(Arguments, FvFileDescription);
+}
+DevicePathNode *ParseFvNode(CHAR16 *Arguments) {
+  return ParseDescribedNode(Arguments, FvDescription);
+}
+DevicePathNode *ParseOffsetNode(CHAR16 *Arguments) {
+  return ParseDescribedNode(Arguments, OffsetDescription);
+}
+DevicePathNode *ParseRamDiskNode(CHAR16 *Arguments) {
+  return ParseDescribedNode(Arguments, RamDiskDescription);
+}
+DevicePathNode *ParseVirtualDiskNode(CHAR16 *Arguments) {
+  return ParseRamDiskForm(Arguments, RamDiskForms[0]);
+}
+DevicePathNode *ParseVirtualCdNode(CHAR16 *Arguments) {
+  return ParseRamDiskForm(Arguments, RamDiskForms[1]);
+}
+DevicePathNode *ParsePersistentVirtualDiskNode(CHAR16 *Arguments) {
+  return ParseRamDiskForm(Arguments, RamDiskForms[2]);
+}
+DevicePathNode *ParsePersistentVirtualCdNode(CHAR16 *Arguments) {
+  return ParseRamDiskForm(Arguments, RamDiskForms[3]);
+}
+
+DevicePathNode *ParseBbsNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[3];
+  TakeParameters(Arguments, Parameter, 3);
+  const CHAR16 *Description = Parameter[1];
+  const UINTN Length = WideLength(Description, TextScanBound);
+  // The description and its NUL after the fixed fields; a Length above 65,535 gives no node.
+  auto *Node = reinterpret_cast<BbsNode *>(
+      CreateSizedNode(BbsType, BbsSubType, sizeof(BbsNode) + Length + 1));
+  if (Node == nullptr) {
+    return nullptr;
+  }
+  const UINTN Word = FindWord(Parameter[0], BbsDeviceTypeWords, BbsDeviceTypeWordCount);
+  Node->DeviceType = Word < BbsDeviceTypeWordCount
+                         ? static_cast<UINT16>(Word + 1)
+                         : static_cast<UINT16>(TextToNumber(Parameter[0]));
+  // Each character keeps its low byte; the NUL after them is already zero.
+  UINT8 *Narrow = reinterpret_cast<UINT8 *>(Node) + sizeof(BbsNode);
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    Narrow[Index] = static_cast<UINT8>(Description[Index]);
+  }
+  Node->StatusFlag = static_cast<UINT16>(TextToNumber(Parameter[2]));
+  return &Node->Header;
+}
+
+// ---- Converters --------------------------------------------------------------------------------
+
+VOID HardDriveNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  const auto *Drive = FixedNodeOrGeneric<HardDriveNode>(Text, Node);
+  if (Drive == nullptr) {
+    return;
+  }
+  // The partition format is not printed; the signature type says how to show the signature.
+  if (Drive->SignatureType == MbrSignatureType) {
+    AppendFormatted(Text, u"HD(%d,MBR,0x%08x,", Drive->PartitionNumber,
+                    LoadUint32(Drive->Signature));
+  } else if (Drive->SignatureType == GuidSignatureType) {
+    AppendFormatted(Text, u"HD(%d,GPT,%g,", Drive->PartitionNumber, Drive->Signature);
+  } else {
+    AppendFormatted(Text, u"HD(%d,%d,0,", Drive->PartitionNumber,
+                    static_cast<UINT32>(Drive->SignatureType));
+  }
+  AppendFormatted(Text, u"0x%lx,0x%lx)", Drive->PartitionStart, Drive->PartitionSize);
+}
+
+VOID CdromNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
+  // DisplayOnly drops the start and the size.
+  if (DisplayOnly && Node->Length == sizeof(CdromNode)) {
+    AppendFormatted(Text, u"CDROM(0x%x)", reinterpret_cast<const CdromNode *>(Node)->BootEntry);
+    return;
+  }
+  DescribedNodeToText(Text, Node, CdromDescription);
+}
+
+VOID FilePathNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  // One character and the terminator at least: an empty path would leave an empty segment in the
+  // text of a whole path.
+  if (TextFillsNodeOrGeneric(Text, Node, sizeof(FilePathNode), sizeof(CHAR16), 2)) {
+    AppendFormatted(Text, u"%s", NodeBytes(Node) + sizeof(FilePathNode));
+  }
+}
+
+VOID MediaProtocolNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  DescribedNodeToText(Text, Node, MediaProtocolDescription);
+}
+VOID FvFileNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  DescribedNodeToText(Text, Node, FvFileDescription);
+}
+VOID FvNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  DescribedNodeToText(Text, Node, FvDescription);
+}
+VOID OffsetNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  DescribedNodeToText(Text, Node, OffsetDescription);
+}
+
+VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
+  // A known disk type prints its keyword form whatever AllowShortcuts says. The type is looked
+  // at only in a node of the layout's Length; any other prints generic.
+  if (Node->Length == sizeof(RamDiskNode)) {
+    const auto *Disk = reinterpret_cast<const RamDiskNode *>(Node);
+    for (const RamDiskForm &Form : RamDiskForms) {
+      if (SameGuid(NodeBytes(Node) + DiskTypeOffset, Form.DiskType)) {
+        AppendFormatted(Text, u"%s(0x%lx,0x%lx,%d)", Form.Keyword, Disk->StartingAddress,
+                        Disk->EndingAddress, static_cast<UINT32>(Disk->Instance));
+        return;
+      }
+    }
+  }
+  DescribedNodeToText(Text, Node, RamDiskDescription);
+}
+
+VOID BbsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
+  if (!TextFillsNodeOrGeneric(Text, Node, sizeof(BbsNode), sizeof(CHAR8), 1)) {
+    return;
+  }
+  const auto *Bbs = reinterpret_cast<const BbsNode *>(Node);
+  const auto *Description = reinterpret_cast<const CHAR8 *>(NodeBytes(Node) + sizeof(BbsNode));
+  const UINTN DeviceType = Bbs->DeviceType;
+  if (DeviceType >= 1 && DeviceType <= BbsDeviceTypeWordCount) {
+    AppendFormatted(Text, u"BBS(%s,%a", BbsDeviceTypeWords[DeviceType - 1], Description);
+  } else {
+    AppendFormatted(Text, u"BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
+  }
+  if (DisplayOnly) {
+    AppendFormatted(Text, u")");
+  } else {
+    AppendFormatted(Text, u",0x%x)", static_cast<UINT32>(Bbs->StatusFlag));
+  }
+}

@@ -1,0 +1,167 @@
+// Every keyword of the tables through `devpath from-text --node`, and every node kind through
+// `devpath to-text --node`, both with --strict: each text below is the canonical text of its node
+// (with shortcut keywords), so it must give bytes that print as the same text again.
+#include "devicepath/Tables.h"
+#include "sim/Text.h"
+#include "support/ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using testsupport::Lines;
+using testsupport::RunTool;
+using testsupport::ToolRun;
+
+#define GUID_TEXT "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
+
+// One canonical node text for each keyword, in table order, then the two node kinds that no
+// keyword builds: a file path and the end of an instance.
+const std::vector<std::string> NodeTexts = {
+    "Path(0x7F,0x2,AB)",
+    "HardwarePath(0x7,AB)",
+    "Pci(0x1F,0x2)",
+    "PcCard(0x1)",
+    "MemoryMapped(0xB,0xA000,0xAFFF)",
+    "VenHw(" GUID_TEXT ",0A1B)",
+    "Ctrl(0x10)",
+    "BMC(0x1,0x1000)",
+    "AcpiPath(0x7,AB)",
+    "Acpi(PNP0C0A,0x1)",
+    "PciRoot(0x0)",
+    "PcieRoot(0x1)",
+    "Floppy(0x0)",
+    "Keyboard(0x2)",
+    "Serial(0x1)",
+    "ParallelPort(0x0)",
+    "AcpiEx(PNP0A03,PNP0A08,0x5,a,b,c)",
+    "AcpiExp(PNP0501,PNP0C0A,COM1)",
+    "AcpiAdr(0x1,0x2,0x3)",
+    "Msg(0x7F,AB)",
+    "Ata(Secondary,Slave,0x1)",
+    "Scsi(0x1,0x2)",
+    "Fibre(0x1122334455667788,0x1)",
+    "FibreEx(0x1122334455667788,0x0000000000000001)",
+    "I1394(0000000000000010)",
+    "USB(0x2,0x0)",
+    "I2O(0x5)",
+    "Infiniband(0x1," GUID_TEXT ",0x2,0x3,0x4)",
+    "VenMsg(" GUID_TEXT ")",
+    "VenPcAnsi()",
+    "VenVt100()",
+    "VenVt100Plus()",
+    "VenUtf8()",
+    "UartFlowCtrl(Hardware)",
+    "SAS(0x10,0x1,0x2,SATA,External,Expanded,0,0x0)",
+    "SasEx(0x0000000000005000,0x0000000000000000,0x1,SAS,Internal,Direct,0)",
+    "NVMe(0x1,00-11-22-33-44-55-66-77)",
+    "UFS(0x1,0x2)",
+    "SD(0x1)",
+    "eMMC(0x2)",
+    "DebugPort()",
+    "MAC(001122334455,0x1)",
+    "IPv4(192.168.0.2,TCP,Static,192.168.0.1,192.168.0.254,255.255.255.0)",
+    "IPv6(2001:1234:0000:0000:0000:0000:0000:0001,UDP,StatelessAutoConfigure,"
+    "2001:1234:0000:0000:0000:0000:0000:0002,0x40,2001:1234:0000:0000:0000:0000:0000:00FE)",
+    "Uart(115200,8,N,1)",
+    "UsbClass(0x1,0x2,0x5,0x4,0x5)",
+    "UsbAudio(0x1,0x2,0x3,0x4)",
+    "UsbCDCControl(0x1,0x2,0x3,0x4)",
+    "UsbHID(0x1,0x2,0x3,0x4)",
+    "UsbImage(0x1,0x2,0x3,0x4)",
+    "UsbPrinter(0x1,0x2,0x3,0x4)",
+    "UsbMassStorage(0x1,0x2,0x3,0x4)",
+    "UsbHub(0x1,0x2,0x3,0x4)",
+    "UsbCDCData(0x1,0x2,0x3,0x4)",
+    "UsbSmartCard(0x1,0x2,0x3,0x4)",
+    "UsbVideo(0x1,0x2,0x3,0x4)",
+    "UsbDiagnostic(0x1,0x2,0x3,0x4)",
+    "UsbWireless(0x1,0x2,0x3,0x4)",
+    "UsbDeviceFirmwareUpdate(0x1,0x2,0x3)",
+    "UsbIrdaBridge(0x1,0x2,0x3)",
+    "UsbTestAndMeasurement(0x1,0x2,0x3)",
+    "UsbWwid(0x1,0x2,0x3,\"AB\")",
+    "Unit(0x1)",
+    "iSCSI(iqn.x,0x1,0x0000000000000001,CRC32C,None,CHAP_UNI,TCP)",
+    "Vlan(16)",
+    "Dns(192.168.0.1,192.168.0.2)",
+    "Uri(http://host/a/b)",
+    "Bluetooth(001122334455)",
+    "Wi-Fi(home)",
+    "BluetoothLE(001122334455,0x01)",
+    "MediaPath(0x7F,AB)",
+    "HD(1,GPT," GUID_TEXT ",0x800,0x100000)",
+    "CDROM(0x1,0x2,0x3)",
+    "VenMedia(" GUID_TEXT ",AB)",
+    "Media(" GUID_TEXT ")",
+    "Fv(" GUID_TEXT ")",
+    "FvFile(" GUID_TEXT ")",
+    "Offset(0x1,0x2)",
+    "RamDisk(0x1000,0x2000,0," GUID_TEXT ")",
+    "VirtualDisk(0x1000,0x2000,1)",
+    "VirtualCD(0x1000,0x2000,2)",
+    "PersistentVirtualDisk(0x1000,0x2000,3)",
+    "PersistentVirtualCD(0x1000,0x2000,4)",
+    "BbsPath(0x7F,AB)",
+    "BBS(HD,disk,0x1)",
+    "Sata(0x0,0xFFFF,0x0)",
+    "\\EFI\\BOOT\\BOOTX64.EFI",
+    ",",
+};
+
+std::string Joined(const std::vector<std::string> &Lines) {
+  std::string Text;
+  for (const std::string &Line : Lines) {
+    Text += Line + "\n";
+  }
+  return Text;
+}
+
+class EveryKind : public ::testing::Test {
+protected:
+  testsupport::ScratchFolder Scratch{"devpath-every-kind"};
+};
+
+TEST_F(EveryKind, TheTextsNameEveryKeywordOnce) {
+  std::vector<std::string> Keywords;
+  for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
+    Keywords.push_back(sim::Utf8FromWide(Row->Keyword));
+  }
+  ASSERT_EQ(Keywords.size(), 86u);
+  for (std::size_t Index = 0; Index < Keywords.size(); ++Index) {
+    EXPECT_EQ(NodeTexts[Index].substr(0, NodeTexts[Index].find('(')), Keywords[Index]);
+  }
+}
+
+TEST_F(EveryKind, EveryKeywordAndEveryNodeKindConvertsBothWaysThroughTheTool) {
+  const ToolRun Bytes = RunTool(DEVPATH_PATH, {"from-text", "--node", "--strict"}, Scratch.Path(),
+                                {.Stdin = Joined(NodeTexts)});
+  EXPECT_EQ(Bytes.ExitCode, 0) << Bytes.Err;
+  EXPECT_EQ(Bytes.Err, "");
+  const std::vector<std::string> Hex = Lines(Bytes.Out);
+  ASSERT_EQ(Hex.size(), NodeTexts.size());
+
+  std::set<std::pair<int, int>> Kinds;
+  for (const std::string &Node : Hex) {
+    ASSERT_GE(Node.size(), 8u);
+    Kinds.emplace(std::stoi(Node.substr(0, 2), nullptr, 16),
+                  std::stoi(Node.substr(2, 2), nullptr, 16));
+  }
+  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
+    EXPECT_TRUE(Kinds.count({Row->Type, Row->SubType}) == 1)
+        << "no text above builds " << int(Row->Type) << "/" << int(Row->SubType);
+  }
+
+  const ToolRun Texts = RunTool(DEVPATH_PATH, {"to-text", "--node", "--shortcuts", "--strict"},
+                                Scratch.Path(), {.Stdin = Bytes.Out});
+  EXPECT_EQ(Texts.ExitCode, 0) << Texts.Err;
+  EXPECT_EQ(Texts.Err, "");
+  EXPECT_EQ(Lines(Texts.Out), NodeTexts);
+}
+
+} // namespace
