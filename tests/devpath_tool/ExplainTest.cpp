@@ -105,52 +105,76 @@ TEST(Explain, ShowsTheDataOfAKindWithNoDescription) {
 }
 
 TEST(Explain, WalksABootPathOfEveryFamilyToItsEnd) {
-  // PCI, ACPI and storage nodes as text, then a hard disk node and a file path node as bytes.
+  // ACPI, PCI and storage nodes, a hard disk partition and a file path, as hex.
   const std::string Storage = "02010c00d041030a00000000 01010600001d 0312 0a00 0000 ffff 0000";
   const std::string Hard = "04012a00 01000000 0008000000000000 0000100000000000"
                            " 61dfe48bca93d211aa0d00e098032b8c 0202";
   const std::string File = "04040e00 5c0041002e00620000 00";
   const Explanation Result = pathtool::Explain(Storage + Hard + File + "7fff0400", false);
   ASSERT_FALSE(Result.Error) << Result.Error->Message;
-  for (const char *Header :
-       {"node 0 at byte 0: Acpi, Type 0x02 (ACPI), SubType 0x01, Length 12",
-        "node 1 at byte 12: Pci, Type 0x01 (hardware), SubType 0x01, Length 6",
-        "node 2 at byte 18: Sata, Type 0x03 (messaging), SubType 0x12, Length 10",
-        "node 3 at byte 28: ", "Type 0x04 (media), SubType 0x01, Length 42  [04 01 2a 00]\n",
-        "node 4 at byte 70: ", "Type 0x04 (media), SubType 0x04, Length 14  [04 04 0e 00]\n",
-        "node 5 at byte 84: end of the whole path"}) {
-    EXPECT_NE(Result.Report.find(Header), std::string::npos) << Header << " in\n" << Result.Report;
+  ExpectLines(
+      Result.Report,
+      {"node 0 at byte 0: Acpi, Type 0x02 (ACPI), SubType 0x01, Length 12  [02 01 0c 00]",
+       "node 1 at byte 12: Pci, Type 0x01 (hardware), SubType 0x01, Length 6  [01 01 06 00]",
+       "node 2 at byte 18: Sata, Type 0x03 (messaging), SubType 0x12, Length 10  [03 12 0a 00]",
+       "node 3 at byte 28: HD, Type 0x04 (media), SubType 0x01, Length 42  [04 01 2a 00]",
+       "  byte 36  +8    8  PartitionStart   00 08 00 00 00 00 00 00  0x800 (2048)",
+       "  text: HD(1,GPT,8BE4DF61-93CA-11D2-AA0D-00E098032B8C,0x800,0x100000)",
+       "node 4 at byte 70: file path, Type 0x04 (media), SubType 0x04, Length 14  [04 04 0e 00]",
+       "  byte 74  +4  10  PathName  5c 00 41 00 2e 00 62 00 00 00  \"\\\\A.b\"", "  text: \\A.b",
+       "node 5 at byte 84: end of the whole path, Type 0x7F (end), SubType 0xFF, Length 4  [7f ff "
+       "04 "
+       "00]"});
+}
+
+// A node of the kind at the Length of its whole layout (a kind whose later revision added fields
+// is described with its least Length), zero-filled but for the characters its least Length asks
+// of its first text (a file path needs one): so each text is closed where its share ends, each
+// run holds nothing, and every byte belongs to a field.
+std::vector<std::uint8_t> LeastNode(UINT8 Type, UINT8 SubType, const NodeDescription &Kind) {
+  std::size_t Layout = NodeHeaderSize, Terminators = 0;
+  const NodeField *FirstText = nullptr;
+  for (std::size_t Index = 0; Index < Kind.FieldCount; ++Index) {
+    const NodeField &Field = Kind.Fields[Index];
+    const bool Wide = Field.Kind == FieldKind::WideText;
+    if (!node_description_checks::IsTailKind(Field.Kind)) {
+      Layout = std::max<std::size_t>(Layout, Field.Offset + Field.Width);
+    } else if (Wide || Field.Kind == FieldKind::NarrowText) {
+      Terminators += Wide ? 2 : 1;
+      FirstText = FirstText != nullptr ? FirstText : &Field;
+    }
   }
+  const std::size_t Length = std::max<std::size_t>(Kind.Length, Layout + Terminators);
+  std::vector<std::uint8_t> Node(Length, 0);
+  Node[0] = Type;
+  Node[1] = SubType;
+  Node[2] = static_cast<std::uint8_t>(Length);
+  Node[3] = static_cast<std::uint8_t>(Length >> 8);
+  if (FirstText != nullptr) {
+    const std::size_t Unit = FirstText->Kind == FieldKind::WideText ? 2 : 1;
+    for (std::size_t At = FirstText->Offset; At < FirstText->Offset + Length - Layout - Terminators;
+         At += Unit) {
+      Node[At] = 'A';
+    }
+  }
+  return Node;
 }
 
 TEST(Explain, LeavesNoByteOfAnyDescribedKindUnexplained) {
-  // Every kind of the tables at the Length of its whole layout (a kind whose later revision
-  // added fields is described with the least Length), zero-filled: each text is empty and
-  // closed, each run holds nothing, so every byte belongs to a field and no field lacks bytes.
   std::size_t Kinds = 0;
   for (const NodeDescriptionRow *Row = NodeDescriptionTable; Row->Description != nullptr; ++Row) {
-    const NodeDescription &Kind = *Row->Description;
-    std::size_t Length = Kind.Length;
-    for (std::size_t Index = 0; Index < Kind.FieldCount; ++Index) {
-      const NodeField &Field = Kind.Fields[Index];
-      if (!node_description_checks::IsTailKind(Field.Kind)) {
-        Length = std::max<std::size_t>(Length, Field.Offset + Field.Width);
-      }
-    }
-    std::vector<std::uint8_t> Node(Length, 0);
-    Node[0] = Row->Type;
-    Node[1] = Row->SubType;
-    Node[2] = static_cast<std::uint8_t>(Length);
-    Node[3] = static_cast<std::uint8_t>(Length >> 8);
-    const std::string Report = pathtool::ExplainNodeWith(Node, &Kind);
+    const std::string Report = pathtool::ExplainNodeWith(
+        LeastNode(Row->Type, Row->SubType, *Row->Description), Row->Description);
     SCOPED_TRACE(Report);
     EXPECT_EQ(Report.find("(extra)"), std::string::npos);
     EXPECT_EQ(Report.find("missing"), std::string::npos);
+    EXPECT_EQ(Report.find("no terminator"), std::string::npos);
     EXPECT_EQ(Report.find("note:"), std::string::npos);
     EXPECT_NE(Report.find("  text: "), std::string::npos);
     ++Kinds;
   }
-  EXPECT_GT(Kinds, 20u);
+  // Every kind of the tables but the end of a whole path, which has no row.
+  EXPECT_EQ(Kinds, 49u);
 }
 
 struct ShortCase {

@@ -26,6 +26,8 @@ namespace {
 
 using sim::Bytes;
 
+constexpr unsigned FilePathSubType = 0x04;
+
 // Raw bytes wider than this do not widen the column for the rest of the node.
 constexpr std::size_t RawColumnLimit = 24;
 
@@ -346,7 +348,14 @@ std::string KindName(unsigned Type, unsigned SubType, const NodeDescription *Kin
   if (Type == EndType && SubType == EndInstanceSubType) {
     return "end of this instance";
   }
-  return Kind != nullptr ? sim::Utf8FromWide(Kind->Keyword) : "no description of this kind";
+  if (Kind == nullptr) {
+    return "no description of this kind";
+  }
+  // The one kind without a keyword: its text is the path itself.
+  if (Kind->Keyword[0] == 0) {
+    return Type == MediaType && SubType == FilePathSubType ? "file path" : "(no keyword)";
+  }
+  return sim::Utf8FromWide(Kind->Keyword);
 }
 
 // What the Length says about the node against its kind's description.
