@@ -163,7 +163,8 @@ TEST_F(BootTool, MakeLoadOptionRefusesBadFieldsAndWritesNothing) {
        "devpath: --path 1: unknown keyword \"Foo\" at column 14 (devpath keywords lists them)\n"},
       {{"--description", "A", "--path", "Pci(zz,0x0)", "--strict"},
        1,
-       "devpath: --path 1: \"Pci(zz,0x0)\" reads back as \"Pci(0x0,0x0)\"\n"},
+       "devpath: --path 1: \"Pci(zz,0x0)\" reads back as \"Pci(0x0,0x0)\" (they differ from "
+       "column 5)\n"},
       {{"--description", "A"}, 2, "devpath: --path is required (see devpath --help)\n"},
       {{"--path", "Pci(0x0,0x0)"}, 2, "devpath: --description is required (see devpath --help)\n"},
       {{"--description", "A", "--path", "Pci(0x0,0x0)", "--attributes", "0x100000000"},

@@ -237,6 +237,17 @@ TEST(LoadOptionTool, BuildsTheLayoutOfTheFieldsGiven) {
   EXPECT_EQ(Again.OptionalData, Request.OptionalData);
 }
 
+TEST(LoadOptionTool, ReadsBackAShortcutKeywordAsItWasGiven) {
+  // A console entry: its vendor node is written with the shortcut keyword, as load-option shows.
+  const pathtool::OptionRequest Request{
+      .Description = "Serial console",
+      .Paths = {"PciRoot(0x0)/Pci(0x1F,0x0)/Serial(0x0)/Uart(115200,8,N,1)/VenPcAnsi()"},
+      .Strict = true};
+  auto Built = pathtool::BuildLoadOption(Request);
+  ASSERT_TRUE(std::holds_alternative<Bytes>(Built)) << std::get<Failure>(Built).Message;
+  EXPECT_EQ(Decoded(std::get<Bytes>(Built)).Paths, Request.Paths);
+}
+
 TEST(LoadOptionTool, WritesOptionalTextAsUtf16WithoutATerminator) {
   EXPECT_EQ(pathtool::TextAsOptionalData("a\xc3\xa9"), Hex("61 00 E9 00"));
   EXPECT_FALSE(pathtool::TextAsOptionalData("a\xc3"));
@@ -257,7 +268,7 @@ TEST(LoadOptionTool, RefusesFieldsThatCannotBeBuilt) {
       {{.Description = "A\xff", .Paths = {"Pci(0x0,0x0)"}},
        "--description: invalid UTF-8 at byte column 2"},
       {{.Description = "A", .Paths = {"Pci(zz,0x2)"}, .Strict = true},
-       "--path 1: \"Pci(zz,0x2)\" reads back as \"Pci(0x0,0x2)\""},
+       "--path 1: \"Pci(zz,0x2)\" reads back as \"Pci(0x0,0x2)\" (they differ from column 5)"},
   };
   for (const auto &[Request, Message] : Cases) {
     SCOPED_TRACE(Message);

@@ -155,17 +155,6 @@ std::optional<std::u16string> Utf16Text(const Bytes &Data, std::size_t Size) {
   return Text;
 }
 
-// The text load-option shows for the bytes (shortcuts allowed), or the plain text, must be the
-// text given: a keyword's preset form, as VenPcAnsi() for its vendor GUID, reads back either way.
-std::optional<Failure> CheckReadsBack(const LineResult &Built) {
-  const LineResult Shown = ToText(*Built.Output, {.AllowShortcuts = true});
-  const LineResult Plain = ToText(*Built.Output, {});
-  if (Shown.Output == Built.Input || Plain.Output == Built.Input) {
-    return std::nullopt;
-  }
-  return Failure{"\"" + Built.Input + "\" reads back as \"" + Shown.Output.value_or("") + "\""};
-}
-
 } // namespace
 
 std::optional<VariableData> SplitVariableFile(const std::string &Contents) {
@@ -360,17 +349,16 @@ std::variant<Bytes, Failure> BuildLoadOption(const OptionRequest &Request) {
     if (TrimLine(Request.Paths[Index]).empty()) {
       return Failure{Which + "an empty path (it would hold its end node alone)"};
     }
-    const LineResult Built = FromText(Request.Paths[Index], {});
+    // The strict check takes the plain text and the one with shortcuts, which load-option
+    // shows, as canonical alike.
+    const LineResult Built = FromText(Request.Paths[Index], {.Strict = Request.Strict});
     if (Built.Error) {
       Failure Fault = *Built.Error;
       Fault.Message = Which + Fault.Message;
       return Fault;
     }
-    if (Request.Strict) {
-      if (auto Fault = CheckReadsBack(Built)) {
-        Fault->Message = Which + Fault->Message;
-        return *Fault;
-      }
+    if (Built.Strict) {
+      return Failure{Which + Built.Strict->Message, Built.Strict->Kind, Built.Strict->At};
     }
     const Bytes Path = *sim::ParseHex(*Built.Output);
     List.insert(List.end(), Path.begin(), Path.end());
