@@ -124,6 +124,10 @@ std::string EisaIdText(std::uint32_t Id) {
 }
 
 std::string NumberText(const NodeField &Field, const std::uint8_t *Data) {
+  // Wider than any number a description may hold: its bytes, in node order.
+  if (Field.Width > sizeof(std::uint64_t)) {
+    return sim::FormatHex(Bytes(Data, Data + Field.Width));
+  }
   const std::uint64_t Value = LoadNumber(Data, Field.Width, Field.Kind == FieldKind::BigEndian);
   if ((Field.Flags & FieldSigned) != 0) {
     return Format("0x%" PRIX64 " (%" PRId32 ")", Value, static_cast<std::int32_t>(Value));
