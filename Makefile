@@ -1,6 +1,6 @@
 # Entry points for people and CI. Every target installs missing packages first, so each one
 # works on a fresh machine.
-.PHONY: all deps host host-asan image demo test test-asan image-check bench fuzz format tidy clean
+.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench fuzz format tidy clean
 
 JOBS ?= $(shell nproc)
 
@@ -18,6 +18,11 @@ build/host-asan/build.ninja: | deps
 build/efi/build.ninja: | deps
 	cmake --preset efi >/dev/null
 
+# A second, independent build of the image in a tree of its own, for the image check to compare
+# byte for byte with the first.
+build/efi-second/build.ninja: | deps
+	cmake --preset efi -B build/efi-second >/dev/null
+
 host: build/host/build.ninja
 	cmake --build --preset host -j $(JOBS)
 
@@ -27,18 +32,29 @@ host-asan: build/host-asan/build.ninja
 image: build/efi/build.ninja
 	cmake --build --preset efi -j $(JOBS)
 
+# Linked afresh every time, so that anything of the moment a link happens (a timestamp) shows.
+image-second: build/efi-second/build.ninja
+	rm -f build/efi-second/ResultsCacheDxe.efi
+	cmake --build build/efi-second -j $(JOBS)
+
 demo: host image
 	@bash scripts/demo.sh
 
-test: host image
+test: host image image-second
 	ctest --preset host -j $(JOBS)
-	@bash scripts/check-image.sh build/efi/ResultsCacheDxe.efi
+	@bash scripts/check-image.sh build/efi/ResultsCacheDxe.efi build/efi-second/ResultsCacheDxe.efi
 
 test-asan: host-asan
 	ctest --preset host-asan -j $(JOBS)
 
-image-check: image
-	@bash scripts/check-image.sh build/efi/ResultsCacheDxe.efi
+image-check: image image-second
+	@bash scripts/check-image.sh build/efi/ResultsCacheDxe.efi build/efi-second/ResultsCacheDxe.efi
+
+# Every fuzz target of the sanitizer build at once, each for SECONDS seconds, with a table of
+# the results; fails on a crash. Scratch corpora and reproducers go to build/fuzz/<target>/.
+SECONDS ?= 60
+fuzz: host-asan
+	@python3 scripts/fuzz.py $(SECONDS) build/host-asan/bin fuzz/corpus build/fuzz
 
 bench: host
 	./build/host/bin/benchmarks --benchmark_min_time=0.2

@@ -12,6 +12,23 @@ if(RC_SANITIZE)
 endif()
 if(RC_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # Which comparisons are traced for the fuzzer. The base helpers' loops compare a count with a
+  # length on every word or character, and the harnesses that check results compare their own
+  # bookkeeping: tracing them teaches the fuzzer nothing and costs the targets much of their
+  # speed. The format engine's comparisons are traced only in its own target (whose harness
+  # turns input bytes into formats, and keeps its tracing), which builds a copy of print/ for it
+  # (print_traced below); elsewhere they compare the characters of constant formats that no
+  # input reaches. Untraced code still has its edges counted, and the sanitizers still check it.
+  file(GLOB UNTRACED_COMPARISONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.cpp
+       ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
+  list(REMOVE_ITEM UNTRACED_COMPARISONS ${PROJECT_SOURCE_DIR}/fuzz/FormatEngine.cpp)
+  set_source_files_properties(${UNTRACED_COMPARISONS} PROPERTIES COMPILE_OPTIONS
+                                                                 -fno-sanitize-coverage=trace-cmp)
+  file(GLOB PRINT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/print/*.cpp)
+  set_source_files_properties(
+    ${PRINT_SOURCES}
+    PROPERTIES COMPILE_OPTIONS
+               "$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,print_traced>>:-fno-sanitize-coverage=trace-cmp>")
 endif()
 
 add_library(firmware STATIC ${FIRMWARE_SOURCES})
@@ -81,12 +98,23 @@ if(BENCH_SOURCES)
   target_compile_options(benchmarks PRIVATE ${WARNING_FLAGS})
 endif()
 
-# One fuzz target a file of fuzz/: fuzz/<name>.cpp becomes bin/fuzz_<name>.
+# One fuzz target a file of fuzz/: fuzz/<name>.cpp becomes bin/fuzz_<name>. `make fuzz` runs
+# them all.
 if(RC_FUZZ)
+  # Built exactly as the firmware library's print/ objects are, bar the tracing.
+  add_library(print_traced OBJECT ${PRINT_SOURCES})
+  target_link_libraries(print_traced PRIVATE firmware)
+  target_compile_options(print_traced PRIVATE ${FIRMWARE_FLAGS} ${WARNING_FLAGS})
+
   file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
   foreach(Source ${FUZZ_SOURCES})
     get_filename_component(Name ${Source} NAME_WE)
     add_executable(fuzz_${Name} ${Source})
+    # Its own objects come before the libraries, so they take the place of the firmware
+    # library's print/ objects.
+    if(Name STREQUAL "FormatEngine")
+      target_sources(fuzz_${Name} PRIVATE $<TARGET_OBJECTS:print_traced>)
+    endif()
     target_link_libraries(fuzz_${Name} PRIVATE sim)
     target_compile_options(fuzz_${Name} PRIVATE ${WARNING_FLAGS})
     target_link_options(fuzz_${Name} PRIVATE -fsanitize=fuzzer)

@@ -1,7 +1,16 @@
 # The driver image: freestanding objects of every firmware source, linked into
 # ResultsCacheDxe.efi with no default libraries and base relocations kept.
+#
+# The optimisation level is part of the image's own flags, not of a build type: the cross
+# toolchain leaves the per-configuration flags empty, and a preset or a cache entry could drop
+# them anyway. These options come after CMAKE_CXX_FLAGS_<CONFIG> on every compile line, so the
+# last -O is always this one. -Oz gives the smallest image (18,944 bytes, against 21,504 with
+# -Os and 30,720 with -O2, measured on the same sources); scripts/check-image.sh fails an image
+# built without it.
+set(IMAGE_OPTIMISATION -Oz)
 set(IMAGE_FLAGS
     ${FIRMWARE_FLAGS}
+    ${IMAGE_OPTIMISATION}
     -fno-builtin
     -mno-red-zone
     -fno-stack-protector
@@ -26,6 +35,8 @@ foreach(Symbol ${IMAGE_KEEP_SYMBOLS})
   list(APPEND IMAGE_INCLUDE_FLAGS "/include:${Symbol}")
 endforeach()
 
+# /Brepro: the PE timestamp becomes a hash of the image's contents, so two builds of the same
+# sources give the same bytes (the image is signed and measured at boot).
 set(IMAGE_FILE ${CMAKE_BINARY_DIR}/ResultsCacheDxe.efi)
 add_custom_command(
   OUTPUT ${IMAGE_FILE}
@@ -37,6 +48,7 @@ add_custom_command(
           /dynamicbase
           /opt:ref
           /opt:icf
+          /Brepro
           /map:${CMAKE_BINARY_DIR}/ResultsCacheDxe.map
           ${IMAGE_INCLUDE_FLAGS}
           /out:${IMAGE_FILE}

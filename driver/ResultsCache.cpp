@@ -60,35 +60,46 @@ EFI_STATUS WriteConfigChangeFlag(UINT32 Value) {
                                          CacheVariableAttributes, sizeof(Value), &Value);
 }
 
+// Reads a field of a HOB wherever the HOB lies. A damaged HobLength can leave the next HOB at any
+// address, so no HOB is taken to be aligned for its fields.
+template <typename Field> Field ReadHobField(const UINT8 *Hob, UINTN Offset) {
+  Field Value;
+  __builtin_memcpy(&Value, Hob + Offset, sizeof(Value));
+  return Value;
+}
+
 // Walks the HOB list to the reuse HOB. A HobLength shorter than a HOB header would never advance
-// (or would step into the middle of the HOB just read), so the list is taken as ending there.
-const EFI_HOB_GUID_TYPE *FindResultsReuseHob() {
+// (or would step into the middle of the HOB just read), so the list is taken as ending there. A
+// GUID HOB too short to hold its Name is skipped: its Name would be read past its end, from the
+// next HOB's bytes.
+const UINT8 *FindResultsReuseHob() {
   const auto *Hob = static_cast<const UINT8 *>(FindHobList());
   if (Hob == nullptr) {
     return nullptr;
   }
   for (;;) {
-    const auto *Header = reinterpret_cast<const EFI_HOB_GENERIC_HEADER *>(Hob);
-    if (Header->HobType == EFI_HOB_TYPE_END_OF_HOB_LIST ||
-        Header->HobLength < sizeof(EFI_HOB_GENERIC_HEADER)) {
+    const auto Header = ReadHobField<EFI_HOB_GENERIC_HEADER>(Hob, 0);
+    if (Header.HobType == EFI_HOB_TYPE_END_OF_HOB_LIST ||
+        Header.HobLength < sizeof(EFI_HOB_GENERIC_HEADER)) {
       return nullptr;
     }
-    const auto *GuidHob = reinterpret_cast<const EFI_HOB_GUID_TYPE *>(Hob);
-    if (Header->HobType == EFI_HOB_TYPE_GUID_EXTENSION &&
-        Header->HobLength >= sizeof(EFI_HOB_GUID_TYPE) &&
-        GuidsEqual(GuidHob->Name, ResultsReuseHobGuid)) {
-      return GuidHob;
+    if (Header.HobType == EFI_HOB_TYPE_GUID_EXTENSION &&
+        Header.HobLength >= sizeof(EFI_HOB_GUID_TYPE) &&
+        GuidsEqual(ReadHobField<EFI_GUID>(Hob, __builtin_offsetof(EFI_HOB_GUID_TYPE, Name)),
+                   ResultsReuseHobGuid)) {
+      return Hob;
     }
-    Hob += Header->HobLength;
+    Hob += Header.HobLength;
   }
 }
 
 // A reuse HOB too short to hold ReuseEnabled allows nothing: its flag is not read past its end.
-bool ReuseAllowed(const EFI_HOB_GUID_TYPE *Hob) {
-  if (Hob == nullptr || Hob->Header.HobLength < sizeof(ResultsReuseHob)) {
+bool ReuseAllowed(const UINT8 *Hob) {
+  if (Hob == nullptr ||
+      ReadHobField<EFI_HOB_GENERIC_HEADER>(Hob, 0).HobLength < sizeof(ResultsReuseHob)) {
     return false;
   }
-  return reinterpret_cast<const ResultsReuseHob *>(Hob)->ReuseEnabled != 0;
+  return ReadHobField<UINT32>(Hob, __builtin_offsetof(ResultsReuseHob, ReuseEnabled)) != 0;
 }
 
 // Reads "HSTI_RESULTS": a size query, then the read into a pool block one byte larger than the
@@ -111,8 +122,13 @@ EFI_STATUS ReadSavedResults(VOID **Data, UINTN *DataSize) {
     return EFI_OUT_OF_RESOURCES;
   }
   *Data = Block;
-  return RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid, &Attributes,
-                                         DataSize, Block);
+  Status = RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid, &Attributes,
+                                           DataSize, Block);
+  // The same for a read that gives no bytes (after a size query that failed for another reason).
+  if (!EFI_ERROR(Status) && *DataSize == 0) {
+    return EFI_NOT_FOUND;
+  }
+  return Status;
 }
 
 // Gives the saved results to the producer's interface, then asks for the variable to be locked.

@@ -1,11 +1,13 @@
-// Arbitrary node bytes through every converter of the tables, and through the whole-path walker,
-// each time in a block of exactly the node's size, so any read past it is caught. The first input
-// byte picks the flags and whether the node keeps its own Length (cut to the block) or gets the
-// block's size.
+// Arbitrary node bytes through the converter their own Type and SubType select (as NodeToText
+// selects it, or the generic form of the type when the tables have none), and through the
+// whole-path walker, each time in a block of exactly the node's size, so any read past it is
+// caught. The fuzzer reaches every converter by changing those two bytes, one conversion an input:
+// no converter is ever given a node of another kind. The first input byte picks the flags and
+// whether the node keeps its own Length (cut to the block) or gets the block's size.
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
-#include "devicepath/Tables.h"
-#include "sim/Firmware.h"
+#include "fuzz/BarePool.h"
+#include "sim/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,18 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     Length = std::min<UINT16>(Data[3] | Data[4] << 8, Length);
   }
 
-  sim::Firmware Firmware;
-  Firmware.AttachGlobals();
+  // Aborts at the end of the input if a block is still live.
+  const fuzz_support::BarePool Pool;
   auto Block = std::make_unique<UINT8[]>(NodeSize);
   auto *Node = reinterpret_cast<DevicePathNode *>(Block.get());
-  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
-    std::memcpy(Block.get(), Data + 1, NodeSize);
-    *Node = {Row->Type, Row->SubType, Length};
-    PoolText Text = {};
-    Row->Converter(&Text, Node, DisplayOnly, AllowShortcuts);
-    FreeText(Text);
-  }
-  // The node as it came, and the bytes as a whole path.
+  // The bytes as a whole path, then as one node.
   std::memcpy(Block.get(), Data + 1, NodeSize);
   PoolText Text = {};
   UINTN Position = 0;
@@ -57,8 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   NodeToText(&Text, Node, DisplayOnly, AllowShortcuts);
   FreeText(Text);
 
-  if (Firmware.Pool().LiveBlockCount() != 0 || !Firmware.Pool().Violations().empty()) {
-    std::abort();
-  }
   return 0;
 }

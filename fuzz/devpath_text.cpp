@@ -4,11 +4,15 @@
 // field. Nothing may leak.
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
-#include "sim/Firmware.h"
+#include "fuzz/BarePool.h"
+#include "sim/Text.h"
+
+#include <utf8.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -82,13 +86,24 @@ bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
          (Node[7] & 0x80) != 0;
 }
 
+// The input as text, as sim::WideFromUtf8 gives it (each invalid sequence replaced), converted
+// here so that the conversion's comparisons are not traced: they are not the code under test.
+std::u16string WideText(const uint8_t *Data, size_t Size) {
+  std::string Valid;
+  utf8::replace_invalid(Data, Data + Size, std::back_inserter(Valid));
+  std::u16string Wide;
+  utf8::unchecked::utf8to16(Valid.begin(), Valid.end(), std::back_inserter(Wide));
+  return Wide;
+}
+
 // Forms that are known not to carry their node: an ACPI node of another manufacturer is written
 // with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
 // are written as they are, and so are the narrow texts of the messaging nodes and the
 // description of a BBS node: a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
 // changes how the text splits; so does a file path's "/", "," or a keyword and "(" at its start.
 // An ACPI address node shows whole entries only, so a partial last one is not written. A hard
-// drive node may lose bits as above.
+// drive node may lose bits as above. A DNS node shows only what its whole slots and its address
+// kind say.
 bool ReadsBack(const Bytes &Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
@@ -148,6 +163,19 @@ bool ReadsBack(const Bytes &Path) {
         return false;
       }
     }
+    // A DNS node prints (Length - 5) / 16 whole slots, an IPv4 slot by its first four bytes, and
+    // any non-zero IsIpv6 as IPv6: bytes past the last whole slot, the rest of an IPv4 slot and
+    // the IsIpv6 value itself are not shown.
+    if (Node[0] == 0x03 && Node[1] == 0x1F && Length >= 5) {
+      if ((Length - 5) % 16 != 0 || Node[4] > 1) {
+        return false;
+      }
+      for (size_t Slot = 5; Node[4] == 0 && Slot + 16 <= Length; Slot += 16) {
+        if (std::any_of(Node + Slot + 4, Node + Slot + 16, [](UINT8 Byte) { return Byte != 0; })) {
+          return false;
+        }
+      }
+    }
     Offset += Length;
   }
   return true;
@@ -156,11 +184,10 @@ bool ReadsBack(const Bytes &Path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
-  sim::Firmware Firmware;
-  Firmware.AttachGlobals();
+  // Aborts at the end of the input if a block is still live.
+  const fuzz_support::BarePool Pool;
   {
-    const std::u16string Text =
-        sim::WideFromUtf8(std::string_view(reinterpret_cast<const char *>(Data), Size));
+    const std::u16string Text = WideText(Data, Size);
     const auto First = ParsePath(Text);
     if (First) {
       // Every flag combination writes some text; the plain form is the one that reads back.
@@ -169,16 +196,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
       if (ReadsBack(*First) && !Second) {
         std::abort();
       }
-      if (Second && ReadsBack(*Second)) {
+      // When the text read back into the same bytes, another round would only repeat this one:
+      // the walkers keep no state, so the same bytes give the same text.
+      if (Second && ReadsBack(*Second) && *Second != *First) {
         const auto Third = ParsePath(PathText(*Second, FALSE, FALSE));
         if (Third != Second) {
           std::abort();
         }
       }
     }
-  }
-  if (Firmware.Pool().LiveBlockCount() != 0 || !Firmware.Pool().Violations().empty()) {
-    std::abort();
   }
   return 0;
 }

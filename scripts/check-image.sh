@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# Checks the driver image's headers: PE32+, x86-64, an EFI boot-service driver (subsystem 11),
-# base relocations present, no import table. Prints one line and exits non-zero on a failure.
+# Checks the driver image: PE32+, x86-64, an EFI boot-service driver (subsystem 11), base
+# relocations present, no import table; built with optimisation; and byte for byte the same as
+# a second, independent build of the same sources. Prints one line and exits non-zero on a
+# failure.
+#
+#   check-image.sh [IMAGE [SECOND_IMAGE]]
+#
+# IMAGE defaults to build/efi/ResultsCacheDxe.efi and SECOND_IMAGE to the image of the second
+# build tree, build/efi-second/ResultsCacheDxe.efi (`make image-check` builds both). The build
+# tree that IMAGE lies in must hold its compile_commands.json.
 set -euo pipefail
 image=${1:-build/efi/ResultsCacheDxe.efi}
+second=${2:-build/efi-second/ResultsCacheDxe.efi}
 readobj=$(command -v llvm-readobj || command -v llvm-readobj-14)
-[ -f "$image" ] || { echo "image check: $image is missing"; exit 1; }
-headers=$("$readobj" --file-headers "$image")
+objdump=$(command -v llvm-objdump || command -v llvm-objdump-14)
 fail() { echo "image check: $image: $1"; exit 1; }
+[ -f "$image" ] || { echo "image check: $image is missing"; exit 1; }
+
+headers=$("$readobj" --file-headers "$image")
 grep -q 'Magic: 0x20B' <<<"$headers" || fail "not PE32+"
 grep -q 'Machine: IMAGE_FILE_MACHINE_AMD64' <<<"$headers" || fail "machine is not x86-64"
 grep -q 'Subsystem: IMAGE_SUBSYSTEM_EFI_BOOT_SERVICE_DRIVER (0xB)' <<<"$headers" ||
@@ -17,5 +28,43 @@ relocations=$("$readobj" --coff-basereloc "$image" | grep -c 'Type: DIR64' || tr
 [ "$relocations" -gt 0 ] || fail "no DIR64 base relocations"
 import_size=$(awk '/ImportTableSize:/ {print $2}' <<<"$headers")
 [ "$((import_size))" -eq 0 ] || fail "has an import table"
+
+# Optimisation, from the build: the last -O of every compile line decides, and none may be
+# missing or -O0. A build tree without its compile commands cannot show how it was built.
+commands=$(dirname "$image")/compile_commands.json
+[ -f "$commands" ] || fail "no $commands to show the compile flags"
+unoptimised=$(python3 - "$commands" <<'EOF'
+import json, shlex, sys
+entries = json.load(open(sys.argv[1]))
+if not entries:
+    print("no compile commands")
+for entry in entries:
+    words = entry.get("arguments") or shlex.split(entry["command"])
+    levels = [word for word in words if word.startswith("-O")]
+    if not levels or levels[-1] in ("-O0", "-O"):
+        print(entry["file"].rsplit("/", 1)[-1], levels[-1] if levels else "no -O")
+        break
+EOF
+)
+[ -z "$unoptimised" ] || fail "compiled without optimisation: $unoptimised"
+
+# Optimisation, from the image: unoptimised code keeps every value in a stack slot, so a third
+# or more of its instructions address the stack; optimised code keeps that share near 5%.
+instructions=$("$objdump" -d --no-show-raw-insn "$image" | grep -E '^ *[0-9a-f]+:' || true)
+total=$(grep -c . <<<"$instructions" || true)
+stack=$(grep -c '(%rsp)' <<<"$instructions" || true)
+[ "$total" -gt 100 ] || fail "no code to disassemble ($total instructions)"
+share=$((stack * 100 / total))
+[ "$share" -lt 20 ] ||
+  fail "looks unoptimised: $share% of its $total instructions address the stack (optimised: about 5%)"
+
+# Reproducibility: a second build of the same sources gives the same bytes.
+[ -f "$second" ] || fail "no second build $second to compare with (run \`make image-check\`)"
+[ "$(realpath "$image")" != "$(realpath "$second")" ] || fail "compared with itself"
+if ! difference=$(cmp "$image" "$second" 2>&1); then
+  fail "not reproducible: ${difference:-differs from $second}"
+fi
+
 size=$(stat -c %s "$image")
-echo "image check: $image ok: PE32+, x86-64, subsystem 11, $relocations relocations, no imports, $size bytes"
+echo "image check: $image ok: PE32+, x86-64, subsystem 11, $relocations relocations, no imports," \
+  "optimised ($share% stack traffic), reproducible, $size bytes"

@@ -5,6 +5,8 @@
 
 #include "base/ServiceTables.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -232,10 +234,47 @@ void FillUnsimulated(VOID **Slots, std::size_t Count) {
 
 // --- Pool -------------------------------------------------------------------------------------
 
+namespace {
+
+UINT8 *GuardOf(const PoolBlock &Block) {
+  return static_cast<UINT8 *>(Block.Address) + Block.Size;
+}
+
+bool GuardIntact(const PoolBlock &Block) {
+  const UINT8 *Guard = GuardOf(Block);
+  ASAN_UNPOISON_MEMORY_REGION(Guard, Pool::GuardSize);
+  const bool Intact = std::all_of(Guard, Guard + Pool::GuardSize,
+                                  [](UINT8 Byte) { return Byte == Pool::GuardFill; });
+  ASAN_POISON_MEMORY_REGION(Guard, Pool::GuardSize);
+  return Intact;
+}
+
+std::string OverrunText(const PoolBlock &Block, const char *When) {
+  return "pool block " + std::to_string(Block.Serial) + " (" + std::to_string(Block.Size) +
+         " bytes) was written past its end" + When;
+}
+
+void Release(const PoolBlock &Block) {
+  ASAN_UNPOISON_MEMORY_REGION(GuardOf(Block), Pool::GuardSize);
+  std::free(Block.Address);
+}
+
+} // namespace
+
 Pool::~Pool() {
   for (auto &[Address, Block] : Live) {
-    std::free(const_cast<void *>(Address));
+    Release(Block);
   }
+}
+
+std::vector<std::string> Pool::Violations() const {
+  std::vector<std::string> All = Problems;
+  for (const PoolBlock &Block : LiveBlocks()) {
+    if (!GuardIntact(Block)) {
+      All.push_back(OverrunText(Block, " (still live)"));
+    }
+  }
+  return All;
 }
 
 void Pool::FailAllocation(std::uint64_t Number) {
@@ -282,11 +321,13 @@ EFI_STATUS Pool::Allocate(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer) {
   if (Size > (std::size_t{1} << 32)) {
     return EFI_OUT_OF_RESOURCES;
   }
-  void *Block = std::malloc(Size == 0 ? 1 : Size);
+  void *Block = std::malloc(Size + GuardSize);
   if (Block == nullptr) {
     return EFI_OUT_OF_RESOURCES;
   }
   std::memset(Block, FreshPoolFill, Size);
+  std::memset(static_cast<UINT8 *>(Block) + Size, GuardFill, GuardSize);
+  ASAN_POISON_MEMORY_REGION(static_cast<UINT8 *>(Block) + Size, GuardSize);
   Live[Block] = PoolBlock{Block, Size, Allocations};
   Freed.erase(Block);
   *Buffer = Block;
@@ -302,8 +343,11 @@ EFI_STATUS Pool::Free(VOID *Buffer) {
                        Pointer(Buffer));
     return EFI_INVALID_PARAMETER;
   }
+  if (!GuardIntact(Found->second)) {
+    Problems.push_back(OverrunText(Found->second, ", found when it was freed"));
+  }
   std::memset(Buffer, FreedPoolFill, Found->second.Size);
-  std::free(Buffer);
+  Release(Found->second);
   Live.erase(Found);
   Freed.insert(Buffer);
   return EFI_SUCCESS;

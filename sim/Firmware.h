@@ -64,8 +64,15 @@ public:
   [[nodiscard]] std::size_t LiveBlockCount() const { return Live.size(); }
   [[nodiscard]] std::vector<PoolBlock> LiveBlocks() const;
   [[nodiscard]] const PoolBlock *FindBlock(const void *Address) const;
-  // FreePool of a block never handed out, double frees, a bad pool type.
-  [[nodiscard]] const std::vector<std::string> &Violations() const { return Problems; }
+  // FreePool of a block never handed out, double frees, a bad pool type, and blocks written past
+  // their end: found when they are freed, or while they are still live.
+  [[nodiscard]] std::vector<std::string> Violations() const;
+
+  // Every block is followed by this many guard bytes, checked when it is freed and by
+  // Violations(), so that a write past a block shows without a sanitizer. Under AddressSanitizer
+  // the guard is poisoned as well, and the write is reported where it happens.
+  static constexpr std::size_t GuardSize = 16;
+  static constexpr std::uint8_t GuardFill = 0xBD;
 
   EFI_STATUS Allocate(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer);
   EFI_STATUS Free(VOID *Buffer);

@@ -46,7 +46,6 @@ struct Parsed {
 Parsed Parse(const Bytes &Data) {
   auto Block = std::make_unique<UINT8[]>(Data.size() + 1);
   UINT8 *Start = Block.get() + 1;
-  // An empty vector's data() may be null, which memcpy must not be given.
   if (!Data.empty()) {
     std::memcpy(Start, Data.data(), Data.size());
   }

@@ -1,5 +1,6 @@
-// The driver's edges: damaged HOB lists, a missing producer, the order of arrivals within a
-// boot, a failed save and a failed lock.
+// The driver's edges: damaged HOB lists, a missing producer or HOB list, saved results and
+// published blobs of no bytes, the order of arrivals within a boot, a failed save and a failed or
+// impossible lock.
 #include "support/DriverScenario.h"
 
 #include <gtest/gtest.h>
@@ -37,18 +38,60 @@ std::size_t CountCalls(const BootReport &Report, const std::string &Service) {
                     [&](const sim::TraceEntry &Entry) { return Entry.Service == Service; }));
 }
 
+// Bytes of a HOB whose HobLength is too short to be a HOB at all. Whatever lies HobLength bytes
+// in is a header that leads on to the HOB after these 16 bytes, the reuse HOB: a walker that
+// stepped into the damaged HOB would find it and hand back.
+sim::Bytes ShortHobLeadingOn(UINT16 Length) {
+  constexpr std::size_t Size = 16;
+  sim::Bytes Hob(Size, 0xC7);
+  auto PutHeader = [&Hob](std::size_t At, UINT16 Type, UINT16 HobLength) {
+    Hob[At] = static_cast<UINT8>(Type);
+    Hob[At + 1] = static_cast<UINT8>(Type >> 8);
+    Hob[At + 2] = static_cast<UINT8>(HobLength);
+    Hob[At + 3] = static_cast<UINT8>(HobLength >> 8);
+  };
+  if (Length != 0) {
+    PutHeader(Length, 0x0003, static_cast<UINT16>(Size - Length));
+  }
+  PutHeader(0, 0x0003, Length);
+  return Hob;
+}
+
 TEST(HobWalk, StopsAtAHobTooShortToAdvance) {
-  for (UINT16 Length : {UINT16{0}, UINT16{4}, UINT16{7}}) {
+  for (UINT16 Length : {UINT16{0}, UINT16{4}, UINT16{6}, UINT16{7}}) {
     SCOPED_TRACE(Length);
     auto Store = StoreWithCurrentResults();
     BootOptions Options = Producing(Fresh);
     sim::HobList Hobs;
-    Hobs.AddRaw(0x0003, Length, sim::Bytes(8, 0)).AddResultsReuse(1);
+    // An eight-byte HOB carries the damaged one as its following bytes, header included.
+    Hobs.AddRaw(0x0003, 8, ShortHobLeadingOn(Length)).AddResultsReuse(1);
     Options.Hobs = Hobs;
     const BootReport Report = BootHostDriver(Store, Options);
     EXPECT_FALSE(Report.HandedBack) << "the reuse HOB lies beyond the damaged one";
     EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
   }
+}
+
+TEST(HobWalk, SkipsAGuidHobTooShortForItsName) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  // A GUID HOB of 22 bytes holds the first 14 bytes of the reuse HOB's Name. The next HOB starts
+  // with the last two (EA 44, read as its HobType) and leads on to the real reuse HOB: a walker
+  // that compared 16 bytes would take the short HOB for the reuse HOB, and find it too short to
+  // allow anything.
+  EFI_GUID Name = ResultsReuseHobGuid;
+  const auto *NameBytes = reinterpret_cast<const UINT8 *>(&Name);
+  sim::Bytes Body(NameBytes, NameBytes + 14);
+  ASSERT_EQ(NameBytes[14], 0xEA);
+  ASSERT_EQ(NameBytes[15], 0x44);
+  Body.insert(Body.end(), {0xEA, 0x44, 10, 0, 0, 0, 0, 0, 0xFF, 0xFF});
+  sim::HobList Hobs;
+  Hobs.AddRaw(EFI_HOB_TYPE_GUID_EXTENSION, 22, Body).AddResultsReuse(1);
+  Options.Hobs = Hobs;
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_TRUE(Report.HandedBack) << "the reuse HOB after the short one allows it";
+  EXPECT_EQ(Report.HandedBackData, Saved);
+  EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
 }
 
 TEST(HobWalk, FindsTheReuseHobBehindOtherHobs) {
@@ -84,6 +127,22 @@ TEST(HobWalk, NoHobListMeansNoHandBack) {
   EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
 }
 
+TEST(HobWalk, ANullConfigurationTableCountsAsNoHobList) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  Options.PublishHobList = false;
+  // The table says it has entries but gives no array of them.
+  const BootReport Report =
+      sim::RunBoot(Store, Options, [](EFI_HANDLE Image, EFI_SYSTEM_TABLE *SystemTable) {
+        EXPECT_EQ(SystemTable->ConfigurationTable, nullptr);
+        SystemTable->NumberOfTableEntries = 3;
+        return testing_support::FreshDriverEntry(Image, SystemTable);
+      });
+  EXPECT_FALSE(Report.HandedBack);
+  EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
+  EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
+}
+
 TEST(MissingProducer, NeitherHandBackNorResultsReadyTouchesANullInterface) {
   auto Store = StoreWithCurrentResults();
   BootOptions Options = Producing(Fresh);
@@ -106,6 +165,29 @@ TEST(SavedResults, AbsentVariableAllocatesOneByteAndReadsTwice) {
   ASSERT_EQ(Report.LiveBlocks.size(), 1u);
   EXPECT_EQ(Report.LiveBlocks[0].Size, 1u);
   EXPECT_EQ(CountCalls(Report, "GetVariable"), 3u) << "the flag, the size query, the read";
+}
+
+TEST(SavedResults, AVariableOfNoBytesIsNoSavedCopy) {
+  sim::VariableStore Store = StoreWithCurrentResults();
+  Store.Put({ResultsVariableName, ResultsVariableGuid, CacheVariableAttributes, {}});
+  const BootReport Report = BootHostDriver(Store, Producing(Fresh));
+  EXPECT_FALSE(Report.HandedBack) << "the producer keeps its own results";
+  EXPECT_FALSE(Report.LockRequested);
+  EXPECT_TRUE(Report.LiveBlocks.empty()) << "no read buffer after a size query that succeeded";
+  EXPECT_EQ(CountCalls(Report, "GetVariable"), 2u) << "the flag and the size query only";
+  EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
+}
+
+TEST(SavedResults, AReadOfNoBytesAfterAFailedSizeQueryIsNoSavedCopyEither) {
+  sim::VariableStore Store = StoreWithCurrentResults();
+  Store.Put({ResultsVariableName, ResultsVariableGuid, CacheVariableAttributes, {}});
+  BootOptions Options = Producing(Fresh);
+  Options.Faults = {{"GetVariable", 2, EFI_DEVICE_ERROR}}; // the size query
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_EQ(CountCalls(Report, "GetVariable"), 3u) << "the read into the one-byte block ran";
+  EXPECT_FALSE(Report.HandedBack) << "the producer keeps its own results";
+  EXPECT_FALSE(Report.LockRequested);
+  EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
 }
 
 TEST(SavedResults, HandedBackDataLiveInTheReadBuffer) {
@@ -157,6 +239,29 @@ TEST(ResultsReady, WithoutABlobWritesNothingAndSavesAtTheNextInstallation) {
   EXPECT_EQ(WritesBeforeBlob, 0u);
   EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Fresh);
   EXPECT_EQ(StoredFlag(Store), 0u);
+}
+
+TEST(ResultsReady, AZeroSizeBlobIsNoResultsAndSavesNothing) {
+  // Saved results that are stale: a save of no bytes would delete them and write 0 to the flag.
+  sim::VariableStore Store;
+  Store.Put(
+      {ConfigChangeVariableName, ConfigChangeVariableGuid, CacheVariableAttributes, {2, 0, 0, 0}});
+  Store.Put({ResultsVariableName, ResultsVariableGuid, CacheVariableAttributes, Saved});
+  BootOptions Options = Producing({});
+  std::size_t WritesBeforeBlob = 99;
+  Options.AfterLoad = [&](sim::BootControl &Boot) {
+    ASSERT_NE(Boot.Interface().ResultsData, nullptr);
+    ASSERT_EQ(Boot.Interface().ResultsSize, 0u);
+    WritesBeforeBlob = Boot.Fw().Writes().size();
+    Boot.PublishResults(Fresh);
+    Boot.InstallResultsReady();
+  };
+  const BootReport Report = BootHostDriver(Store, Options);
+  EXPECT_EQ(WritesBeforeBlob, 0u);
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Fresh)
+      << "the event stayed open for the next installation";
+  EXPECT_EQ(StoredFlag(Store), 0u);
+  EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
 }
 
 TEST(ConfigChange, LateInABootMarksTheNextBoot) {
@@ -222,6 +327,23 @@ TEST(Lock, AFailedLockIsReturnedAndLeavesNoNotificationBehind) {
   const BootReport Third = BootHostDriver(Store, Producing(Fresh));
   EXPECT_EQ(Third.HandedBackData, Fresh);
   EXPECT_TRUE(Third.Locked);
+}
+
+TEST(Lock, ALockProtocolWithANullInterfaceIsNotCalled) {
+  auto Store = StoreWithCurrentResults();
+  BootOptions Options = Producing(Fresh);
+  Options.LockProtocol = false;
+  const BootReport Report =
+      sim::RunBoot(Store, Options, [](EFI_HANDLE Image, EFI_SYSTEM_TABLE *SystemTable) {
+        sim::Firmware::Active().InstallProtocol(VariableLockProtocolGuid, nullptr,
+                                                "VariableLockProtocol (no interface)");
+        return testing_support::FreshDriverEntry(Image, SystemTable);
+      });
+  EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
+  EXPECT_TRUE(Report.HandedBack) << "the hand-back comes before the lock";
+  EXPECT_EQ(Report.HandedBackData, Saved);
+  EXPECT_FALSE(Report.LockRequested);
+  EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
 }
 
 TEST(Lock, AFailedLockAfterTheChangeNotificationRanClosesOnlyWhatIsOpen) {

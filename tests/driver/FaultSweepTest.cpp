@@ -20,6 +20,7 @@ struct SweepCase {
   std::optional<UINT32> FlagBefore; // none: no variables at all
   sim::Timing ResultsReady;
   sim::Timing ConfigChange;
+  bool ZeroSizeBlob = false; // the faulty boot's producer publishes a blob of no bytes
 };
 
 void PrintTo(const SweepCase &Case, std::ostream *Out) {
@@ -44,9 +45,9 @@ protected:
     return Store;
   }
 
-  BootOptions Options(std::uint64_t FailCall) const {
+  BootOptions Options(std::uint64_t FailCall, bool ZeroSizeBlob = false) const {
     BootOptions Boot;
-    Boot.Results = Current;
+    Boot.Results = ZeroSizeBlob ? sim::Bytes{} : Current;
     Boot.ResultsReady = GetParam().ResultsReady;
     Boot.ConfigChange = GetParam().ConfigChange;
     Boot.FailCallNumber = FailCall;
@@ -56,14 +57,15 @@ protected:
 
 TEST_P(FaultSweep, EveryFailingCallEndsCleanlyAndLosesNoResults) {
   sim::VariableStore Clean = StoreBefore();
-  const std::uint64_t Calls = BootHostDriver(Clean, Options(0)).FirmwareCalls;
+  const std::uint64_t Calls =
+      BootHostDriver(Clean, Options(0, GetParam().ZeroSizeBlob)).FirmwareCalls;
   ASSERT_GT(Calls, 5u);
 
   for (std::uint64_t Failing = 1; Failing <= Calls; ++Failing) {
     SCOPED_TRACE("failing call " + std::to_string(Failing));
     sim::VariableStore Store = StoreBefore();
     const auto SavedBefore = StoredBytes(Store, ResultsVariableName, ResultsVariableGuid);
-    const BootReport Report = BootHostDriver(Store, Options(Failing));
+    const BootReport Report = BootHostDriver(Store, Options(Failing, GetParam().ZeroSizeBlob));
 
     EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
     EXPECT_LE(Report.LiveBlocks.size(), 1u) << "only the read buffer may stay";
@@ -96,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"UnchangedBootWithALateChange", 0, sim::Timing::AfterLoad,
                   sim::Timing::AfterLoad},
         SweepCase{"ChangedInThePreviousBoot", 2, sim::Timing::AfterLoad, sim::Timing::Never},
-        SweepCase{"ChangedBeforeLoad", 0, sim::Timing::AfterLoad, sim::Timing::BeforeLoad}),
+        SweepCase{"ChangedBeforeLoad", 0, sim::Timing::AfterLoad, sim::Timing::BeforeLoad},
+        // A save of no bytes would delete the old copy and the flag would say current.
+        SweepCase{"ZeroSizeBlobAfterAChange", 2, sim::Timing::AfterLoad, sim::Timing::Never, true},
+        SweepCase{"ZeroSizeBlobOnAFirstBoot", std::nullopt, sim::Timing::AfterLoad,
+                  sim::Timing::Never, true}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -85,17 +85,20 @@ void ExpectCleanFailure(const sim::BootReport &Report, const sim::VariableStore 
 class FailingEachCall : public testsupport::RealImageTest {
 protected:
   // Fails the 1st, 2nd, ... call of the boot that Prepare leads up to, until a number past the
-  // boot's last call.
-  void Sweep(const std::function<void(sim::VariableStore &)> &Prepare) {
+  // boot's last call. That boot's producer publishes Published.
+  void Sweep(const std::function<void(sim::VariableStore &)> &Prepare,
+             const sim::Bytes &Published = Blob) {
+    sim::BootOptions Swept;
+    Swept.Results = Published;
     sim::VariableStore Clean;
     Prepare(Clean);
-    const std::uint64_t Calls = BootRealImage(Clean, ProducingBlob(), ImageBytes).FirmwareCalls;
+    const std::uint64_t Calls = BootRealImage(Clean, Swept, ImageBytes).FirmwareCalls;
     ASSERT_GT(Calls, 0u);
     for (std::uint64_t Number = 1; Number <= Calls; ++Number) {
       SCOPED_TRACE("call " + std::to_string(Number) + " of " + std::to_string(Calls) + " fails");
       sim::VariableStore Store;
       Prepare(Store);
-      sim::BootOptions Options = ProducingBlob();
+      sim::BootOptions Options = Swept;
       Options.FailCallNumber = Number;
       ExpectCleanFailure(BootRealImage(Store, Options, ImageBytes), Store);
     }
@@ -122,6 +125,19 @@ TEST_F(FailingEachCall, OfAChangeBootLeavesAConsistentStore) {
     (void)BootRealImage(Store, Change, ImageBytes);
     ASSERT_EQ(StoredFlag(Store), std::optional<UINT32>(2));
   });
+}
+
+// A blob of no bytes after a change: saving it would delete the saved copy while the flag became
+// 0. Whatever call fails, the flag never says current for anything but the saved blob.
+TEST_F(FailingEachCall, OfAZeroSizeBlobBootAfterAChangeKeepsTheSavedCopy) {
+  Sweep(
+      [this](sim::VariableStore &Store) {
+        (void)BootRealImage(Store, ProducingBlob(), ImageBytes);
+        sim::BootOptions Change = ProducingBlob();
+        Change.ConfigChange = sim::Timing::AfterLoad;
+        (void)BootRealImage(Store, Change, ImageBytes);
+      },
+      sim::Bytes{});
 }
 
 } // namespace

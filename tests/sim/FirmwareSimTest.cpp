@@ -72,6 +72,56 @@ TEST(SimPool, ReportsBadAndDoubleFrees) {
   EXPECT_EQ(Fw.Pool().LiveBlockCount(), 0u);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool UnderAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
+// One byte written just past a block of Size bytes, as an off-by-one append would.
+void WritePast(VOID *Block, UINTN Size) {
+  static_cast<volatile UINT8 *>(Block)[Size] = 0;
+}
+
+TEST(SimPool, AWritePastABlockIsReportedWhenFreedAndWhileLive) {
+  if (UnderAddressSanitizer) {
+    GTEST_SKIP() << "the guard is poisoned: see WritePastABlockIsCaughtByTheSanitizerAtOnce";
+  }
+  for (UINTN Size : {UINTN{0}, UINTN{5}, UINTN{64}}) {
+    SCOPED_TRACE(Size);
+    sim::Firmware Fw;
+    EFI_BOOT_SERVICES *Bs = Fw.SystemTable()->BootServices;
+    VOID *Freed = nullptr;
+    VOID *Kept = nullptr;
+    ASSERT_EQ(Bs->AllocatePool(EfiBootServicesData, Size, &Freed), EFI_SUCCESS);
+    ASSERT_EQ(Bs->AllocatePool(EfiBootServicesData, Size, &Kept), EFI_SUCCESS);
+    EXPECT_TRUE(Fw.Pool().Violations().empty());
+    WritePast(Kept, Size);
+    ASSERT_EQ(Fw.Pool().Violations().size(), 1u);
+    EXPECT_NE(Fw.Pool().Violations()[0].find("still live"), std::string::npos);
+    WritePast(Freed, Size);
+    EXPECT_EQ(Bs->FreePool(Freed), EFI_SUCCESS);
+    const auto Problems = Fw.Pool().Violations();
+    ASSERT_EQ(Problems.size(), 2u);
+    EXPECT_NE(Problems[0].find("found when it was freed"), std::string::npos) << Problems[0];
+    Bs->FreePool(Kept);
+  }
+}
+
+TEST(SimPoolDeathTest, WritePastABlockIsCaughtByTheSanitizerAtOnce) {
+  if (!UnderAddressSanitizer) {
+    GTEST_SKIP() << "without the sanitizer the guard bytes catch it at FreePool";
+  }
+  sim::Firmware Fw;
+  VOID *Block = nullptr;
+  ASSERT_EQ(Fw.SystemTable()->BootServices->AllocatePool(EfiBootServicesData, 5, &Block),
+            EFI_SUCCESS);
+  EXPECT_DEATH(WritePast(Block, 5), "use-after-poison");
+  Fw.SystemTable()->BootServices->FreePool(Block);
+}
+
 TEST(SimPool, FailsExactlyThePlannedAllocation) {
   sim::Firmware Fw;
   EFI_BOOT_SERVICES *Bs = Fw.SystemTable()->BootServices;

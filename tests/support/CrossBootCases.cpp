@@ -122,6 +122,28 @@ const std::vector<CrossBootCase> &CrossBootCases() {
              .FlagRead = 2,
              .Saved = BlobB,
              .Flag = 0}}},
+      // A size query that succeeds finds a variable of no bytes: no saved copy. Handing back
+      // nothing would wipe the producer's own results, and a lock would protect nothing.
+      {"SavedResultsOfNoBytesAreNoSavedCopy",
+       {FirstBootSaving(BlobA), Step{.Prepare = PutResultsBytes({}),
+                                     .Options = Producing(BlobB),
+                                     .FlagRead = 0,
+                                     .Saved = sim::Bytes{},
+                                     .Flag = 0,
+                                     .KeptBlocks = 0}}},
+      // A blob of no bytes at a real address is no results: saving it would delete the saved
+      // copy, and the flag would then say current with nothing saved.
+      {"AZeroSizeBlobIsNoResultsAndKeepsTheSavedCopy",
+       {FirstBootSaving(BlobA),
+        Step{.Options = With(Producing(BlobA), Timing::AfterLoad, Timing::AfterLoad),
+             .FlagRead = 0,
+             .HandedBack = BlobA,
+             .Locked = true,
+             .Saved = BlobA,
+             .Flag = 2,
+             .OpenEvents = 0},
+        Step{.Options = Producing({}), .FlagRead = 2, .Saved = BlobA, .Flag = 2, .OpenEvents = 2},
+        Step{.Options = Producing(BlobB), .FlagRead = 2, .Saved = BlobB, .Flag = 0}}},
       {"AnyNonZeroFlagCountsAsChanged",
        {FirstBootSaving(BlobA), Step{.Prepare = PutFlagBytes({7, 0, 0, 0}),
                                      .Options = Producing(BlobB),

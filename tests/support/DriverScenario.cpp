@@ -45,6 +45,13 @@ std::function<void(sim::VariableStore &)> PutFlagBytes(sim::Bytes Data) {
   };
 }
 
+std::function<void(sim::VariableStore &)> PutResultsBytes(sim::Bytes Data) {
+  return [Data](sim::VariableStore &Store) {
+    Store.Put(
+        sim::Variable{ResultsVariableName, ResultsVariableGuid, CacheVariableAttributes, Data});
+  };
+}
+
 void ExpectStep(const Step &Expected, const sim::BootReport &Report,
                 const sim::VariableStore &Store) {
   EXPECT_EQ(Report.EntryStatus, Expected.Entry);
@@ -62,7 +69,7 @@ void ExpectStep(const Step &Expected, const sim::BootReport &Report,
   EXPECT_EQ(Report.OpenNotifyEvents, Expected.OpenEvents);
   EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
   // The only block the driver keeps is the buffer it read the saved results into.
-  EXPECT_EQ(Report.LiveBlocks.size(), 1u);
+  EXPECT_EQ(Report.LiveBlocks.size(), Expected.KeptBlocks);
 }
 
 void ExpectBoots(const std::vector<Step> &Boots, const BootFunction &Boot) {

@@ -26,6 +26,8 @@ struct Step {
   std::size_t OpenEvents = 1;           // notification events still registered at the end:
                                         // the change notification waits unless it ran
   EFI_STATUS Entry = EFI_SUCCESS;
+  std::size_t KeptBlocks = 1; // pool blocks held at the end: the buffer the saved results were
+                              // read into, none when the size query found a variable of no bytes
 };
 
 // The flag as the driver took it: 1 after a failed read, else the bytes read into a zero word.
@@ -34,6 +36,9 @@ std::optional<sim::Bytes> StoredBytes(const sim::VariableStore &Store, std::u16s
                                       const EFI_GUID &Guid);
 std::optional<UINT32> StoredFlag(const sim::VariableStore &Store);
 std::function<void(sim::VariableStore &)> PutFlagBytes(sim::Bytes Data);
+// Puts "HSTI_RESULTS" into the store as given, even with no bytes (which SetVariable cannot
+// write: a write of no bytes deletes).
+std::function<void(sim::VariableStore &)> PutResultsBytes(sim::Bytes Data);
 void ExpectStep(const Step &Expected, const sim::BootReport &Report,
                 const sim::VariableStore &Store);
 

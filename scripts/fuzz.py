@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Runs every fuzz target of the sanitizer build at once, each for the same number of seconds,
+and prints one table row a target: executions, executions a second, the coverage the run added
+and any crash with its reproducer.
+
+    fuzz.py SECONDS BIN_DIR SEEDS_DIR WORK_DIR
+
+Every file BIN_DIR/fuzz_<name> is a target; SEEDS_DIR/<name>/ holds its seeds, if any. Each run
+starts from an empty scratch corpus WORK_DIR/<name>/corpus in front of the seeds, because libFuzzer
+writes the inputs it finds into the first corpus folder it is given; the seeds stay as they are.
+Reproducers and the run's log go to WORK_DIR/<name>/. The exit status is 1 when any target
+crashed, hung, ran out of memory or stopped for any other reason before its time was up.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+# An input that takes longer than this is reported as a hang.
+TIMEOUT_SECONDS = 25
+
+
+def start(name, binary, seeds, work, seconds):
+    shutil.rmtree(work, ignore_errors=True)
+    corpus = os.path.join(work, "corpus")
+    os.makedirs(corpus)
+    command = [binary, "-max_total_time=%d" % seconds, "-print_final_stats=1",
+               "-timeout=%d" % TIMEOUT_SECONDS, "-artifact_prefix=" + work + "/", corpus]
+    if os.path.isdir(seeds):
+        command.append(seeds)
+    log = open(os.path.join(work, "log"), "w")
+    return subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, cwd=work)
+
+
+def last(pattern, text, default=None):
+    found = re.findall(pattern, text, re.MULTILINE)
+    return found[-1] if found else default
+
+
+def summary(name, work, status):
+    text = open(os.path.join(work, "log"), errors="replace").read()
+    executions = last(r"^stat::number_of_executed_units:\s*(\d+)", text) or last(r"^#(\d+)\s", text, "0")
+    rate = last(r"^stat::average_exec_per_sec:\s*(\d+)", text) or last(r"exec/s: (\d+)", text, "0")
+    start_cov = last(r"^#\d+\s+INITED cov: (\d+)", text)
+    end_cov = last(r"^#\d+\s+(?:DONE|NEW|REDUCE|pulse)\s+cov: (\d+)", text, start_cov)
+    new_edges = "+%d" % (int(end_cov) - int(start_cov)) if start_cov and end_cov else "?"
+    new_inputs = last(r"^stat::new_units_added:\s*(\d+)", text, "?")
+    reproducer = last(r"Test unit written to (\S+)", text)
+    if status == 0 and reproducer is None:
+        return [name, executions, rate, new_edges, new_inputs, "clean"], True
+    # What went wrong, in the words of the first to notice: a harness, the sanitizers, libFuzzer.
+    reason = None
+    for pattern in (r"^((?:driver scenario|store file|bare pool): .*)$", r"^.*(runtime error: .*)$",
+                    r"^==\d+==\s*(ERROR: .*)$", r"^(ALARM: .*)$", r"^(SUMMARY: .*)$"):
+        found = re.search(pattern, text, re.MULTILINE)
+        if found:
+            reason = found.group(1)
+            break
+    reason = reason or "exit status %d" % status
+    if len(reason) > 100:
+        reason = reason[:97] + "..."
+    result = "FAILED: " + reason.strip()
+    if reproducer:
+        result += "; reproducer " + reproducer
+    return [name, executions, rate, new_edges, new_inputs, result], False
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    seconds = int(sys.argv[1])
+    bin_dir, seeds_dir, work_dir = (os.path.abspath(path) for path in sys.argv[2:])
+    targets = sorted(f[len("fuzz_"):] for f in os.listdir(bin_dir)
+                     if f.startswith("fuzz_") and os.access(os.path.join(bin_dir, f), os.X_OK))
+    if not targets:
+        sys.exit("fuzz: no fuzz_* programs in %s: build them with `make host-asan`" % bin_dir)
+    print("fuzz: %d targets for %d seconds each, all at once: %s" % (len(targets), seconds, ", ".join(targets)))
+    began = time.time()
+    runs = {name: start(name, os.path.join(bin_dir, "fuzz_" + name), os.path.join(seeds_dir, name),
+                        os.path.join(work_dir, name), seconds) for name in targets}
+    rows, clean = [], True
+    for name in targets:
+        row, ok = summary(name, os.path.join(work_dir, name), runs[name].wait())
+        rows.append(row)
+        clean = clean and ok
+    header = ["target", "executions", "exec/s", "new coverage", "new inputs", "result"]
+    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(5)]
+    for row in [header] + rows:
+        cells = [str(row[0]).ljust(widths[0])] + [str(row[i]).rjust(widths[i]) for i in range(1, 5)]
+        print("  ".join(cells + [str(row[5])]))
+    print("fuzz: %s after %d seconds; new inputs are in %s/<target>/corpus"
+          % ("clean" if clean else "FAILED", time.time() - began, work_dir))
+    sys.exit(0 if clean else 1)
+
+
+main()
