@@ -39,7 +39,8 @@ struct LoadOptionFields {
 extern "C" {
 
 // Splits the Size bytes at Option. Nothing past Size is read. On success *Position is Size; on
-// failure it is the offset of the fault:
+// failure *Fields keeps what was found before the fault (FilePathListOffset stays 0 until the
+// description's NUL is found) and *Position is the offset of the fault:
 //   EFI_BUFFER_TOO_SMALL   the six fixed bytes do not fit (at Size); FilePathListLength runs past
 //                          the data (at 4); a node runs past the list (at the node)
 //   EFI_NOT_FOUND          the data end before the description's NUL (at Size); the list ends

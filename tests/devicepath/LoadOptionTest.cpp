@@ -102,6 +102,19 @@ TEST_F(LoadOptions, ReadCharactersAboveTheLowByte) {
   EXPECT_EQ(Result.Description, u"\u00c9t\u00e9 \u4e2d");
 }
 
+TEST_F(LoadOptions, KeepTheFieldsFoundBeforeAFault) {
+  // The data end inside the description: nothing after it is known.
+  const Parsed NoNul = Parse(HexBytes("09 00 00 00 04 00 41 00"));
+  EXPECT_EQ(NoNul.Status, EFI_NOT_FOUND);
+  EXPECT_EQ(NoNul.Fields.Attributes, 9u);
+  EXPECT_EQ(NoNul.Fields.FilePathListLength, 4u);
+  EXPECT_EQ(NoNul.Fields.FilePathListOffset, 0u);
+  // The list ends without its end node, which also gives EFI_NOT_FOUND: the description was found.
+  const Parsed NoEnd = Parse(Option(1, u"A", HexBytes("01 01 06 00 02 1F"), {}));
+  EXPECT_EQ(NoEnd.Status, EFI_NOT_FOUND);
+  EXPECT_EQ(NoEnd.Fields.FilePathListOffset, 10u);
+}
+
 struct Damage {
   const char *Name;
   Bytes Data;

@@ -360,6 +360,15 @@ LineResult ToText(const std::string &Given, const TextOptions &Options) {
   return Result;
 }
 
+std::variant<std::vector<std::uint8_t>, Failure> HexLineBytes(const std::string &Given,
+                                                              std::string &Trimmed) {
+  const auto Decoded = DecodeLine(Given, Trimmed);
+  if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
+    return *Fault;
+  }
+  return ParseHexLine(std::get<Line>(Decoded));
+}
+
 std::vector<KeywordInfo> Keywords() {
   std::vector<KeywordInfo> All;
   for (const KeywordDescriptionRow *Row = KeywordDescriptionTable; Row->Keyword != nullptr; ++Row) {

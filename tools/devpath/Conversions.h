@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace pathtool {
@@ -53,6 +55,11 @@ struct TextOptions {
 // Hex (blanks allowed) to text. With Strict, the text is converted back to bytes and must give
 // the bytes given.
 [[nodiscard]] LineResult ToText(const std::string &Line, const TextOptions &Options);
+
+// A line of hex (blanks allowed), trimmed, decoded and checked as to-text checks it, as bytes;
+// Trimmed receives the line as read.
+[[nodiscard]] std::variant<std::vector<std::uint8_t>, Failure> HexLineBytes(const std::string &Line,
+                                                                            std::string &Trimmed);
 
 // Every keyword of the text-to-node table with the node it builds and the arguments it reads.
 struct KeywordInfo {

@@ -1,0 +1,63 @@
+// A machine's boot configuration read from an efivarfs directory: BootCurrent, BootNext, Timeout,
+// BootOrder and every Boot#### entry under the global-variable GUID, the entries of BootOrder
+// first and in its order, then the rest by number. A damaged variable is reported with what is
+// wrong and does not stop the listing.
+#pragma once
+
+#include "LoadOptions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pathtool {
+
+constexpr const char *DefaultVariableDirectory = "/sys/firmware/efi/efivars";
+// The global-variable GUID as efivarfs writes it in file names.
+constexpr const char *GlobalVariableGuidText = "8be4df61-93ca-11d2-aa0d-00e098032b8c";
+
+enum class EntryState { Ok, Missing, Damaged };
+
+struct BootEntry {
+  unsigned Number = 0;
+  bool InBootOrder = false;
+  bool Current = false;
+  EntryState State = EntryState::Ok;
+  std::optional<DecodedOption> Option; // when Ok
+  std::optional<std::uint32_t> VariableAttributes;
+  std::optional<Failure> Problem; // when Missing or Damaged
+};
+
+// A damaged global variable (BootCurrent, BootNext, Timeout, BootOrder): its value is left out.
+struct VariableProblem {
+  std::string Variable;
+  std::string Message;
+};
+
+struct BootListing {
+  std::optional<unsigned> BootCurrent;
+  std::optional<unsigned> BootNext;
+  std::optional<unsigned> Timeout;
+  std::optional<std::vector<unsigned>> BootOrder;
+  std::vector<VariableProblem> Problems;
+  std::vector<BootEntry> Entries;
+};
+
+// The listing, or one line saying why the directory cannot be read.
+[[nodiscard]] std::variant<BootListing, std::string> ReadBootEntries(const std::string &Directory);
+
+// "Boot000A": the four upper-case hex digits a boot entry's name carries.
+[[nodiscard]] std::string EntryName(unsigned Number);
+
+// True when the listing holds a damaged variable or entry.
+[[nodiscard]] bool HasDamage(const BootListing &Listing);
+// One line a damaged variable or entry, for standard error: "Boot0002: ...".
+[[nodiscard]] std::vector<std::string> DamageMessages(const BootListing &Listing);
+
+[[nodiscard]] std::string BootListingReport(const BootListing &Listing);
+[[nodiscard]] nlohmann::ordered_json BootListingJson(const BootListing &Listing);
+
+} // namespace pathtool
