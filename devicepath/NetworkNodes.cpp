@@ -218,11 +218,13 @@ UINTN ParseProtocolWord(const CHAR16 *Text) {
 }
 
 VOID AppendIpv6Address(PoolText *Text, const UINT8 *Address) {
-  // "%02x%02x" of a group's two bytes is "%04x" of the group.
+  // One piece, as one format: "%02x%02x" of a group's two bytes is "%04x" of the group.
+  UINT32 Groups[8];
   for (UINTN Group = 0; Group < 8; ++Group) {
-    AppendFormatted(Text, Group == 0 ? u"%04x" : u":%04x",
-                    static_cast<UINT32>(Address[2 * Group] << 8 | Address[2 * Group + 1]));
+    Groups[Group] = static_cast<UINT32>(Address[2 * Group] << 8 | Address[2 * Group + 1]);
   }
+  AppendFormatted(Text, u"%04x:%04x:%04x:%04x:%04x:%04x:%04x:%04x", Groups[0], Groups[1],
+                  Groups[2], Groups[3], Groups[4], Groups[5], Groups[6], Groups[7]);
 }
 
 VOID AppendIpv4Address(PoolText *Text, const UINT8 *Address) {

@@ -448,22 +448,101 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// Lookups without a walk through the rows. Node kinds by Type and SubType: the row of
+// NodeToTextTable plus one, 0 for none; types 1 to 5 and the end type, subtypes below 32.
+constexpr UINTN IndexedTypes = 6;
+constexpr UINTN IndexedSubTypes = 32;
+
+constexpr UINTN TypeSlot(UINT8 Type) {
+  if (Type >= HardwareType && Type <= BbsType) {
+    return Type - HardwareType;
+  }
+  return Type == EndType ? IndexedTypes - 1 : IndexedTypes;
+}
+
+struct KindIndex {
+  UINT8 Row[IndexedTypes][IndexedSubTypes];
+};
+
+constexpr KindIndex IndexKinds() {
+  KindIndex Index = {};
+  for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
+    Index.Row[TypeSlot(NodeToTextTable[Row].Type)][NodeToTextTable[Row].SubType] =
+        static_cast<UINT8>(Row + 1);
+  }
+  return Index;
+}
+
+constexpr bool EveryKindIndexed() {
+  for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
+    if (TypeSlot(NodeToTextTable[Row].Type) >= IndexedTypes ||
+        NodeToTextTable[Row].SubType >= IndexedSubTypes) {
+      return false;
+    }
+  }
+  return CountRows(NodeToTextTable) < 255;
+}
+static_assert(EveryKindIndexed());
+
+constexpr KindIndex ConverterIndex = IndexKinds();
+
+// Keywords in the order of their characters, for a binary search: rows of TextToNodeTable.
+constexpr int CompareText(const CHAR16 *Left, const CHAR16 *Right) {
+  for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
+  }
+  return *Left < *Right ? -1 : *Left > *Right ? 1 : 0;
+}
+
+struct KeywordOrder {
+  UINT8 Row[CountRows(TextToNodeTable)];
+};
+
+constexpr KeywordOrder SortKeywords() {
+  KeywordOrder Order = {};
+  for (UINTN Row = 0; Row < CountRows(TextToNodeTable); ++Row) {
+    UINTN At = Row;
+    for (; At > 0 && CompareText(TextToNodeTable[Order.Row[At - 1]].Keyword,
+                                 TextToNodeTable[Row].Keyword) > 0;
+         --At) {
+      Order.Row[At] = Order.Row[At - 1];
+    }
+    Order.Row[At] = static_cast<UINT8>(Row);
+  }
+  return Order;
+}
+
+constexpr KeywordOrder SortedKeywords = SortKeywords();
+static_assert(CountRows(TextToNodeTable) < 256);
+
+} // namespace
+
 NodeParser FindNodeParser(const CHAR16 *Keyword) {
-  for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
-    if (SameText(Row->Keyword, Keyword)) {
-      return Row->Parser;
+  UINTN Low = 0, High = CountRows(TextToNodeTable);
+  while (Low < High) {
+    const UINTN Middle = (Low + High) / 2;
+    const TextToNodeRow &Row = TextToNodeTable[SortedKeywords.Row[Middle]];
+    const int Order = CompareText(Keyword, Row.Keyword);
+    if (Order == 0) {
+      return Row.Parser;
+    }
+    if (Order < 0) {
+      High = Middle;
+    } else {
+      Low = Middle + 1;
     }
   }
   return nullptr;
 }
 
 NodeConverter FindNodeConverter(UINT8 Type, UINT8 SubType) {
-  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
-    if (Row->Type == Type && Row->SubType == SubType) {
-      return Row->Converter;
-    }
+  const UINTN Slot = TypeSlot(Type);
+  if (Slot >= IndexedTypes || SubType >= IndexedSubTypes) {
+    return nullptr;
   }
-  return nullptr;
+  const UINTN Row = ConverterIndex.Row[Slot][SubType];
+  return Row == 0 ? nullptr : NodeToTextTable[Row - 1].Converter;
 }
 
 const CHAR16 *GenericTypeName(UINT8 Type) {

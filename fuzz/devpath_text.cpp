@@ -141,10 +141,15 @@ bool ReadsBack(const Bytes &Path) {
       return false;
     }
     // A USB WWID serial number is written between quotes as it is: a "(" or ")" in it changes
-    // where the node's text ends.
+    // where the node's text ends. It is written up to its first zero character, and an odd last
+    // byte is no character: what follows is not shown.
+    if (Node[0] == 0x03 && Node[1] == 0x10 && Length >= 10 && (Length - 10) % 2 != 0) {
+      return false;
+    }
     for (size_t Serial = 10; Node[0] == 0x03 && Node[1] == 0x10 && Serial + 2 <= Length;
          Serial += 2) {
-      if (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')')) {
+      const bool Zero = Node[Serial] == 0 && Node[Serial + 1] == 0;
+      if (Zero || (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')'))) {
         return false;
       }
     }
@@ -162,6 +167,12 @@ bool ReadsBack(const Bytes &Path) {
       if (Description.find_first_of("(),") != std::string::npos) {
         return false;
       }
+    }
+    // An IPv4 node of another Length than 27, or an IPv6 node of another Length than 60, is
+    // written without its gateway and mask (or prefix length and gateway) and whatever follows.
+    if (Node[0] == 0x03 &&
+        ((Node[1] == 0x0C && Length != 27) || (Node[1] == 0x0D && Length != 60))) {
+      return false;
     }
     // A DNS node prints (Length - 5) / 16 whole slots, an IPv4 slot by its first four bytes, and
     // any non-zero IsIpv6 as IPv6: bytes past the last whole slot, the rest of an IPv4 slot and
