@@ -4,7 +4,8 @@
 A pair is two benchmarks of one group, "BM_<Family>/<Name>/<ours>" and
 "BM_<Family>/<Name>/<theirs>", where the C library's side is named after the call it makes:
 ours8 pairs with snprintf, ours16 with swprintf, and ours with snprintf. Every figure comes from
-one run, so the two sides of a pair always ran on the same machine at the same time.
+one run, and the repetitions of all benchmarks run interleaved in random order, so that a
+shared machine's slow spells fall on both sides of a pair alike.
 
 Usage: pairs.py BENCHMARK_PROGRAM [--repetitions N] [extra benchmark arguments...]
 """
@@ -28,6 +29,7 @@ def main():
     with tempfile.NamedTemporaryFile(suffix=".json") as results:
         subprocess.run([options.program, f"--benchmark_repetitions={options.repetitions}",
                         "--benchmark_report_aggregates_only=true",
+                        "--benchmark_enable_random_interleaving=true",
                         f"--benchmark_out={results.name}", "--benchmark_out_format=json",
                         *extra], check=True)
         report = json.load(results)
@@ -43,7 +45,7 @@ def main():
         groups[group][side] = time
 
     rows = []
-    for group, sides in groups.items():
+    for group, sides in sorted(groups.items()):
         for ours, theirs in PARTNERS.items():
             if ours in sides and theirs in sides:
                 rows.append((f"{group}/{ours}", sides[ours], theirs, sides[theirs]))

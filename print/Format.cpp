@@ -7,53 +7,104 @@
 
 namespace {
 
-// Refusals write nothing, not even a terminator.
-bool Refused(const VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format) {
-  const bool CountOnly = (Flags & FlagCountOnly) != 0;
-  if (BufferSize != 0 && ((!CountOnly && Buffer == nullptr) || Format == nullptr)) {
-    return true;
-  }
-  if (Format == nullptr || BufferSize > MaxTextLength) {
-    return true;
-  }
-  const UINTN FormatLength = (Flags & FlagWideFormat) != 0
-                                 ? WideLength(static_cast<const CHAR16 *>(Format), TextScanBound)
-                                 : NarrowLength(static_cast<const CHAR8 *>(Format));
-  return FormatLength > MaxTextLength || (BufferSize == 0 && !CountOnly);
-}
+// The characters that end a run of literal ones, as bits; all of them lie at or below "%".
+constexpr UINT64 SpecialCharacters =
+    (UINT64{1} << 0) | (UINT64{1} << '\n') | (UINT64{1} << '\r') | (UINT64{1} << '%');
 
 inline bool IsSpecial(UINTN Character) {
-  return Character == 0 || Character == '%' || Character == '\n' || Character == '\r';
+  if (__builtin_expect(Character > '%', 1)) {
+    return false;
+  }
+  return ((SpecialCharacters >> Character) & 1) != 0;
 }
 
-// A run of ordinary format characters, copied as it is read; in count-only mode only counted.
-// Copying stops at a full buffer, which ends the main loop.
-template <UINTN FormatSize, UINTN OutputSize>
-void CopyLiteralRun(OutputSink &Out, FormatCursor &Format) {
+// A format character of a size known at compile time, for the main loop.
+template <UINTN Size> inline UINTN LoadChar(const UINT8 *From) {
+  if constexpr (Size == 1) {
+    return From[0];
+  } else {
+    UINT16 Character;
+    __builtin_memcpy(&Character, From, sizeof(Character));
+    return Character;
+  }
+}
+
+// Lanes of a word of format characters that lie below "&": the special characters and a few
+// others. Only the lowest set lane is sure to be one of them.
+template <UINTN Size> inline UINT64 LowLanes(UINT64 Word) {
+  constexpr UINT64 Ones = Size == 1 ? 0x0101010101010101 : 0x0001000100010001;
+  constexpr UINT64 High = Ones << (8 * Size - 1);
+  return (Word - Ones * '&') & ~Word & High;
+}
+
+// The first Bytes bytes (fewer than eight) of Word, in memory order.
+inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
+  if ((Bytes & 4) != 0) {
+    const auto Four = static_cast<UINT32>(Word);
+    __builtin_memcpy(To, &Four, 4);
+    To += 4;
+    Word >>= 32;
+  }
+  if ((Bytes & 2) != 0) {
+    const auto Two = static_cast<UINT16>(Word);
+    __builtin_memcpy(To, &Two, 2);
+    To += 2;
+    Word >>= 16;
+  }
+  if ((Bytes & 1) != 0) {
+    To[0] = static_cast<UINT8>(Word);
+  }
+}
+
+// A run of ordinary format characters, the cursor on its first one. Into output of the format's
+// own size it is copied as it is read while the buffer has room, a word at a time where the
+// word lies before the format's terminator; the rest is measured, then emitted as one text.
+template <UINTN Size> void EmitLiteralRun(OutputSink &Out, FormatCursor &Format) {
   const UINT8 *From = Format.Position;
-  UINT8 *To = Out.Position;
-  for (UINTN Character = LoadChar<FormatSize>(From); !IsSpecial(Character) && To < Out.End;
-       Character = LoadChar<FormatSize>(From)) {
-    StoreChar<OutputSize>(To, Character);
-    To += OutputSize;
-    From += FormatSize;
-  }
-  Out.Count += static_cast<UINTN>(To - Out.Position) / OutputSize;
-  Out.Position = To;
-  Format.Position = From;
-}
-
-template <UINTN FormatSize> void EmitLiteralRun(OutputSink &Out, FormatCursor &Format) {
-  if (!HasBuffer(Out)) {
-    const UINT8 *From = Format.Position;
-    for (; !IsSpecial(LoadChar<FormatSize>(From)); From += FormatSize) {
-      ++Out.Count;
+  if (Out.CharSize == Size && Out.Count < Out.Capacity) {
+    UINT8 *const First = Out.Buffer + Out.Count * Size;
+    UINT8 *const End = Out.Buffer + Out.Capacity * Size;
+    UINT8 *To = First;
+    for (;;) {
+      if (Format.End - From >= 8 && End - To >= 8) {
+        UINT64 Word;
+        __builtin_memcpy(&Word, From, 8);
+        const UINT64 Low = LowLanes<Size>(Word);
+        if (Low == 0) {
+          __builtin_memcpy(To, &Word, 8);
+          From += 8;
+          To += 8;
+          continue;
+        }
+        // The characters before the first low one are ordinary.
+        const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
+        StoreBytes(To, Word, Ordinary);
+        From += Ordinary;
+        To += Ordinary;
+      }
+      const UINTN Character = LoadChar<Size>(From);
+      if (IsSpecial(Character) || To >= End) {
+        break;
+      }
+      To[0] = static_cast<UINT8>(Character);
+      if constexpr (Size == 2) {
+        To[1] = static_cast<UINT8>(Character >> 8);
+      }
+      To += Size;
+      From += Size;
     }
-    Format.Position = From;
-    return;
+    Out.Count += static_cast<UINTN>(To - First) / Size;
+    if (IsSpecial(LoadChar<Size>(From))) {
+      Format.Position = From;
+      return;
+    }
   }
-  Out.CharSize == 1 ? CopyLiteralRun<FormatSize, 1>(Out, Format)
-                    : CopyLiteralRun<FormatSize, 2>(Out, Format);
+  const UINT8 *const First = From;
+  while (!IsSpecial(LoadChar<Size>(From))) {
+    From += Size;
+  }
+  EmitText(Out, First, static_cast<UINTN>(From - First) / Size, Size);
+  Format.Position = From;
 }
 
 // A conversion letter right after "%" needs no parsing of flags, width or precision.
@@ -64,17 +115,17 @@ inline bool IsPlainConversion(UINTN Character) {
 
 // One directive, the cursor just past its "%". Leaves the cursor after the directive, or on
 // the terminator when the format ends inside it.
-template <UINTN FormatSize>
-void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments) {
+[[gnu::always_inline]] inline void EmitDirective(OutputSink &Out, FormatCursor &Format,
+                                                 ArgumentList &Arguments) {
   // Set field by field: the parser's narrower stores after a whole-struct copy would make the
   // conversions' reads of it wait.
   Directive Spec;
   Spec.Requests = EmptyDirective.Requests;
   Spec.Width = EmptyDirective.Width;
   Spec.Precision = EmptyDirective.Precision;
-  UINTN Conversion = LoadChar<FormatSize>(Format.Position);
+  UINTN Conversion = PeekChar(Format);
   if (!IsPlainConversion(Conversion)) {
-    Conversion = ParseDirective<FormatSize>(Format, Arguments, Spec);
+    Conversion = ParseDirective(Format, Arguments, Spec);
   }
   switch (Conversion) {
   case 0:
@@ -86,11 +137,19 @@ void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Argument
     EmitLineEnd(Out, Spec, Format);
     return;
   case 'd':
+    EmitNumber(Out, Spec, NumberSigned | NumberDecimal, Arguments);
+    break;
   case 'u':
+    EmitNumber(Out, Spec, NumberDecimal | NumberNoPlus, Arguments);
+    break;
   case 'x':
+    EmitNumber(Out, Spec, 0, Arguments);
+    break;
   case 'X':
+    EmitNumber(Out, Spec, NumberZeroFilled, Arguments);
+    break;
   case 'p':
-    EmitNumber(Out, Spec, Conversion, Arguments);
+    EmitNumber(Out, Spec, NumberZeroFilled | NumberAlways64 | NumberNoSign, Arguments);
     break;
   case 'a':
     EmitTextArgument(Out, Spec, 1, Arguments);
@@ -112,69 +171,95 @@ void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Argument
     EmitStatus(Out, Spec, Arguments);
     break;
   default:
-    EmitLiteral(Out, Spec, Conversion, FormatSize);
+    EmitLiteral(Out, Spec, Conversion, Format.CharSize);
     break;
   }
-  Format.Position += FormatSize;
+  SkipChar(Format);
 }
 
-template <UINTN FormatSize>
-void RunFormat(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments) {
-  // A full buffer ends the loop: nothing more could be written.
-  while (!BufferFull(Out)) {
-    const UINTN Character = LoadChar<FormatSize>(Format.Position);
-    if (Character == '%') {
-      Format.Position += FormatSize;
-      EmitDirective<FormatSize>(Out, Format, Arguments);
-    } else if (!IsSpecial(Character)) {
-      EmitLiteralRun<FormatSize>(Out, Format);
+// What the engine returns: FormatCore's characters written (the whole count in count-only
+// mode), or the pool text's whole count however little of it fit.
+enum class Result { Written, Measured };
+
+// The engine for one format character size, after the null format's refusal. Returns 0 for
+// the other refusals, which write nothing, not even a terminator. The main loop stops at a full
+// buffer, where nothing more could be written, except for the pool text's measuring pass. In
+// writing mode the text is terminated after the characters that fit.
+template <UINTN Size>
+UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format, ArgumentList &Arguments,
+          Result Wanted) {
+  // Count-only mode measures the whole text whatever buffer it is given.
+  const bool Writing = (Flags & FlagCountOnly) == 0;
+  if (BufferSize > MaxTextLength || (Writing && (BufferSize == 0 || Buffer == nullptr))) {
+    return 0;
+  }
+  const UINTN FormatLength = TextLength(Format, Size, TextScanBound);
+  if (FormatLength > MaxTextLength) {
+    return 0;
+  }
+  const UINTN CharSize = (Flags & FlagWideOutput) != 0 ? 2 : 1;
+  OutputSink Out = {Writing ? static_cast<UINT8 *>(Buffer) : nullptr, Writing ? BufferSize - 1 : 0,
+                    CharSize, 0};
+  FormatCursor Cursor = {Format, Size, Format + FormatLength * Size};
+  const bool StopWhenFull = Wanted == Result::Written;
+  while (!StopWhenFull || !BufferFull(Out)) {
+    const UINTN Character = LoadChar<Size>(Cursor.Position);
+    if (!IsSpecial(Character)) {
+      EmitLiteralRun<Size>(Out, Cursor);
+    } else if (Character == '%') {
+      Cursor.Position += Size;
+      EmitDirective(Out, Cursor, Arguments);
     } else if (Character == 0) {
-      return;
+      break;
     } else {
-      EmitLineEnd(Out, EmptyDirective, Format);
+      EmitLineEnd(Out, EmptyDirective, Cursor);
     }
   }
+  if (!Writing) {
+    return Out.Count;
+  }
+  const UINTN Written = Out.Count < Out.Capacity ? Out.Count : Out.Capacity;
+  UINT8 *Terminator = Out.Buffer + Written * CharSize;
+  Terminator[0] = 0;
+  if (CharSize == 2) {
+    Terminator[1] = 0;
+  }
+  return Wanted == Result::Written ? Written : Out.Count;
+}
+
+// The three entry points' common start: a null format is refused, then the engine of the
+// format's character size runs on a copy of the argument list.
+inline UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
+                   __builtin_va_list Args, Result Wanted) {
+  if (Format == nullptr) {
+    return 0;
+  }
+  ArgumentList Arguments;
+  __builtin_va_copy(Arguments.List, Args);
+  const auto *Characters = static_cast<const UINT8 *>(Format);
+  const UINTN Length = (Flags & FlagWideFormat) != 0
+                           ? Run<2>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted)
+                           : Run<1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
+  __builtin_va_end(Arguments.List);
+  return Length;
 }
 
 } // namespace
 
 UINTN FormatCore(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
                  __builtin_va_list Args) {
-  if (Refused(Buffer, BufferSize, Flags, Format)) {
-    return 0;
-  }
-  const UINTN CharSize = (Flags & FlagWideOutput) != 0 ? 2 : 1;
-  OutputSink Out = {nullptr, nullptr, CharSize, 0};
-  // Count-only mode measures the whole text whatever buffer it is given.
-  const bool Writing = (Flags & FlagCountOnly) == 0;
-  if (Writing) {
-    Out.Position = static_cast<UINT8 *>(Buffer);
-    Out.End = Out.Position + (BufferSize - 1) * CharSize;
-  }
-  FormatCursor Cursor = {static_cast<const UINT8 *>(Format),
-                         (Flags & FlagWideFormat) != 0 ? UINTN{2} : UINTN{1}};
-  ArgumentList Arguments;
-  __builtin_va_copy(Arguments.List, Args);
-  if (Cursor.CharSize == 1) {
-    RunFormat<1>(Out, Cursor, Arguments);
-  } else {
-    RunFormat<2>(Out, Cursor, Arguments);
-  }
-  __builtin_va_end(Arguments.List);
-  if (!Writing) {
-    return Out.Count;
-  }
-  Out.Position[0] = 0;
-  if (CharSize == 2) {
-    Out.Position[1] = 0;
-  }
-  return static_cast<UINTN>(Out.Position - static_cast<UINT8 *>(Buffer)) / CharSize;
+  return Start(Buffer, BufferSize, Flags, Format, Args, Result::Written);
+}
+
+UINTN FormatMeasured(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
+                     __builtin_va_list Args) {
+  return Start(Buffer, BufferSize, Flags, Format, Args, Result::Measured);
 }
 
 UINTN FormatFlagged(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format, ...) {
   __builtin_va_list Args;
   __builtin_va_start(Args, Format);
-  const UINTN Length = FormatCore(Buffer, BufferSize, Flags, Format, Args);
+  const UINTN Length = Start(Buffer, BufferSize, Flags, Format, Args, Result::Written);
   __builtin_va_end(Args);
   return Length;
 }

@@ -23,17 +23,17 @@ UINTN PrecisionArgument(UINTN Value) {
 
 } // namespace
 
-template <UINTN FormatSize>
 UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &Spec) {
   // Worked on in registers and stored once at the end.
   UINT32 Requests = Spec.Requests;
   UINTN Width = Spec.Width;
   UINTN Precision = Spec.Precision;
   const UINT8 *Position = Format.Position;
+  const UINTN FormatSize = Format.CharSize;
   bool DotSeen = false;
   UINTN Character;
   for (;; Position += FormatSize) {
-    Character = LoadChar<FormatSize>(Position);
+    Character = ReadChar(Position, FormatSize);
     if (IsDigit(Character)) {
       // A leading "0" asks for zero fill and is then the first digit of the width.
       if (Character == '0' && !DotSeen) {
@@ -45,7 +45,7 @@ UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &S
         // Held at MaxFieldSize once it passes it.
         Value = Value < MaxFieldSize ? Value : MaxFieldSize;
         Position += FormatSize;
-        Character = LoadChar<FormatSize>(Position);
+        Character = ReadChar(Position, FormatSize);
       } while (IsDigit(Character));
       if (DotSeen) {
         Precision = Value;
@@ -87,6 +87,3 @@ UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &S
   Spec.Precision = Precision;
   return Character;
 }
-
-template UINTN ParseDirective<1>(FormatCursor &, ArgumentList &, Directive &);
-template UINTN ParseDirective<2>(FormatCursor &, ArgumentList &, Directive &);

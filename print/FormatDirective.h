@@ -7,7 +7,8 @@
 
 struct FormatCursor {
   const UINT8 *Position;
-  UINTN CharSize; // 1 for a CHAR8 format, 2 for CHAR16
+  UINTN CharSize;   // 1 for a CHAR8 format, 2 for CHAR16
+  const UINT8 *End; // the format's terminator
 };
 
 inline UINTN PeekChar(const FormatCursor &Format) {
@@ -51,6 +52,4 @@ constexpr Directive EmptyDirective = {0, 0, 1};
 
 // Reads the flags, width and precision that follow "%", fetching "*" values from Arguments.
 // Leaves the cursor on the conversion character and returns it (0 at the end of the format).
-// FormatSize is the cursor's character size.
-template <UINTN FormatSize>
 [[nodiscard]] UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &Spec);
