@@ -66,22 +66,24 @@ template <UINTN Size> void EmitLiteralRun(OutputSink &Out, FormatCursor &Format)
     UINT8 *const End = Out.Buffer + Out.Capacity * Size;
     UINT8 *To = First;
     for (;;) {
-      if (Format.End - From >= 8 && End - To >= 8) {
+      // Whole words while they lie before the format's terminator and fit in the buffer, up to
+      // the first character below "&".
+      while (Format.End - From >= 8 && End - To >= 8) {
         UINT64 Word;
         __builtin_memcpy(&Word, From, 8);
         const UINT64 Low = LowLanes<Size>(Word);
-        if (Low == 0) {
-          __builtin_memcpy(To, &Word, 8);
-          From += 8;
-          To += 8;
-          continue;
+        if (Low != 0) {
+          const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
+          StoreBytes(To, Word, Ordinary);
+          From += Ordinary;
+          To += Ordinary;
+          break;
         }
-        // The characters before the first low one are ordinary.
-        const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
-        StoreBytes(To, Word, Ordinary);
-        From += Ordinary;
-        To += Ordinary;
+        __builtin_memcpy(To, &Word, 8);
+        From += 8;
+        To += 8;
       }
+      // Then one character: the end of the run, or an ordinary one such as a blank.
       const UINTN Character = LoadChar<Size>(From);
       if (IsSpecial(Character) || To >= End) {
         break;
@@ -115,6 +117,7 @@ inline bool IsPlainConversion(UINTN Character) {
 
 // One directive, the cursor just past its "%". Leaves the cursor after the directive, or on
 // the terminator when the format ends inside it.
+template <UINTN Size>
 [[gnu::always_inline]] inline void EmitDirective(OutputSink &Out, FormatCursor &Format,
                                                  ArgumentList &Arguments) {
   // Set field by field: the parser's narrower stores after a whole-struct copy would make the
@@ -123,7 +126,7 @@ inline bool IsPlainConversion(UINTN Character) {
   Spec.Requests = EmptyDirective.Requests;
   Spec.Width = EmptyDirective.Width;
   Spec.Precision = EmptyDirective.Precision;
-  UINTN Conversion = PeekChar(Format);
+  UINTN Conversion = LoadChar<Size>(Format.Position);
   if (!IsPlainConversion(Conversion)) {
     Conversion = ParseDirective(Format, Arguments, Spec);
   }
@@ -171,10 +174,10 @@ inline bool IsPlainConversion(UINTN Character) {
     EmitStatus(Out, Spec, Arguments);
     break;
   default:
-    EmitLiteral(Out, Spec, Conversion, Format.CharSize);
+    EmitLiteral(Out, Spec, Conversion, Size);
     break;
   }
-  SkipChar(Format);
+  Format.Position += Size;
 }
 
 // What the engine returns: FormatCore's characters written (the whole count in count-only
@@ -201,14 +204,15 @@ UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format, Argu
   OutputSink Out = {Writing ? static_cast<UINT8 *>(Buffer) : nullptr, Writing ? BufferSize - 1 : 0,
                     CharSize, 0};
   FormatCursor Cursor = {Format, Size, Format + FormatLength * Size};
-  const bool StopWhenFull = Wanted == Result::Written;
-  while (!StopWhenFull || !BufferFull(Out)) {
+  // Where the main loop stops: at a full buffer, except when measuring.
+  const UINTN Stop = Writing && Wanted == Result::Written ? Out.Capacity : MAX_UINTN;
+  while (Out.Count < Stop) {
     const UINTN Character = LoadChar<Size>(Cursor.Position);
     if (!IsSpecial(Character)) {
       EmitLiteralRun<Size>(Out, Cursor);
     } else if (Character == '%') {
       Cursor.Position += Size;
-      EmitDirective(Out, Cursor, Arguments);
+      EmitDirective<Size>(Out, Cursor, Arguments);
     } else if (Character == 0) {
       break;
     } else {

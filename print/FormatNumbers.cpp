@@ -22,15 +22,23 @@ UINT64 HexadecimalWord(UINT32 Value) {
   return Nibbles + 0x3030303030303030 + Letters * ('A' - '9' - 1);
 }
 
-// Writes the digits of Value so that they end just before Last; returns the first digit.
+// Writes the digits of Value so that they end just before Last; returns the first digit. Small
+// values go a digit at a time, larger ones eight at a time.
 UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
+  if (Value <= 0xFFFF) {
+    do {
+      *--Last = static_cast<UINT8>(HexDigits[Value & 0xF]);
+      Value >>= 4;
+    } while (Value != 0);
+    return Last;
+  }
   const UINT64 Low = HexadecimalWord(static_cast<UINT32>(Value));
   __builtin_memcpy(Last - 8, &Low, 8);
   if ((Value >> 32) != 0) {
     const UINT64 High = HexadecimalWord(static_cast<UINT32>(Value >> 32));
     __builtin_memcpy(Last - 16, &High, 8);
   }
-  const auto Bits = static_cast<UINTN>(64 - __builtin_clzll(Value | 1));
+  const auto Bits = static_cast<UINTN>(64 - __builtin_clzll(Value));
   return Last - (Bits + 3) / 4;
 }
 
@@ -78,11 +86,10 @@ inline NumberValue FetchNumber(UINT32 Requests, UINT32 Kind, ArgumentList &Argum
   return Number;
 }
 
-} // namespace
-
-void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentList &Arguments) {
+// A number with flags, a width or a precision.
+[[gnu::noinline]] void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind,
+                                        const NumberValue &Number) {
   UINT32 Requests = Spec.Requests;
-  const NumberValue Number = FetchNumber(Requests, Kind, Arguments);
   // Grouping belongs to "d" and "u"; there it turns zero fill off and drops the precision.
   if ((Kind & NumberDecimal) != 0 && (Requests & Grouping) != 0) {
     Requests &= ~(ZeroFill | PrecisionGiven);
@@ -92,7 +99,6 @@ void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentLis
   if ((Kind & NumberZeroFilled) != 0) {
     Requests |= ZeroFill;
   }
-
   UINT8 Scratch[NumberScratchSize];
   UINT8 *const Last = Scratch + NumberScratchSize;
   UINT8 *First = Last;
@@ -103,11 +109,6 @@ void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentLis
                 : HexadecimalDigits(Number.Magnitude, Last);
   }
   const auto Length = static_cast<UINTN>(Last - First);
-  if ((Requests & (WidthGiven | PrecisionGiven)) == 0 && Number.Prefix == 0) {
-    // Nothing to fill: the digits are the whole item.
-    EmitText(Out, First, Length, 1);
-    return;
-  }
   const UINTN PrefixLength = Number.Prefix != 0 ? 1 : 0;
   UINTN Body = ((Requests & PrecisionGiven) != 0 ? Spec.Precision : 1) + PrefixLength;
   if ((Requests & (ZeroFill | WidthGiven | PrecisionGiven | LeftAlign)) ==
@@ -116,4 +117,23 @@ void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentLis
   }
   const Directive Settled = {Requests, Spec.Width, Spec.Precision};
   EmitItem(Out, Settled, {First, Length, 1, Number.Prefix, '0', Body});
+}
+
+} // namespace
+
+void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentList &Arguments) {
+  const NumberValue Number = FetchNumber(Spec.Requests, Kind, Arguments);
+  if ((Spec.Requests & ~Wide64) != 0) {
+    EmitFilledNumber(Out, Spec, Kind, Number);
+    return;
+  }
+  // No flags, width or precision: the digits and a "-" are the whole item.
+  UINT8 Scratch[NumberScratchSize];
+  UINT8 *const Last = Scratch + NumberScratchSize;
+  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Number.Magnitude, Last, false)
+                                             : HexadecimalDigits(Number.Magnitude, Last);
+  if (Number.Prefix != 0) {
+    *--First = '-';
+  }
+  EmitText(Out, First, static_cast<UINTN>(Last - First), 1);
 }

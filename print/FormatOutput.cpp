@@ -49,6 +49,25 @@ UINTN Minimum(UINTN First, UINTN Second) {
   return First < Second ? First : Second;
 }
 
+// Length copies of Character, each CharSize bytes, low byte first. Fills are short: a plain
+// loop beats the set-up of a wider one.
+void FillSlots(UINT8 *To, UINTN Length, UINTN Character, UINTN CharSize) {
+  const auto Low = static_cast<UINT8>(Character);
+  if (CharSize == 1) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Length; ++Index) {
+      To[Index] = Low;
+    }
+    return;
+  }
+  const auto High = static_cast<UINT8>(Character >> 8);
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    To[2 * Index] = Low;
+    To[2 * Index + 1] = High;
+  }
+}
+
 } // namespace
 
 void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize) {
@@ -70,34 +89,22 @@ void EmitFill(OutputSink &Out, INTN Count, UINTN Character) {
   if (Count <= 0) {
     return;
   }
-  if (Out.Count < Out.Capacity) {
-    FillChars(Out.Buffer + Out.Count * Out.CharSize, Out.Buffer + Out.Capacity * Out.CharSize,
-              Count, Character, Out.CharSize);
+  const UINTN First = Out.Count;
+  Out.Count = First + static_cast<UINTN>(Count);
+  if (First < Out.Capacity) {
+    FillSlots(Out.Buffer + First * Out.CharSize,
+              Minimum(static_cast<UINTN>(Count), Out.Capacity - First), Character, Out.CharSize);
   }
-  Out.Count += static_cast<UINTN>(Count);
 }
 
 UINT8 *FillChars(UINT8 *Position, UINT8 *End, INTN Count, UINTN Character, UINTN CharSize) {
   if (Count <= 0 || Position >= End) {
     return Position;
   }
-  const UINTN Shift = CharSize - 1;
   const UINTN Length =
-      Minimum(static_cast<UINTN>(Count), static_cast<UINTN>(End - Position) >> Shift);
-  UINT8 *const Stop = Position + (Length << Shift);
-  // The fill's bytes over a whole word: the character, or its low and high bytes in turn.
-  const UINT64 Pattern = CharSize == 1 ? (Character & 0xFF) * 0x0101010101010101
-                                       : (Character & 0xFFFF) * 0x0001000100010001;
-  for (; Stop - Position >= 8; Position += 8) {
-    __builtin_memcpy(Position, &Pattern, 8);
-  }
-  UINT8 Bytes[8];
-  __builtin_memcpy(Bytes, &Pattern, 8);
-  // Words began at the first slot, so the rest starts on a low byte too.
-  for (UINTN Index = 0; Position < Stop; ++Index, ++Position) {
-    *Position = Bytes[Index];
-  }
-  return Stop;
+      Minimum(static_cast<UINTN>(Count), static_cast<UINTN>(End - Position) / CharSize);
+  FillSlots(Position, Length, Character, CharSize);
+  return Position + Length * CharSize;
 }
 
 namespace {
