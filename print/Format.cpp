@@ -29,6 +29,13 @@ template <UINTN Size> inline UINTN LoadChar(const UINT8 *From) {
   }
 }
 
+template <UINTN Size> inline void StoreChar(UINT8 *To, UINTN Character) {
+  To[0] = static_cast<UINT8>(Character);
+  if constexpr (Size == 2) {
+    To[1] = static_cast<UINT8>(Character >> 8);
+  }
+}
+
 // Lanes of a word of format characters that lie below "&": the special characters and a few
 // others. Only the lowest set lane is sure to be one of them.
 template <UINTN Size> inline UINT64 LowLanes(UINT64 Word) {
@@ -59,41 +66,50 @@ inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
 // A run of ordinary format characters, the cursor on its first one. Into output of the format's
 // own size it is copied as it is read while the buffer has room, a word at a time where the
 // word lies before the format's terminator; the rest is measured, then emitted as one text.
+// Ordinary format characters from From into To while To is before End, until a special one;
+// returns where To got to and leaves From there too. Whole words go at once while they lie
+// before the format's terminator (FormatEnd) and fit before End, up to the first character
+// below "&".
+template <UINTN Size>
+UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT8 *FormatEnd) {
+  for (;;) {
+    while (FormatEnd - From >= 8 && End - To >= 8) {
+      UINT64 Word;
+      __builtin_memcpy(&Word, From, 8);
+      const UINT64 Low = LowLanes<Size>(Word);
+      if (Low != 0) {
+        const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
+        StoreBytes(To, Word, Ordinary);
+        From += Ordinary;
+        To += Ordinary;
+        break;
+      }
+      __builtin_memcpy(To, &Word, 8);
+      From += 8;
+      To += 8;
+    }
+    // Then one character: the end of the run, or an ordinary one such as a blank.
+    const UINTN Character = LoadChar<Size>(From);
+    if (IsSpecial(Character) || To >= End) {
+      return To;
+    }
+    StoreChar<Size>(To, Character);
+    To += Size;
+    From += Size;
+  }
+}
+
 template <UINTN Size> void EmitLiteralRun(OutputSink &Out, FormatCursor &Format) {
   const UINT8 *From = Format.Position;
   if (Out.CharSize == Size && Out.Count < Out.Capacity) {
     UINT8 *const First = Out.Buffer + Out.Count * Size;
-    UINT8 *const End = Out.Buffer + Out.Capacity * Size;
     UINT8 *To = First;
-    for (;;) {
-      // Whole words while they lie before the format's terminator and fit in the buffer, up to
-      // the first character below "&".
-      while (Format.End - From >= 8 && End - To >= 8) {
-        UINT64 Word;
-        __builtin_memcpy(&Word, From, 8);
-        const UINT64 Low = LowLanes<Size>(Word);
-        if (Low != 0) {
-          const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
-          StoreBytes(To, Word, Ordinary);
-          From += Ordinary;
-          To += Ordinary;
-          break;
-        }
-        __builtin_memcpy(To, &Word, 8);
-        From += 8;
-        To += 8;
-      }
-      // Then one character: the end of the run, or an ordinary one such as a blank.
-      const UINTN Character = LoadChar<Size>(From);
-      if (IsSpecial(Character) || To >= End) {
-        break;
-      }
-      To[0] = static_cast<UINT8>(Character);
-      if constexpr (Size == 2) {
-        To[1] = static_cast<UINT8>(Character >> 8);
-      }
-      To += Size;
-      From += Size;
+    // The first character alone: for many runs (",", ")", "|") it is the whole run.
+    StoreChar<Size>(To, LoadChar<Size>(From));
+    To += Size;
+    From += Size;
+    if (!IsSpecial(LoadChar<Size>(From))) {
+      To = CopyLiterals<Size>(To, Out.Buffer + Out.Capacity * Size, From, Format.End);
     }
     Out.Count += static_cast<UINTN>(To - First) / Size;
     if (IsSpecial(LoadChar<Size>(From))) {
@@ -109,10 +125,11 @@ template <UINTN Size> void EmitLiteralRun(OutputSink &Out, FormatCursor &Format)
   Format.Position = From;
 }
 
-// A conversion letter right after "%" needs no parsing of flags, width or precision.
+// A letter other than "l" or "L"; right after "%", or after a lone "l", it is the conversion
+// and there is nothing to parse.
 inline bool IsPlainConversion(UINTN Character) {
-  return ((Character >= 'a' && Character <= 'z') || (Character >= 'A' && Character <= 'Z')) &&
-         Character != 'l' && Character != 'L';
+  const UINTN Lower = Character | 0x20;
+  return Lower - 'a' < 26 && Lower != 'l';
 }
 
 // One directive, the cursor just past its "%". Leaves the cursor after the directive, or on
@@ -128,7 +145,14 @@ template <UINTN Size>
   Spec.Precision = EmptyDirective.Precision;
   UINTN Conversion = LoadChar<Size>(Format.Position);
   if (!IsPlainConversion(Conversion)) {
-    Conversion = ParseDirective(Format, Arguments, Spec);
+    // "l" is no terminator, so the character after it is still inside the format.
+    if ((Conversion | 0x20) == 'l' && IsPlainConversion(LoadChar<Size>(Format.Position + Size))) {
+      Spec.Requests = Wide64;
+      Format.Position += Size;
+      Conversion = LoadChar<Size>(Format.Position);
+    } else {
+      Conversion = ParseDirective(Format, Arguments, Spec);
+    }
   }
   switch (Conversion) {
   case 0:

@@ -43,7 +43,7 @@ UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
 }
 
 // The same in radix 10, with a "," before every group of three digits but never in front.
-UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last, bool Grouping) {
+inline UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last, bool Grouping) {
   UINTN InGroup = 0;
   do {
     if (Grouping && InGroup == 3) {
@@ -57,39 +57,35 @@ UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last, bool Grouping) {
   return Last;
 }
 
-struct NumberValue {
-  UINT64 Magnitude;
-  UINTN Prefix;
-};
-
-// Fetches the argument at its width and settles the sign prefix: "-" for a negative "d", else
-// "+" (which wins) or a blank when requested and the conversion keeps the request.
-inline NumberValue FetchNumber(UINT32 Requests, UINT32 Kind, ArgumentList &Arguments) {
-  NumberValue Number = {0, 0};
+// Fetches the argument at the width its conversion and the "l" request give.
+inline UINT64 FetchNumber(UINT32 Requests, UINT32 Kind, ArgumentList &Arguments) {
   if ((Requests & Wide64) != 0 || (Kind & NumberAlways64) != 0) {
-    Number.Magnitude = __builtin_va_arg(Arguments.List, UINT64);
-  } else if ((Kind & NumberSigned) != 0) {
-    Number.Magnitude = static_cast<UINT64>(INT64{__builtin_va_arg(Arguments.List, INT32)});
-  } else {
-    Number.Magnitude = __builtin_va_arg(Arguments.List, UINT32);
+    return __builtin_va_arg(Arguments.List, UINT64);
   }
-  if ((Kind & NumberSigned) != 0 && static_cast<INT64>(Number.Magnitude) < 0) {
-    Number.Magnitude = 0 - Number.Magnitude;
-    Number.Prefix = '-';
-  } else if ((Requests & (PlusSign | BlankSign)) != 0 && (Kind & NumberNoSign) == 0) {
-    if ((Requests & PlusSign) != 0 && (Kind & NumberNoPlus) == 0) {
-      Number.Prefix = '+';
-    } else if ((Requests & BlankSign) != 0) {
-      Number.Prefix = ' ';
-    }
+  if ((Kind & NumberSigned) != 0) {
+    return static_cast<UINT64>(INT64{__builtin_va_arg(Arguments.List, INT32)});
   }
-  return Number;
+  return __builtin_va_arg(Arguments.List, UINT32);
 }
 
-// A number with flags, a width or a precision.
+inline bool IsNegative(UINT32 Kind, UINT64 Value) {
+  return (Kind & NumberSigned) != 0 && static_cast<INT64>(Value) < 0;
+}
+
+// A number with flags, a width or a precision. The sign prefix: "-" for a negative "d", else
+// "+" (which wins) or a blank when requested and the conversion keeps the request.
 [[gnu::noinline]] void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind,
-                                        const NumberValue &Number) {
+                                        UINT64 Value) {
   UINT32 Requests = Spec.Requests;
+  UINTN Prefix = 0;
+  if (IsNegative(Kind, Value)) {
+    Value = 0 - Value;
+    Prefix = '-';
+  } else if ((Requests & PlusSign) != 0 && (Kind & (NumberNoSign | NumberNoPlus)) == 0) {
+    Prefix = '+';
+  } else if ((Requests & BlankSign) != 0 && (Kind & NumberNoSign) == 0) {
+    Prefix = ' ';
+  }
   // Grouping belongs to "d" and "u"; there it turns zero fill off and drops the precision.
   if ((Kind & NumberDecimal) != 0 && (Requests & Grouping) != 0) {
     Requests &= ~(ZeroFill | PrecisionGiven);
@@ -103,36 +99,39 @@ inline NumberValue FetchNumber(UINT32 Requests, UINT32 Kind, ArgumentList &Argum
   UINT8 *const Last = Scratch + NumberScratchSize;
   UINT8 *First = Last;
   // "%.0d" of 0 prints no digits at all; "%+.0d" still prints its "+".
-  if (Number.Magnitude != 0 || (Requests & PrecisionGiven) == 0 || Spec.Precision != 0) {
-    First = (Kind & NumberDecimal) != 0
-                ? DecimalDigits(Number.Magnitude, Last, (Requests & Grouping) != 0)
-                : HexadecimalDigits(Number.Magnitude, Last);
+  if (Value != 0 || (Requests & PrecisionGiven) == 0 || Spec.Precision != 0) {
+    First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Value, Last, (Requests & Grouping) != 0)
+                                        : HexadecimalDigits(Value, Last);
   }
   const auto Length = static_cast<UINTN>(Last - First);
-  const UINTN PrefixLength = Number.Prefix != 0 ? 1 : 0;
+  const UINTN PrefixLength = Prefix != 0 ? 1 : 0;
   UINTN Body = ((Requests & PrecisionGiven) != 0 ? Spec.Precision : 1) + PrefixLength;
   if ((Requests & (ZeroFill | WidthGiven | PrecisionGiven | LeftAlign)) ==
       (ZeroFill | WidthGiven)) {
     Body = Spec.Width;
   }
   const Directive Settled = {Requests, Spec.Width, Spec.Precision};
-  EmitItem(Out, Settled, {First, Length, 1, Number.Prefix, '0', Body});
+  EmitItem(Out, Settled, {First, Length, 1, Prefix, '0', Body});
 }
 
 } // namespace
 
 void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentList &Arguments) {
-  const NumberValue Number = FetchNumber(Spec.Requests, Kind, Arguments);
+  UINT64 Value = FetchNumber(Spec.Requests, Kind, Arguments);
   if ((Spec.Requests & ~Wide64) != 0) {
-    EmitFilledNumber(Out, Spec, Kind, Number);
+    EmitFilledNumber(Out, Spec, Kind, Value);
     return;
   }
   // No flags, width or precision: the digits and a "-" are the whole item.
+  const bool Negative = IsNegative(Kind, Value);
+  if (Negative) {
+    Value = 0 - Value;
+  }
   UINT8 Scratch[NumberScratchSize];
   UINT8 *const Last = Scratch + NumberScratchSize;
-  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Number.Magnitude, Last, false)
-                                             : HexadecimalDigits(Number.Magnitude, Last);
-  if (Number.Prefix != 0) {
+  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Value, Last, false)
+                                             : HexadecimalDigits(Value, Last);
+  if (Negative) {
     *--First = '-';
   }
   EmitText(Out, First, static_cast<UINTN>(Last - First), 1);

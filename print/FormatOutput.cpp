@@ -32,7 +32,18 @@ inline void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
 }
 
 // Characters of one size into the other: CHAR8 ones widened, CHAR16 ones cut to the low byte.
+// Widening goes four characters at a time, each byte spread to a lane of its own.
 void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN FromSize, UINTN Length) {
+  if (ToSize == 2) {
+    for (; Length >= 4; Length -= 4, From += 4, To += 8) {
+      UINT32 Four;
+      __builtin_memcpy(&Four, From, 4);
+      UINT64 Wide = Four;
+      Wide = (Wide | (Wide << 16)) & 0x0000FFFF0000FFFF;
+      Wide = (Wide | (Wide << 8)) & 0x00FF00FF00FF00FF;
+      __builtin_memcpy(To, &Wide, 8);
+    }
+  }
 #pragma clang loop vectorize(disable) unroll(disable)
   for (UINTN Index = 0; Index < Length; ++Index) {
     const UINTN Character = ReadChar(From, FromSize);
