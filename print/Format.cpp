@@ -4,6 +4,7 @@
 
 #include "base/StringLength.h"
 #include "print/FormatItems.h"
+#include "print/TextWords.h"
 
 namespace {
 
@@ -16,24 +17,6 @@ inline bool IsSpecial(UINTN Character) {
     return false;
   }
   return ((SpecialCharacters >> Character) & 1) != 0;
-}
-
-// A format character of a size known at compile time, for the main loop.
-template <UINTN Size> inline UINTN LoadChar(const UINT8 *From) {
-  if constexpr (Size == 1) {
-    return From[0];
-  } else {
-    UINT16 Character;
-    __builtin_memcpy(&Character, From, sizeof(Character));
-    return Character;
-  }
-}
-
-template <UINTN Size> inline void StoreChar(UINT8 *To, UINTN Character) {
-  To[0] = static_cast<UINT8>(Character);
-  if constexpr (Size == 2) {
-    To[1] = static_cast<UINT8>(Character >> 8);
-  }
 }
 
 // Lanes of a word of format characters that lie below "&": the special characters and a few
@@ -220,7 +203,7 @@ UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format, Argu
   if (BufferSize > MaxTextLength || (Writing && (BufferSize == 0 || Buffer == nullptr))) {
     return 0;
   }
-  const UINTN FormatLength = TextLength(Format, Size, TextScanBound);
+  const UINTN FormatLength = TextLengthOf<Size>(Format, TextScanBound);
   if (FormatLength > MaxTextLength) {
     return 0;
   }

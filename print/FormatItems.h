@@ -43,9 +43,19 @@ enum NumberKind : UINT32 {
 
 // Conversions "d", "u", "x", "X" and "p", told apart by Kind.
 void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentList &Arguments);
+// A text argument with a width or a precision, or a null one.
+void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN TextCharSize);
+
 // Conversions "a" (CHAR8 text) and "s"/"S" (CHAR16 text).
-void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
-                      ArgumentList &Arguments);
+inline void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
+                             ArgumentList &Arguments) {
+  const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
+  if (Text != nullptr && (Spec.Requests & (WidthGiven | PrecisionGiven)) == 0) {
+    EmitWholeText(Out, Text, TextCharSize, MaxFieldSize);
+    return;
+  }
+  EmitTextItem(Out, Spec, Text, TextCharSize);
+}
 void EmitCharacter(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
 void EmitGuid(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
 void EmitTime(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);

@@ -1,6 +1,7 @@
 // Numbers: "d", "u", "x", "X" and "p". Digits are built in a fixed scratch area, then emitted
 // with their prefix and zero or blank fill.
 #include "print/FormatItems.h"
+#include "print/TextWords.h"
 
 namespace {
 
@@ -134,5 +135,19 @@ void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentLis
   if (Negative) {
     *--First = '-';
   }
-  EmitText(Out, First, static_cast<UINTN>(Last - First), 1);
+  const auto Length = static_cast<UINTN>(Last - First);
+  const UINTN Count = Out.Count;
+  if (Length > Out.Capacity || Count > Out.Capacity - Length) {
+    // Cut off at the end of the buffer, or only counted.
+    EmitText(Out, First, Length, 1);
+    return;
+  }
+  // The whole number fits: copied here rather than through the general text copy.
+  UINT8 *To = Out.Buffer + Count * Out.CharSize;
+  if (Out.CharSize == 1) {
+    MoveBytes(To, First, Length);
+  } else {
+    ConvertChars(To, 2, First, 1, Length);
+  }
+  Out.Count = Count + Length;
 }

@@ -41,5 +41,7 @@ inline void EmitChar(OutputSink &Out, UINTN Character) {
 // and no byte past the aligned eight-byte word that holds the terminator, so no read crosses
 // into another page.
 [[nodiscard]] UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit);
-// The same, and those characters are copied to To in the same character size.
-UINTN CopyText(UINT8 *To, const UINT8 *Text, UINTN TextCharSize, UINTN Limit);
+// A text up to its terminator, at most Limit characters, with nothing before or after it. In
+// the output's own character size it is copied as it is measured; what does not fit is
+// measured only. The same reading rules hold.
+void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN Limit);

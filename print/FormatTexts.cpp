@@ -136,31 +136,9 @@ const CHAR8 *StatusName(EFI_STATUS Status) {
 constexpr UINT8 GuidTextOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 constexpr UINT32 GuidDashes = (1u << 4) | (1u << 6) | (1u << 8) | (1u << 10);
 
-// A text with nothing before or after it. In the output's own character size it is copied as
-// it is measured; what does not fit is measured only.
-void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize) {
-  if (TextCharSize != Out.CharSize || Out.Count >= Out.Capacity) {
-    EmitText(Out, Text, TextLength(Text, TextCharSize, MaxFieldSize), TextCharSize);
-    return;
-  }
-  const UINTN Room = Out.Capacity - Out.Count;
-  const UINTN Bound = Room < MaxFieldSize ? Room : MaxFieldSize;
-  UINTN Length = CopyText(Out.Buffer + Out.Count * TextCharSize, Text, TextCharSize, Bound);
-  if (Length == Bound) {
-    Length += TextLength(Text + Length * TextCharSize, TextCharSize, MaxFieldSize - Length);
-  }
-  Out.Count += Length;
-}
-
 } // namespace
 
-void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
-                      ArgumentList &Arguments) {
-  const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
-  if (Text != nullptr && (Spec.Requests & (WidthGiven | PrecisionGiven)) == 0) {
-    EmitWholeText(Out, Text, TextCharSize);
-    return;
-  }
+void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN TextCharSize) {
   if (Text == nullptr) {
     EmitCutText(Out, Spec, Bytes(NullStringText), sizeof(NullStringText) - 1, 1, 0);
     return;
