@@ -21,69 +21,67 @@ UINTN PrecisionArgument(UINTN Value) {
   return Value < MaxFieldSize ? Value : MaxFieldSize;
 }
 
+// The request of each flag character from " " to "/"; 0 for the others. "." starts a precision.
+constexpr UINT8 FlagRequests[16] = {
+    BlankSign, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, PlusSign, Grouping, LeftAlign, PrecisionGiven, 0,
+};
+static_assert(FlagRequests[' ' - ' '] == BlankSign && FlagRequests['+' - ' '] == PlusSign &&
+              FlagRequests[',' - ' '] == Grouping && FlagRequests['-' - ' '] == LeftAlign &&
+              FlagRequests['.' - ' '] == PrecisionGiven);
+
 } // namespace
 
 UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &Spec) {
-  // Worked on in registers and stored once at the end.
+  // Worked on in registers and stored once at the end. A "." seen is PrecisionGiven.
   UINT32 Requests = Spec.Requests;
   UINTN Width = Spec.Width;
   UINTN Precision = Spec.Precision;
+  const UINTN Size = Format.CharSize;
   const UINT8 *Position = Format.Position;
-  const UINTN FormatSize = Format.CharSize;
-  bool DotSeen = false;
-  UINTN Character;
-  for (;; Position += FormatSize) {
-    Character = ReadChar(Position, FormatSize);
+  UINTN Character = ReadChar(Position, Size);
+  for (;; Character = ReadChar(Position, Size)) {
     if (IsDigit(Character)) {
       // A leading "0" asks for zero fill and is then the first digit of the width.
-      if (Character == '0' && !DotSeen) {
+      if (Character == '0' && (Requests & PrecisionGiven) == 0) {
         Requests |= ZeroFill;
       }
       UINTN Value = 0;
       do {
-        Value = Value * 10 + (Character - '0');
         // Held at MaxFieldSize once it passes it.
+        Value = Value * 10 + (Character - '0');
         Value = Value < MaxFieldSize ? Value : MaxFieldSize;
-        Position += FormatSize;
-        Character = ReadChar(Position, FormatSize);
+        Position += Size;
+        Character = ReadChar(Position, Size);
       } while (IsDigit(Character));
-      if (DotSeen) {
+      if ((Requests & PrecisionGiven) != 0) {
         Precision = Value;
       } else {
         Width = Value;
         Requests |= WidthGiven;
       }
-      Position -= FormatSize;
       continue;
     }
-    if (Character == '-') {
-      Requests |= LeftAlign;
-    } else if (Character == '+') {
-      Requests |= PlusSign;
-    } else if (Character == ' ') {
-      Requests |= BlankSign;
-    } else if (Character == ',') {
-      Requests |= Grouping;
-    } else if (Character == 'l' || Character == 'L') {
-      Requests |= Wide64;
-    } else if (Character == '.') {
-      DotSeen = true;
-      Requests |= PrecisionGiven;
-    } else if (Character == '*') {
+    UINT32 Request = 0;
+    if (Character == '*') {
       const UINTN Value = __builtin_va_arg(Arguments.List, UINTN);
-      if (DotSeen) {
+      if ((Requests & PrecisionGiven) != 0) {
         Precision = PrecisionArgument(Value);
       } else {
         Width = WidthArgument(Value);
-        Requests |= WidthGiven;
+        Request = WidthGiven;
       }
+    } else if ((Character | 0x20) == 'l') {
+      Request = Wide64;
+    } else if (Character - ' ' < sizeof(FlagRequests) && FlagRequests[Character - ' '] != 0) {
+      Request = FlagRequests[Character - ' '];
     } else {
-      break;
+      Format.Position = Position;
+      Spec.Requests = Requests;
+      Spec.Width = Width;
+      Spec.Precision = Precision;
+      return Character;
     }
+    Requests |= Request;
+    Position += Size;
   }
-  Format.Position = Position;
-  Spec.Requests = Requests;
-  Spec.Width = Width;
-  Spec.Precision = Precision;
-  return Character;
 }

@@ -10,25 +10,6 @@ UINTN Minimum(UINTN First, UINTN Second) {
   return First < Second ? First : Second;
 }
 
-// Length copies of Character, each CharSize bytes, low byte first. Fills are short: a plain
-// loop beats the set-up of a wider one.
-void FillSlots(UINT8 *To, UINTN Length, UINTN Character, UINTN CharSize) {
-  const auto Low = static_cast<UINT8>(Character);
-  if (CharSize == 1) {
-#pragma clang loop vectorize(disable) unroll(disable)
-    for (UINTN Index = 0; Index < Length; ++Index) {
-      To[Index] = Low;
-    }
-    return;
-  }
-  const auto High = static_cast<UINT8>(Character >> 8);
-#pragma clang loop vectorize(disable) unroll(disable)
-  for (UINTN Index = 0; Index < Length; ++Index) {
-    To[2 * Index] = Low;
-    To[2 * Index + 1] = High;
-  }
-}
-
 } // namespace
 
 void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize) {

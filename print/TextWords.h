@@ -33,6 +33,25 @@ inline void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
   }
 }
 
+// Length copies of Character, each CharSize bytes, low byte first. Fills are short: a plain
+// loop beats the set-up of a wider one.
+inline void FillSlots(UINT8 *To, UINTN Length, UINTN Character, UINTN CharSize) {
+  const auto Low = static_cast<UINT8>(Character);
+  if (CharSize == 1) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Length; ++Index) {
+      To[Index] = Low;
+    }
+    return;
+  }
+  const auto High = static_cast<UINT8>(Character >> 8);
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    To[2 * Index] = Low;
+    To[2 * Index + 1] = High;
+  }
+}
+
 // Characters of one size into the other: CHAR8 ones widened, CHAR16 ones cut to the low byte.
 // Widening goes four characters at a time, each byte spread to a lane of its own.
 inline void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN FromSize, UINTN Length) {
