@@ -238,19 +238,25 @@ UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format, Argu
   return Wanted == Result::Written ? Written : Out.Count;
 }
 
-// The three entry points' common start: a null format is refused, then the engine of the
-// format's character size runs on a copy of the argument list.
-inline UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
-                   __builtin_va_list Args, Result Wanted) {
+// The entry points' common start: a null format is refused, then the engine of the format's
+// character size runs.
+UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
+            ArgumentList &Arguments, Result Wanted) {
   if (Format == nullptr) {
     return 0;
   }
+  const auto *Characters = static_cast<const UINT8 *>(Format);
+  return (Flags & FlagWideFormat) != 0
+             ? Run<2>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted)
+             : Run<1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
+}
+
+// The same on a copy of the caller's argument list, which the caller goes on owning.
+UINTN StartWithCopy(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
+                    __builtin_va_list Args, Result Wanted) {
   ArgumentList Arguments;
   __builtin_va_copy(Arguments.List, Args);
-  const auto *Characters = static_cast<const UINT8 *>(Format);
-  const UINTN Length = (Flags & FlagWideFormat) != 0
-                           ? Run<2>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted)
-                           : Run<1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
+  const UINTN Length = Start(Buffer, BufferSize, Flags, Format, Arguments, Wanted);
   __builtin_va_end(Arguments.List);
   return Length;
 }
@@ -259,18 +265,19 @@ inline UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Form
 
 UINTN FormatCore(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
                  __builtin_va_list Args) {
-  return Start(Buffer, BufferSize, Flags, Format, Args, Result::Written);
+  return StartWithCopy(Buffer, BufferSize, Flags, Format, Args, Result::Written);
 }
 
 UINTN FormatMeasured(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
                      __builtin_va_list Args) {
-  return Start(Buffer, BufferSize, Flags, Format, Args, Result::Measured);
+  return StartWithCopy(Buffer, BufferSize, Flags, Format, Args, Result::Measured);
 }
 
 UINTN FormatFlagged(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format, ...) {
-  __builtin_va_list Args;
-  __builtin_va_start(Args, Format);
-  const UINTN Length = Start(Buffer, BufferSize, Flags, Format, Args, Result::Written);
-  __builtin_va_end(Args);
+  // The engine walks this list itself: no copy is needed.
+  ArgumentList Arguments;
+  __builtin_va_start(Arguments.List, Format);
+  const UINTN Length = Start(Buffer, BufferSize, Flags, Format, Arguments, Result::Written);
+  __builtin_va_end(Arguments.List);
   return Length;
 }
