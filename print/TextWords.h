@@ -154,8 +154,9 @@ __attribute__((no_sanitize("address"))) inline UINTN CopyTextOf(UINT8 *To, const
   const ZeroLanes<Size> Zeros;
   const auto Bytes = static_cast<UINTN>(End - Text);
   auto Offset = static_cast<UINTN>(From - Text);
-  // Moves one word unless it holds a terminator.
-  auto Moved = [&] {
+  // Moves one word unless it holds a terminator. It reads as the function around it does, so it
+  // carries the same exemption.
+  auto Moved = [&]() __attribute__((no_sanitize("address"))) {
     UINT64 Word;
     __builtin_memcpy(&Word, Text + Offset, 8);
     if (Zeros.Maybe(Word) && Zeros.Of(Word) != 0) {
