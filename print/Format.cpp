@@ -115,37 +115,11 @@ inline bool IsPlainConversion(UINTN Character) {
   return Lower - 'a' < 26 && Lower != 'l';
 }
 
-// One directive, the cursor just past its "%". Leaves the cursor after the directive, or on
-// the terminator when the format ends inside it.
-template <UINTN Size>
-[[gnu::always_inline]] inline void EmitDirective(OutputSink &Out, FormatCursor &Format,
-                                                 ArgumentList &Arguments) {
-  // Set field by field: the parser's narrower stores after a whole-struct copy would make the
-  // conversions' reads of it wait.
-  Directive Spec;
-  Spec.Requests = EmptyDirective.Requests;
-  Spec.Width = EmptyDirective.Width;
-  Spec.Precision = EmptyDirective.Precision;
-  UINTN Conversion = LoadChar<Size>(Format.Position);
-  if (!IsPlainConversion(Conversion)) {
-    // "l" is no terminator, so the character after it is still inside the format.
-    if ((Conversion | 0x20) == 'l' && IsPlainConversion(LoadChar<Size>(Format.Position + Size))) {
-      Spec.Requests = Wide64;
-      Format.Position += Size;
-      Conversion = LoadChar<Size>(Format.Position);
-    } else {
-      Conversion = ParseDirective(Format, Arguments, Spec);
-    }
-  }
+// The conversion of one directive: fetches its argument, if any, and emits its item. One copy
+// serves both format character sizes.
+void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN Conversion, UINTN FormatSize,
+                    ArgumentList &Arguments) {
   switch (Conversion) {
-  case 0:
-    // The format ends inside the directive: only its width fill shows.
-    EmitWidthFill(Out, Spec, 0);
-    return;
-  case '\n':
-  case '\r':
-    EmitLineEnd(Out, Spec, Format);
-    return;
   case 'd':
     EmitNumber(Out, Spec, NumberSigned | NumberDecimal, Arguments);
     break;
@@ -181,9 +155,42 @@ template <UINTN Size>
     EmitStatus(Out, Spec, Arguments);
     break;
   default:
-    EmitLiteral(Out, Spec, Conversion, Size);
+    EmitLiteral(Out, Spec, Conversion, FormatSize);
     break;
   }
+}
+
+// One directive, the cursor just past its "%". Leaves the cursor after the directive, or on
+// the terminator when the format ends inside it.
+template <UINTN Size>
+inline void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments) {
+  // Set field by field: the parser's narrower stores after a whole-struct copy would make the
+  // conversions' reads of it wait.
+  Directive Spec;
+  Spec.Requests = EmptyDirective.Requests;
+  Spec.Width = EmptyDirective.Width;
+  Spec.Precision = EmptyDirective.Precision;
+  UINTN Conversion = LoadChar<Size>(Format.Position);
+  if (!IsPlainConversion(Conversion)) {
+    // "l" is no terminator, so the character after it is still inside the format.
+    if ((Conversion | 0x20) == 'l' && IsPlainConversion(LoadChar<Size>(Format.Position + Size))) {
+      Spec.Requests = Wide64;
+      Format.Position += Size;
+      Conversion = LoadChar<Size>(Format.Position);
+    } else {
+      Conversion = ParseDirective(Format, Arguments, Spec);
+    }
+    if (Conversion == 0) {
+      // The format ends inside the directive: only its width fill shows.
+      EmitWidthFill(Out, Spec, 0);
+      return;
+    }
+    if (Conversion == '\n' || Conversion == '\r') {
+      EmitLineEnd(Out, Spec, Format);
+      return;
+    }
+  }
+  EmitConversion(Out, Spec, Conversion, Size, Arguments);
   Format.Position += Size;
 }
 
