@@ -1,7 +1,6 @@
 // The fill rules shared by every item: field width, alignment, prefix and body fill.
 #include "print/FormatItems.h"
 
-#include "print/TextWords.h"
 
 void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item) {
   const UINTN Length = Item.Length + (Item.Prefix != 0 ? 1 : 0);
@@ -17,23 +16,14 @@ void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item) {
   if (Total <= Out.Capacity && Count <= Out.Capacity - Total) {
     // The whole item fits: written in one go.
     const UINTN Size = Out.CharSize;
-    UINT8 *To = Out.Buffer + Count * Size;
     const UINTN Before = Spec.Has(LeftAlign) ? 0 : Fill;
-    FillSlots(To, Before, ' ', Size);
-    To += Before * Size;
+    UINT8 *To = PutFill(Out.Buffer + Count * Size, Size, Before, ' ');
     if (Item.Prefix != 0) {
-      FillSlots(To, 1, Item.Prefix, Size);
-      To += Size;
+      To = PutFill(To, Size, 1, Item.Prefix);
     }
-    FillSlots(To, Body - Length, Item.BodyFill, Size);
-    To += (Body - Length) * Size;
-    if (Item.TextCharSize == Size) {
-      MoveBytes(To, Item.Text, Item.Length * Size);
-    } else {
-      ConvertChars(To, Size, Item.Text, Item.TextCharSize, Item.Length);
-    }
-    To += Item.Length * Size;
-    FillSlots(To, Fill - Before, ' ', Size);
+    To = PutFill(To, Size, Body - Length, Item.BodyFill);
+    To = PutText(To, Size, Item.Text, Item.Length, Item.TextCharSize);
+    PutFill(To, Size, Fill - Before, ' ');
     Out.Count = Count + Total;
     return;
   }

@@ -1,7 +1,6 @@
 // Numbers: "d", "u", "x", "X" and "p". Digits are built in a fixed scratch area, then emitted
 // with their prefix and zero or blank fill.
 #include "print/FormatItems.h"
-#include "print/TextWords.h"
 
 namespace {
 
@@ -143,11 +142,21 @@ void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentLis
     return;
   }
   // The whole number fits: copied here rather than through the general text copy.
+  // Most numbers are a few digits: a plain loop for those, the word moves for longer ones.
   UINT8 *To = Out.Buffer + Count * Out.CharSize;
-  if (Out.CharSize == 1) {
-    MoveBytes(To, First, Length);
+  if (Length > 4) {
+    PutText(To, Out.CharSize, First, Length, 1);
+  } else if (Out.CharSize == 1) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Length; ++Index) {
+      To[Index] = First[Index];
+    }
   } else {
-    ConvertChars(To, 2, First, 1, Length);
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Length; ++Index) {
+      To[2 * Index] = First[Index];
+      To[2 * Index + 1] = 0;
+    }
   }
   Out.Count = Count + Length;
 }

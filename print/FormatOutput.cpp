@@ -6,11 +6,96 @@
 
 namespace {
 
+// Bytes between buffers that do not overlap, reading none of From past Bytes. Pieces of up to
+// 16 bytes (digits, most literal runs) take two overlapping moves each way instead of a call.
+inline void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
+  if (Bytes < 4) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Bytes; ++Index) {
+      To[Index] = From[Index];
+    }
+  } else if (Bytes < 8) {
+    UINT32 First;
+    UINT32 Last;
+    __builtin_memcpy(&First, From, 4);
+    __builtin_memcpy(&Last, From + Bytes - 4, 4);
+    __builtin_memcpy(To, &First, 4);
+    __builtin_memcpy(To + Bytes - 4, &Last, 4);
+  } else if (Bytes <= 16) {
+    UINT64 First;
+    UINT64 Last;
+    __builtin_memcpy(&First, From, 8);
+    __builtin_memcpy(&Last, From + Bytes - 8, 8);
+    __builtin_memcpy(To, &First, 8);
+    __builtin_memcpy(To + Bytes - 8, &Last, 8);
+  } else {
+    __builtin_memcpy(To, From, Bytes);
+  }
+}
+
+// Length copies of Character, each CharSize bytes, low byte first. Fills are short: a plain
+// loop beats the set-up of a wider one.
+inline void FillSlots(UINT8 *To, UINTN Length, UINTN Character, UINTN CharSize) {
+  const auto Low = static_cast<UINT8>(Character);
+  if (CharSize == 1) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Length; ++Index) {
+      To[Index] = Low;
+    }
+    return;
+  }
+  const auto High = static_cast<UINT8>(Character >> 8);
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    To[2 * Index] = Low;
+    To[2 * Index + 1] = High;
+  }
+}
+
+// Characters of one size into the other: CHAR8 ones widened, CHAR16 ones cut to the low byte.
+// Widening goes four characters at a time, each byte spread to a lane of its own.
+void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN FromSize, UINTN Length) {
+  if (ToSize == 2) {
+    for (; Length >= 4; Length -= 4, From += 4, To += 8) {
+      UINT32 Four;
+      __builtin_memcpy(&Four, From, 4);
+      UINT64 Wide = Four;
+      Wide = (Wide | (Wide << 16)) & 0x0000FFFF0000FFFF;
+      Wide = (Wide | (Wide << 8)) & 0x00FF00FF00FF00FF;
+      __builtin_memcpy(To, &Wide, 8);
+    }
+  }
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    const UINTN Character = ReadChar(From, FromSize);
+    To[0] = static_cast<UINT8>(Character);
+    if (ToSize == 2) {
+      To[1] = static_cast<UINT8>(Character >> 8);
+    }
+    To += ToSize;
+    From += FromSize;
+  }
+}
+
 UINTN Minimum(UINTN First, UINTN Second) {
   return First < Second ? First : Second;
 }
 
 } // namespace
+
+UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length, UINTN TextCharSize) {
+  if (TextCharSize == ToSize) {
+    MoveBytes(To, Text, Length * ToSize);
+  } else {
+    ConvertChars(To, ToSize, Text, TextCharSize, Length);
+  }
+  return To + Length * ToSize;
+}
+
+UINT8 *PutFill(UINT8 *To, UINTN ToSize, UINTN Length, UINTN Character) {
+  FillSlots(To, Length, Character, ToSize);
+  return To + Length * ToSize;
+}
 
 void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize) {
   const UINTN Count = Out.Count;

@@ -29,6 +29,11 @@ inline bool BufferFull(const OutputSink &Out) {
 // Text past its Length characters is read.
 void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize);
 
+// Length characters of Text put at To in the size ToSize, widened or cut to the low byte, and
+// Length copies of Character; the caller has made sure they fit. Both return the slot after.
+UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length, UINTN TextCharSize);
+UINT8 *PutFill(UINT8 *To, UINTN ToSize, UINTN Length, UINTN Character);
+
 // Count copies of Character; a Count of zero or less emits nothing.
 void EmitFill(OutputSink &Out, INTN Count, UINTN Character);
 
