@@ -1,6 +1,9 @@
-// The engine's writer: text copies within and between the two character sizes, fills, and the
-// word-at-a-time text measure and copy. Nothing here writes at or past the terminator slot.
+// The engine's writer: text copies within and between the two character sizes, fills, items
+// with their field width, and the word-at-a-time text measure and copy. Nothing here writes at
+// or past the terminator slot.
 #include "print/FormatOutput.h"
+
+#include "print/FormatItems.h"
 
 #include "print/TextWords.h"
 
@@ -8,7 +11,7 @@ namespace {
 
 // Bytes between buffers that do not overlap, reading none of From past Bytes. Pieces of up to
 // 16 bytes (digits, most literal runs) take two overlapping moves each way instead of a call.
-inline void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
+void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
   if (Bytes < 4) {
 #pragma clang loop vectorize(disable) unroll(disable)
     for (UINTN Index = 0; Index < Bytes; ++Index) {
@@ -35,7 +38,7 @@ inline void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
 
 // Length copies of Character, each CharSize bytes, low byte first. Fills are short: a plain
 // loop beats the set-up of a wider one.
-inline void FillSlots(UINT8 *To, UINTN Length, UINTN Character, UINTN CharSize) {
+void FillSlots(UINT8 *To, UINTN Length, UINTN Character, UINTN CharSize) {
   const auto Low = static_cast<UINT8>(Character);
   if (CharSize == 1) {
 #pragma clang loop vectorize(disable) unroll(disable)
@@ -151,4 +154,53 @@ void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN
 
 UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit) {
   return TextCharSize == 1 ? TextLengthOf<1>(Text, Limit) : TextLengthOf<2>(Text, Limit);
+}
+
+// The fill rules shared by every item: field width, alignment, prefix and body fill.
+void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item) {
+  const UINTN Length = Item.Length + (Item.Prefix != 0 ? 1 : 0);
+  const UINTN Body = Item.Body > Length ? Item.Body : Length;
+  const auto Blanks = static_cast<INTN>(Spec.Width - Body);
+  const UINTN Fill = Spec.Has(WidthGiven) && Blanks > 0 ? static_cast<UINTN>(Blanks) : 0;
+  if (Fill == 0 && Body == Length && Item.Prefix == 0) {
+    EmitText(Out, Item.Text, Item.Length, Item.TextCharSize);
+    return;
+  }
+  const UINTN Total = Body + Fill;
+  const UINTN Count = Out.Count;
+  if (Total <= Out.Capacity && Count <= Out.Capacity - Total) {
+    // The whole item fits: written in one go.
+    const UINTN Size = Out.CharSize;
+    UINT8 *To = Out.Buffer + Count * Size;
+    const UINTN Before = Spec.Has(LeftAlign) ? 0 : Fill;
+    FillSlots(To, Before, ' ', Size);
+    To += Before * Size;
+    if (Item.Prefix != 0) {
+      FillSlots(To, 1, Item.Prefix, Size);
+      To += Size;
+    }
+    FillSlots(To, Body - Length, Item.BodyFill, Size);
+    To += (Body - Length) * Size;
+    if (Item.TextCharSize == Size) {
+      MoveBytes(To, Item.Text, Item.Length * Size);
+    } else {
+      ConvertChars(To, Size, Item.Text, Item.TextCharSize, Item.Length);
+    }
+    To += Item.Length * Size;
+    FillSlots(To, Fill - Before, ' ', Size);
+    Out.Count = Count + Total;
+    return;
+  }
+  // Cut off at the end of the buffer, or only counted.
+  if (!Spec.Has(LeftAlign)) {
+    EmitWidthFill(Out, Spec, Body);
+  }
+  if (Item.Prefix != 0) {
+    EmitChar(Out, Item.Prefix);
+  }
+  EmitFill(Out, static_cast<INTN>(Body - Length), Item.BodyFill);
+  EmitText(Out, Item.Text, Item.Length, Item.TextCharSize);
+  if (Spec.Has(LeftAlign)) {
+    EmitWidthFill(Out, Spec, Body);
+  }
 }
