@@ -1,10 +1,20 @@
 // The engine's entry points: the set-up checks, the main loop over the format, and the
 // dispatch of each directive to its conversion.
+//
+// The main loop reads the format at its own character size. Built for speed, there is one copy
+// of it for each size, with that size known to the compiler; built for size (-Os), one copy
+// serves both, reading the size at run time. The results are the same.
 #include "print/Format.h"
 
 #include "base/StringLength.h"
 #include "print/FormatItems.h"
 #include "print/TextWords.h"
+
+#if defined(__OPTIMIZE_SIZE__)
+#define MAIN_LOOP_INLINE inline
+#else
+#define MAIN_LOOP_INLINE [[gnu::always_inline]] inline
+#endif
 
 namespace {
 
@@ -19,11 +29,28 @@ inline bool IsSpecial(UINTN Character) {
   return ((SpecialCharacters >> Character) & 1) != 0;
 }
 
+// A format character of Size bytes (1 or 2), at any alignment.
+inline UINTN LoadChar(const UINT8 *From, UINTN Size) {
+  if (Size == 1) {
+    return From[0];
+  }
+  UINT16 Character;
+  __builtin_memcpy(&Character, From, sizeof(Character));
+  return Character;
+}
+
+inline void StoreChar(UINT8 *To, UINTN Character, UINTN Size) {
+  To[0] = static_cast<UINT8>(Character);
+  if (Size == 2) {
+    To[1] = static_cast<UINT8>(Character >> 8);
+  }
+}
+
 // Lanes of a word of format characters that lie below "&": the special characters and a few
 // others. Only the lowest set lane is sure to be one of them.
-template <UINTN Size> inline UINT64 LowLanes(UINT64 Word) {
-  constexpr UINT64 Ones = Size == 1 ? 0x0101010101010101 : 0x0001000100010001;
-  constexpr UINT64 High = Ones << (8 * Size - 1);
+inline UINT64 LowLanes(UINT64 Word, UINTN Size) {
+  const UINT64 Ones = Size == 1 ? 0x0101010101010101 : 0x0001000100010001;
+  const UINT64 High = Ones << (8 * Size - 1);
   return (Word - Ones * '&') & ~Word & High;
 }
 
@@ -46,20 +73,17 @@ inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
   }
 }
 
-// A run of ordinary format characters, the cursor on its first one. Into output of the format's
-// own size it is copied as it is read while the buffer has room, a word at a time where the
-// word lies before the format's terminator; the rest is measured, then emitted as one text.
 // Ordinary format characters from From into To while To is before End, until a special one;
 // returns where To got to and leaves From there too. Whole words go at once while they lie
 // before the format's terminator (FormatEnd) and fit before End, up to the first character
 // below "&".
-template <UINTN Size>
-UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT8 *FormatEnd) {
+inline UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT8 *FormatEnd,
+                           UINTN Size) {
   for (;;) {
     while (FormatEnd - From >= 8 && End - To >= 8) {
       UINT64 Word;
       __builtin_memcpy(&Word, From, 8);
-      const UINT64 Low = LowLanes<Size>(Word);
+      const UINT64 Low = LowLanes(Word, Size);
       if (Low != 0) {
         const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
         StoreBytes(To, Word, Ordinary);
@@ -72,36 +96,39 @@ UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT8 *Form
       To += 8;
     }
     // Then one character: the end of the run, or an ordinary one such as a blank.
-    const UINTN Character = LoadChar<Size>(From);
+    const UINTN Character = LoadChar(From, Size);
     if (IsSpecial(Character) || To >= End) {
       return To;
     }
-    StoreChar<Size>(To, Character);
+    StoreChar(To, Character, Size);
     To += Size;
     From += Size;
   }
 }
 
-template <UINTN Size> void EmitLiteralRun(OutputSink &Out, FormatCursor &Format) {
+// A run of ordinary format characters, the cursor on its first one. Into output of the format's
+// own size it is copied as it is read while the buffer has room; the rest is measured, then
+// emitted as one text.
+inline void EmitLiteralRun(OutputSink &Out, FormatCursor &Format, UINTN Size) {
   const UINT8 *From = Format.Position;
   if (Out.CharSize == Size && Out.Count < Out.Capacity) {
     UINT8 *const First = Out.Buffer + Out.Count * Size;
     UINT8 *To = First;
     // The first character alone: for many runs (",", ")", "|") it is the whole run.
-    StoreChar<Size>(To, LoadChar<Size>(From));
+    StoreChar(To, LoadChar(From, Size), Size);
     To += Size;
     From += Size;
-    if (!IsSpecial(LoadChar<Size>(From))) {
-      To = CopyLiterals<Size>(To, Out.Buffer + Out.Capacity * Size, From, Format.End);
+    if (!IsSpecial(LoadChar(From, Size))) {
+      To = CopyLiterals(To, Out.Buffer + Out.Capacity * Size, From, Format.End, Size);
     }
     Out.Count += static_cast<UINTN>(To - First) / Size;
-    if (IsSpecial(LoadChar<Size>(From))) {
+    if (IsSpecial(LoadChar(From, Size))) {
       Format.Position = From;
       return;
     }
   }
   const UINT8 *const First = From;
-  while (!IsSpecial(LoadChar<Size>(From))) {
+  while (!IsSpecial(LoadChar(From, Size))) {
     From += Size;
   }
   EmitText(Out, First, static_cast<UINTN>(From - First) / Size, Size);
@@ -162,21 +189,21 @@ void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN Conversion, UI
 
 // One directive, the cursor just past its "%". Leaves the cursor after the directive, or on
 // the terminator when the format ends inside it.
-template <UINTN Size>
-inline void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments) {
+inline void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments,
+                          UINTN Size) {
   // Set field by field: the parser's narrower stores after a whole-struct copy would make the
   // conversions' reads of it wait.
   Directive Spec;
   Spec.Requests = EmptyDirective.Requests;
   Spec.Width = EmptyDirective.Width;
   Spec.Precision = EmptyDirective.Precision;
-  UINTN Conversion = LoadChar<Size>(Format.Position);
+  UINTN Conversion = LoadChar(Format.Position, Size);
   if (!IsPlainConversion(Conversion)) {
     // "l" is no terminator, so the character after it is still inside the format.
-    if ((Conversion | 0x20) == 'l' && IsPlainConversion(LoadChar<Size>(Format.Position + Size))) {
+    if ((Conversion | 0x20) == 'l' && IsPlainConversion(LoadChar(Format.Position + Size, Size))) {
       Spec.Requests = Wide64;
       Format.Position += Size;
-      Conversion = LoadChar<Size>(Format.Position);
+      Conversion = LoadChar(Format.Position, Size);
     } else {
       Conversion = ParseDirective(Format, Arguments, Spec);
     }
@@ -194,39 +221,48 @@ inline void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &A
   Format.Position += Size;
 }
 
+// The format's length for the refusal of one above MaxTextLength.
+inline UINTN FormatLength(const UINT8 *Format, UINTN Size) {
+#if defined(__OPTIMIZE_SIZE__)
+  return TextLength(Format, Size, TextScanBound);
+#else
+  return Size == 1 ? TextLengthOf<1>(Format, TextScanBound)
+                   : TextLengthOf<2>(Format, TextScanBound);
+#endif
+}
+
 // What the engine returns: FormatCore's characters written (the whole count in count-only
 // mode), or the pool text's whole count however little of it fit.
 enum class Result { Written, Measured };
 
-// The engine for one format character size, after the null format's refusal. Returns 0 for
-// the other refusals, which write nothing, not even a terminator. The main loop stops at a full
-// buffer, where nothing more could be written, except for the pool text's measuring pass. In
-// writing mode the text is terminated after the characters that fit.
-template <UINTN Size>
-UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format, ArgumentList &Arguments,
-          Result Wanted) {
+// The engine after the null format's refusal, for a format of Size bytes a character. Returns 0
+// for the other refusals, which write nothing, not even a terminator. The main loop stops at a
+// full buffer, where nothing more could be written, except for the pool text's measuring pass.
+// In writing mode the text is terminated after the characters that fit.
+MAIN_LOOP_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
+                           ArgumentList &Arguments, Result Wanted, UINTN Size) {
   // Count-only mode measures the whole text whatever buffer it is given.
   const bool Writing = (Flags & FlagCountOnly) == 0;
   if (BufferSize > MaxTextLength || (Writing && (BufferSize == 0 || Buffer == nullptr))) {
     return 0;
   }
-  const UINTN FormatLength = TextLengthOf<Size>(Format, TextScanBound);
-  if (FormatLength > MaxTextLength) {
+  const UINTN Length = FormatLength(Format, Size);
+  if (Length > MaxTextLength) {
     return 0;
   }
   const UINTN CharSize = (Flags & FlagWideOutput) != 0 ? 2 : 1;
   OutputSink Out = {Writing ? static_cast<UINT8 *>(Buffer) : nullptr, Writing ? BufferSize - 1 : 0,
                     CharSize, 0};
-  FormatCursor Cursor = {Format, Size, Format + FormatLength * Size};
+  FormatCursor Cursor = {Format, Size, Format + Length * Size};
   // Where the main loop stops: at a full buffer, except when measuring.
   const UINTN Stop = Writing && Wanted == Result::Written ? Out.Capacity : MAX_UINTN;
   while (Out.Count < Stop) {
-    const UINTN Character = LoadChar<Size>(Cursor.Position);
+    const UINTN Character = LoadChar(Cursor.Position, Size);
     if (!IsSpecial(Character)) {
-      EmitLiteralRun<Size>(Out, Cursor);
+      EmitLiteralRun(Out, Cursor, Size);
     } else if (Character == '%') {
       Cursor.Position += Size;
-      EmitDirective<Size>(Out, Cursor, Arguments);
+      EmitDirective(Out, Cursor, Arguments, Size);
     } else if (Character == 0) {
       break;
     } else {
@@ -245,19 +281,21 @@ UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format, Argu
   return Wanted == Result::Written ? Written : Out.Count;
 }
 
-// The entry points' common start: a null format is refused, then the engine of the format's
-// character size runs.
+// The entry points' common start: a null format is refused, then the engine runs.
 UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
             ArgumentList &Arguments, Result Wanted) {
   if (Format == nullptr) {
     return 0;
   }
   const auto *Characters = static_cast<const UINT8 *>(Format);
-  return (Flags & FlagWideFormat) != 0
-             ? Run<2>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted)
-             : Run<1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
+  const UINTN Size = (Flags & FlagWideFormat) != 0 ? 2 : 1;
+#if defined(__OPTIMIZE_SIZE__)
+  return Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, Size);
+#else
+  return Size == 2 ? Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, 2)
+                   : Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, 1);
+#endif
 }
-
 // The same on a copy of the caller's argument list, which the caller goes on owning.
 UINTN StartWithCopy(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
                     __builtin_va_list Args, Result Wanted) {

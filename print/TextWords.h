@@ -94,11 +94,14 @@ __attribute__((no_sanitize("address"))) inline UINTN CopyTextOf(UINT8 *To, const
     Offset += 8;
     return true;
   };
-  // Four words a round while four fit, each read only once the one before it was moved.
+  // Each word is read only once the one before it was moved. Built for speed, four go in a
+  // round while four fit; built for size (-Os), one.
   bool Going = true;
+#if !defined(__OPTIMIZE_SIZE__)
   while (Going && Bytes - Offset >= 32) {
     Going = Moved() && Moved() && Moved() && Moved();
   }
+#endif
   while (Going && Bytes - Offset >= 8) {
     Going = Moved();
   }
