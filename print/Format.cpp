@@ -3,18 +3,12 @@
 //
 // The main loop reads the format at its own character size. Built for speed, there is one copy
 // of it for each size, with that size known to the compiler; built for size (-Os), one copy
-// serves both, reading the size at run time. The results are the same.
+// serves both, reading the size at run time (see MAIN_LOOP_INLINE). The results are the same.
 #include "print/Format.h"
 
 #include "base/StringLength.h"
 #include "print/FormatItems.h"
 #include "print/TextWords.h"
-
-#if defined(__OPTIMIZE_SIZE__)
-#define MAIN_LOOP_INLINE inline
-#else
-#define MAIN_LOOP_INLINE [[gnu::always_inline]] inline
-#endif
 
 namespace {
 
@@ -205,7 +199,7 @@ inline void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &A
       Format.Position += Size;
       Conversion = LoadChar(Format.Position, Size);
     } else {
-      Conversion = ParseDirective(Format, Arguments, Spec);
+      Conversion = ParseDirective(Format, Arguments, Spec, Size);
     }
     if (Conversion == 0) {
       // The format ends inside the directive: only its width fill shows.

@@ -55,28 +55,28 @@ void FillSlots(UINT8 *To, UINTN Length, UINTN Character, UINTN CharSize) {
   }
 }
 
-// Characters of one size into the other: CHAR8 ones widened, CHAR16 ones cut to the low byte.
-// Widening goes four characters at a time, each byte spread to a lane of its own.
-void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN FromSize, UINTN Length) {
-  if (ToSize == 2) {
-    for (; Length >= 4; Length -= 4, From += 4, To += 8) {
-      UINT32 Four;
-      __builtin_memcpy(&Four, From, 4);
-      UINT64 Wide = Four;
-      Wide = (Wide | (Wide << 16)) & 0x0000FFFF0000FFFF;
-      Wide = (Wide | (Wide << 8)) & 0x00FF00FF00FF00FF;
-      __builtin_memcpy(To, &Wide, 8);
+// Characters of one size into the other: CHAR8 ones widened with a zero high byte (four at a
+// time, each byte spread to a lane of its own), CHAR16 ones cut to their low byte.
+void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN Length) {
+  if (ToSize == 1) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Length; ++Index) {
+      To[Index] = From[2 * Index];
     }
+    return;
+  }
+  for (; Length >= 4; Length -= 4, From += 4, To += 8) {
+    UINT32 Four;
+    __builtin_memcpy(&Four, From, 4);
+    UINT64 Wide = Four;
+    Wide = (Wide | (Wide << 16)) & 0x0000FFFF0000FFFF;
+    Wide = (Wide | (Wide << 8)) & 0x00FF00FF00FF00FF;
+    __builtin_memcpy(To, &Wide, 8);
   }
 #pragma clang loop vectorize(disable) unroll(disable)
   for (UINTN Index = 0; Index < Length; ++Index) {
-    const UINTN Character = ReadChar(From, FromSize);
-    To[0] = static_cast<UINT8>(Character);
-    if (ToSize == 2) {
-      To[1] = static_cast<UINT8>(Character >> 8);
-    }
-    To += ToSize;
-    From += FromSize;
+    To[2 * Index] = From[Index];
+    To[2 * Index + 1] = 0;
   }
 }
 
@@ -90,7 +90,7 @@ UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length, UINTN T
   if (TextCharSize == ToSize) {
     MoveBytes(To, Text, Length * ToSize);
   } else {
-    ConvertChars(To, ToSize, Text, TextCharSize, Length);
+    ConvertChars(To, ToSize, Text, Length);
   }
   return To + Length * ToSize;
 }
@@ -111,7 +111,7 @@ void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSi
   if (TextCharSize == Out.CharSize) {
     MoveBytes(To, Text, Written * TextCharSize);
   } else {
-    ConvertChars(To, Out.CharSize, Text, TextCharSize, Written);
+    ConvertChars(To, Out.CharSize, Text, Written);
   }
 }
 
@@ -184,7 +184,7 @@ void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item) {
     if (Item.TextCharSize == Size) {
       MoveBytes(To, Item.Text, Item.Length * Size);
     } else {
-      ConvertChars(To, Size, Item.Text, Item.TextCharSize, Item.Length);
+      ConvertChars(To, Size, Item.Text, Item.Length);
     }
     To += Item.Length * Size;
     FillSlots(To, Fill - Before, ' ', Size);
