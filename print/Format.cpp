@@ -3,7 +3,7 @@
 //
 // The main loop reads the format at its own character size. Built for speed, there is one copy
 // of it for each size, with that size known to the compiler; built for size (-Os), one copy
-// serves both, reading the size at run time (see MAIN_LOOP_INLINE). The results are the same.
+// serves both, reading the size at run time (see SPEED_INLINE). The results are the same.
 #include "print/Format.h"
 
 #include "base/StringLength.h"
@@ -233,8 +233,8 @@ enum class Result { Written, Measured };
 // for the other refusals, which write nothing, not even a terminator. The main loop stops at a
 // full buffer, where nothing more could be written, except for the pool text's measuring pass.
 // In writing mode the text is terminated after the characters that fit.
-MAIN_LOOP_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
-                           ArgumentList &Arguments, Result Wanted, UINTN Size) {
+SPEED_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
+                       ArgumentList &Arguments, Result Wanted, UINTN Size) {
   // Count-only mode measures the whole text whatever buffer it is given.
   const bool Writing = (Flags & FlagCountOnly) == 0;
   if (BufferSize > MaxTextLength || (Writing && (BufferSize == 0 || Buffer == nullptr))) {
@@ -246,7 +246,7 @@ MAIN_LOOP_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UI
   }
   const UINTN CharSize = (Flags & FlagWideOutput) != 0 ? 2 : 1;
   OutputSink Out = {Writing ? static_cast<UINT8 *>(Buffer) : nullptr, Writing ? BufferSize - 1 : 0,
-                    CharSize, 0};
+                    CharSize, 0, !Writing || Wanted == Result::Measured};
   FormatCursor Cursor = {Format, Size, Format + Length * Size};
   // Where the main loop stops: at a full buffer, except when measuring.
   const UINTN Stop = Writing && Wanted == Result::Written ? Out.Capacity : MAX_UINTN;

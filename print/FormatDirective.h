@@ -50,15 +50,6 @@ struct Directive {
 // The state before each element: nothing requested, precision 1.
 constexpr Directive EmptyDirective = {0, 0, 1};
 
-// Built for speed, the main loop and what it reads the format with are inlined into one copy of
-// the loop for each format character size, that size known to the compiler; built for size
-// (-Os), the compiler keeps one copy that reads the size at run time.
-#if defined(__OPTIMIZE_SIZE__)
-#define MAIN_LOOP_INLINE inline
-#else
-#define MAIN_LOOP_INLINE [[gnu::always_inline]] inline
-#endif
-
 // Parsing the flags, width and precision of one directive. They may come in any order and
 // repeat; a later width or precision replaces an earlier one.
 
@@ -90,8 +81,8 @@ static_assert(FlagRequests[' ' - ' '] == BlankSign && FlagRequests['+' - ' '] ==
 // Reads the flags, width and precision that follow "%", fetching "*" values from Arguments.
 // Leaves the cursor on the conversion character and returns it (0 at the end of the format).
 // Size is the format's character size.
-MAIN_LOOP_INLINE UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments,
-                                      Directive &Spec, UINTN Size) {
+SPEED_INLINE UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &Spec,
+                                  UINTN Size) {
   // Worked on in registers and stored once at the end. A "." seen is PrecisionGiven.
   UINT32 Requests = Spec.Requests;
   UINTN Width = Spec.Width;

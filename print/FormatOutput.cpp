@@ -138,18 +138,23 @@ UINT8 *FillChars(UINT8 *Position, UINT8 *End, INTN Count, UINTN Character, UINTN
 }
 
 void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN Limit) {
-  if (TextCharSize != Out.CharSize || Out.Count >= Out.Capacity) {
-    EmitText(Out, Text, TextLength(Text, TextCharSize, Limit), TextCharSize);
+  // Past a full buffer nothing more can show: unless every character counts, the text is read
+  // no further.
+  const UINTN Count = Out.Count;
+  if (TextCharSize == Out.CharSize && Count < Out.Capacity) {
+    const UINTN Bound = Minimum(Out.Capacity - Count, Limit);
+    UINT8 *To = Out.Buffer + Count * TextCharSize;
+    UINTN Length =
+        TextCharSize == 1 ? CopyTextOf<1>(To, Text, Bound) : CopyTextOf<2>(To, Text, Bound);
+    if (Length == Bound && Bound < Limit && Out.WholeCount) {
+      Length += TextLength(Text + Length * TextCharSize, TextCharSize, Limit - Length);
+    }
+    Out.Count = Count + Length;
     return;
   }
-  const UINTN Bound = Minimum(Out.Capacity - Out.Count, Limit);
-  UINT8 *To = Out.Buffer + Out.Count * TextCharSize;
-  UINTN Length =
-      TextCharSize == 1 ? CopyTextOf<1>(To, Text, Bound) : CopyTextOf<2>(To, Text, Bound);
-  if (Length == Bound) {
-    Length += TextLength(Text + Length * TextCharSize, TextCharSize, Limit - Length);
-  }
-  Out.Count += Length;
+  const UINTN Room = Count < Out.Capacity ? Out.Capacity - Count : 0;
+  const UINTN Needed = Out.WholeCount ? Limit : Minimum(Limit, Room);
+  EmitText(Out, Text, TextLength(Text, TextCharSize, Needed), TextCharSize);
 }
 
 UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit) {

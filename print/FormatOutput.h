@@ -7,11 +7,23 @@
 #include "efi/Types.h"
 #include "print/Format.h"
 
+// Inlined when built for speed; when built for size (-Os), left to the compiler, which keeps
+// one copy. The main loop and what it reads the format with are inlined this way into one copy
+// of the loop for each format character size, that size known to the compiler; built for size,
+// one copy reads the size at run time.
+#if defined(__OPTIMIZE_SIZE__)
+#define SPEED_INLINE inline
+#else
+#define SPEED_INLINE __attribute__((always_inline)) inline
+#endif
+
 struct OutputSink {
-  UINT8 *Buffer;  // the first character slot; null in count-only mode
-  UINTN Capacity; // character slots before the terminator slot; 0 in count-only mode
-  UINTN CharSize; // 1 for CHAR8 output, 2 for CHAR16
-  UINTN Count;    // characters emitted; the first Capacity of them are written
+  UINT8 *Buffer;   // the first character slot; null in count-only mode
+  UINTN Capacity;  // character slots before the terminator slot; 0 in count-only mode
+  UINTN CharSize;  // 1 for CHAR8 output, 2 for CHAR16
+  UINTN Count;     // characters emitted; the first Capacity of them are written
+  bool WholeCount; // every character counts, also past a full buffer (count-only mode and the
+                   // pool text's measuring pass); otherwise a text is read no further
 };
 
 // A text's characters are CHAR8 (size 1) or CHAR16 (size 2), read byte by byte so that a text

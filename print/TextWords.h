@@ -67,8 +67,8 @@ inline const UINT8 *ScanChars(UINT8 *To, const UINT8 *From, const UINT8 *Stop) {
 }
 
 template <UINTN Size>
-__attribute__((no_sanitize("address"))) inline UINTN CopyTextOf(UINT8 *To, const UINT8 *Text,
-                                                                UINTN Limit) {
+__attribute__((no_sanitize("address"))) SPEED_INLINE UINTN CopyTextOf(UINT8 *To, const UINT8 *Text,
+                                                                      UINTN Limit) {
   const UINT8 *const End = Text + Limit * Size;
   const auto Address = reinterpret_cast<UINTN>(Text);
   // One character at a time up to the first aligned word; all of a CHAR16 text at an odd

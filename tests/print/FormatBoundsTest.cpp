@@ -269,6 +269,38 @@ TEST(FormatWordReads, StopAtTheWordThatHoldsTheTerminator) {
   }
 }
 
+// Once the buffer is full nothing more can show, so a text is read no further than the buffer
+// holds: here a text with no terminator ends a readable page, one character after what fits.
+TEST(FormatWordReads, AWrittenTextIsReadNoFurtherThanTheBufferHolds) {
+  for (UINTN Flags : EveryCharacterSize) {
+    const UINTN CharSize = (Flags & FlagWideFormat) != 0 ? 2 : 1;
+    for (UINTN Length = 1; Length <= 20; ++Length) {
+      SCOPED_TRACE(testing::Message() << "flags " << Flags << ", length " << Length);
+      std::vector<unsigned char> Bytes;
+      for (char16_t Character : Letters(Length)) {
+        Bytes.push_back(static_cast<unsigned char>(Character));
+        if (CharSize == 2) {
+          Bytes.push_back(0);
+        }
+      }
+      const PageEndText Text(Bytes.data(), Bytes.size());
+      const FormatText Format{std::string(CharSize == 2 ? "<%s" : "<%a")};
+      // "<" and all but the text's last character fit.
+      const UINTN OutputSize = (Flags & FlagWideOutput) != 0 ? 2 : 1;
+      std::vector<unsigned char> Buffer((Length + 1) * OutputSize, GuardByte);
+      EXPECT_EQ(FormatFlagged(Buffer.data(), Length + 1, Flags, Format.For(Flags), Text.Text()),
+                Length);
+      std::u16string Written;
+      for (UINTN Index = 0; Index < Length; ++Index) {
+        Written.push_back(OutputSize == 1 ? Buffer[Index]
+                                          : static_cast<char16_t>(Buffer[2 * Index] |
+                                                                  (Buffer[2 * Index + 1] << 8)));
+      }
+      EXPECT_EQ(Written, AsOutput(u"<" + Letters(Length - 1), Flags));
+    }
+  }
+}
+
 TEST(FormatWordReads, StopAtTheWordThatHoldsTheFormatsTerminator) {
   for (UINTN Flags : EveryCharacterSize) {
     const UINTN CharSize = (Flags & FlagWideFormat) != 0 ? 2 : 1;
