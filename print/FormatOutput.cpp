@@ -95,11 +95,6 @@ UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length, UINTN T
   return To + Length * ToSize;
 }
 
-UINT8 *PutFill(UINT8 *To, UINTN ToSize, UINTN Length, UINTN Character) {
-  FillSlots(To, Length, Character, ToSize);
-  return To + Length * ToSize;
-}
-
 void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize) {
   const UINTN Count = Out.Count;
   Out.Count = Count + Length;

@@ -32,19 +32,14 @@ inline UINTN ReadChar(const UINT8 *Text, UINTN CharSize) {
   return CharSize == 1 ? Text[0] : static_cast<UINTN>(Text[0] | (Text[1] << 8));
 }
 
-inline bool BufferFull(const OutputSink &Out) {
-  return Out.Buffer != nullptr && Out.Count >= Out.Capacity;
-}
-
 // Length characters of Text, cut off at the terminator slot. Each is written in the output
 // size: a CHAR8 one widened with a zero high byte, a CHAR16 one cut to its low byte. No byte of
 // Text past its Length characters is read.
 void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize);
 
-// Length characters of Text put at To in the size ToSize, widened or cut to the low byte, and
-// Length copies of Character; the caller has made sure they fit. Both return the slot after.
+// Length characters of Text put at To in the size ToSize, widened or cut to the low byte; the
+// caller has made sure they fit. Returns the slot after them.
 UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length, UINTN TextCharSize);
-UINT8 *PutFill(UINT8 *To, UINTN ToSize, UINTN Length, UINTN Character);
 
 // Count copies of Character; a Count of zero or less emits nothing.
 void EmitFill(OutputSink &Out, INTN Count, UINTN Character);
