@@ -1,6 +1,6 @@
 # Entry points for people and CI. Every target installs missing packages first, so each one
 # works on a fresh machine.
-.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench fuzz format tidy clean
+.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench size fuzz format tidy clean
 
 JOBS ?= $(shell nproc)
 
@@ -56,8 +56,16 @@ SECONDS ?= 60
 fuzz: host-asan
 	@python3 scripts/fuzz.py $(SECONDS) build/host-asan/bin fuzz/corpus build/fuzz
 
+# Every benchmark with repetitions, then each pair's ratio of medians from that one run.
+# BENCH_ARGS passes more options, e.g. BENCH_ARGS=--benchmark_filter=BM_Format.
 bench: host
-	./build/host/bin/benchmarks --benchmark_min_time=0.2
+	@python3 bench/pairs.py ./build/host/bin/benchmarks --benchmark_min_time=0.2 $(BENCH_ARGS)
+
+# The image's sections and each object's code and data, largest first. SIZE_BUILD names another
+# image build tree to report on.
+SIZE_BUILD ?= build/efi
+size: image
+	@python3 scripts/size-report.py $(SIZE_BUILD)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -2,15 +2,15 @@
 // BM_Format/<Name>/snprintf (CHAR8 format and output), BM_Format/<Name>/ours16 with
 // BM_Format/<Name>/swprintf (CHAR16 against wchar_t). The C formats are written to give the
 // same text (upper-case hexadecimal, the GUID spelled out). Then a ten-piece pool text built
-// from empty with AppendFormatted.
-#include "base/ServiceTables.h"
+// from empty with AppendFormatted on a bare pool. Other benchmark files join the same program;
+// bench/pairs.py pairs any BM_<Family>/<Name>/ours with BM_<Family>/<Name>/snprintf as well.
+#include "BarePool.h"
 #include "print/Format.h"
 #include "print/PoolText.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -103,25 +103,9 @@ const int Registered = [] {
   return 0;
 }();
 
-// A bare pool straight on the C library: the simulation's tracing and bookkeeping would cost
-// more than the text buffer being measured.
-EFI_STATUS EFIAPI MallocPool(EFI_MEMORY_TYPE, UINTN Size, VOID **Buffer) {
-  *Buffer = std::malloc(Size == 0 ? 1 : Size);
-  return *Buffer == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI FreeMallocPool(VOID *Buffer) {
-  std::free(Buffer);
-  return EFI_SUCCESS;
-}
-
 // A device-path-like text of ten pieces, built from an empty pool text and released.
 void BM_AppendFormatted_TenPieces(benchmark::State &State) {
-  EFI_BOOT_SERVICES BareServices{};
-  BareServices.AllocatePool = MallocPool;
-  BareServices.FreePool = FreeMallocPool;
-  EFI_BOOT_SERVICES *Saved = BootServicesPtr;
-  BootServicesPtr = &BareServices;
+  BarePool Pool;
   for (auto _ : State) {
     PoolText Text = {};
     AppendFormatted(&Text, u"PciRoot(0x%x)", 0u);
@@ -136,9 +120,8 @@ void BM_AppendFormatted_TenPieces(benchmark::State &State) {
     AppendFormatted(&Text, u"/VenHw(%g)", &Guid);
     AppendFormatted(&Text, u"/\\EFI\\BOOT\\%s", u"BOOTX64.EFI");
     benchmark::DoNotOptimize(Text.Str);
-    BareServices.FreePool(Text.Str);
+    Pool.Release(Text.Str);
   }
-  BootServicesPtr = Saved;
 }
 BENCHMARK(BM_AppendFormatted_TenPieces);
 

@@ -13,6 +13,11 @@ constexpr UINTN FlagCountOnly = 0x2000;
 // written (or, in count-only mode, the characters the whole text has), terminator excluded.
 UINTN FormatCore(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
                  __builtin_va_list Args);
+// The same, but the text is measured to its end however little of it fits: returns the
+// characters the whole text has, as count-only mode would, and writes what fits, terminated.
+// Refusals return 0 and write nothing, as above.
+UINTN FormatMeasured(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
+                     __builtin_va_list Args);
 UINTN FormatFlagged(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format, ...);
 
 // Writes Character Count times, each as CharSize bytes, stopping before End. Returns the new

@@ -6,6 +6,9 @@
 #include "print/FormatDirective.h"
 #include "print/FormatOutput.h"
 
+// Serves radix 10 and 16 and the GUID text, so hexadecimal digits are always upper case.
+inline constexpr CHAR8 HexDigits[] = "0123456789ABCDEF";
+
 // One item as the fill rules see it: an optional sign prefix, a body of at least Body
 // characters filled with BodyFill before the text, and the text itself.
 struct FormatItem {
@@ -26,28 +29,33 @@ inline void EmitWidthFill(OutputSink &Out, const Directive &Spec, UINTN Body) {
 
 // Emits the item within the directive's width: blanks before it unless left-aligned, the
 // prefix, the body fill up to Body characters, the text, then blanks after it if left-aligned.
-[[gnu::always_inline]] inline void EmitItem(OutputSink &Out, const Directive &Spec,
-                                            const FormatItem &Item) {
-  const UINTN Length = Item.Length + (Item.Prefix != 0 ? 1 : 0);
-  const UINTN Body = Item.Body > Length ? Item.Body : Length;
-  if (!Spec.Has(LeftAlign)) {
-    EmitWidthFill(Out, Spec, Body);
-  }
-  if (Item.Prefix != 0) {
-    EmitChar(Out, Item.Prefix);
-  }
-  EmitFill(Out, static_cast<INTN>(Body - Length), Item.BodyFill);
-  EmitText(Out, Item.Text, Item.Length, Item.TextCharSize);
-  if (Spec.Has(LeftAlign)) {
-    EmitWidthFill(Out, Spec, Body);
-  }
-}
+void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item);
 
-// Conversions "d", "u", "x", "X" and "p".
-void EmitNumber(OutputSink &Out, const Directive &Spec, UINTN Conversion, ArgumentList &Arguments);
+// What sets the number conversions apart, as bits of a kind word.
+enum NumberKind : UINT32 {
+  NumberSigned = 0x01,     // "d": a negative value prints its "-"
+  NumberDecimal = 0x02,    // "d" and "u", which alone take grouping
+  NumberZeroFilled = 0x04, // "X" and "p"
+  NumberAlways64 = 0x08,   // "p"
+  NumberNoSign = 0x10,     // "p" drops "+" and blank requests
+  NumberNoPlus = 0x20,     // "u" drops a "+" request but keeps a blank one
+};
+
+// Conversions "d", "u", "x", "X" and "p", told apart by Kind.
+void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentList &Arguments);
+// A text argument with a width or a precision, or a null one.
+void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN TextCharSize);
+
 // Conversions "a" (CHAR8 text) and "s"/"S" (CHAR16 text).
-void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
-                      ArgumentList &Arguments);
+inline void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
+                             ArgumentList &Arguments) {
+  const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
+  if (Text != nullptr && (Spec.Requests & (WidthGiven | PrecisionGiven)) == 0) {
+    EmitWholeText(Out, Text, TextCharSize, MaxFieldSize);
+    return;
+  }
+  EmitTextItem(Out, Spec, Text, TextCharSize);
+}
 void EmitCharacter(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
 void EmitGuid(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
 void EmitTime(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);

@@ -1,17 +1,29 @@
 // The one writer of the format engine. Every character of the output passes through these
-// routines: each is counted, and each is written only while the buffer has room before the
-// terminator slot. Count-only mode is the same writer with no buffer (Position and End null), so
-// the two modes cannot disagree.
+// routines: each is counted, and each is written only while its slot lies before the terminator
+// slot. Count-only mode is the same writer with no buffer and no slots, so the two modes cannot
+// disagree.
 #pragma once
 
 #include "efi/Types.h"
 #include "print/Format.h"
 
+// Inlined when built for speed; when built for size (-Os), left to the compiler, which keeps
+// one copy. The main loop and what it reads the format with are inlined this way into one copy
+// of the loop for each format character size, that size known to the compiler; built for size,
+// one copy reads the size at run time.
+#if defined(__OPTIMIZE_SIZE__)
+#define SPEED_INLINE inline
+#else
+#define SPEED_INLINE __attribute__((always_inline)) inline
+#endif
+
 struct OutputSink {
-  UINT8 *Position; // the next character slot; null in count-only mode
-  UINT8 *End;      // the terminator slot, never written here; null in count-only mode
+  UINT8 *Buffer;   // the first character slot; null in count-only mode
+  UINTN Capacity;  // character slots before the terminator slot; 0 in count-only mode
   UINTN CharSize;  // 1 for CHAR8 output, 2 for CHAR16
-  UINTN Count;     // characters emitted, in count-only mode all of them
+  UINTN Count;     // characters emitted; the first Capacity of them are written
+  bool WholeCount; // every character counts, also past a full buffer (count-only mode and the
+                   // pool text's measuring pass); otherwise a text is read no further
 };
 
 // A text's characters are CHAR8 (size 1) or CHAR16 (size 2), read byte by byte so that a text
@@ -20,89 +32,28 @@ inline UINTN ReadChar(const UINT8 *Text, UINTN CharSize) {
   return CharSize == 1 ? Text[0] : static_cast<UINTN>(Text[0] | (Text[1] << 8));
 }
 
-// The same with the size known at compile time, for the engine's inner loops.
-template <UINTN Size> inline UINTN LoadChar(const UINT8 *From) {
-  if constexpr (Size == 1) {
-    return From[0];
-  } else {
-    UINT16 Character;
-    __builtin_memcpy(&Character, From, sizeof(Character));
-    return Character;
-  }
-}
+// Length characters of Text, cut off at the terminator slot. Each is written in the output
+// size: a CHAR8 one widened with a zero high byte, a CHAR16 one cut to its low byte. No byte of
+// Text past its Length characters is read.
+void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize);
 
-template <UINTN Size> inline void StoreChar(UINT8 *To, UINTN Character) {
-  To[0] = static_cast<UINT8>(Character);
-  if constexpr (Size == 2) {
-    To[1] = static_cast<UINT8>(Character >> 8);
-  }
-}
-
-inline bool HasBuffer(const OutputSink &Out) {
-  return Out.Position != nullptr;
-}
-inline bool BufferFull(const OutputSink &Out) {
-  return Out.Position != nullptr && Out.Position >= Out.End;
-}
-
-inline void EmitChar(OutputSink &Out, UINTN Character) {
-  ++Out.Count;
-  if (Out.Position < Out.End) {
-    Out.Position[0] = static_cast<UINT8>(Character);
-    if (Out.CharSize == 2) {
-      Out.Position[1] = static_cast<UINT8>(Character >> 8);
-    }
-    Out.Position += Out.CharSize;
-  }
-}
-
-// Character slots left before the terminator slot.
-inline UINTN Room(const OutputSink &Out) {
-  return Out.Position < Out.End ? static_cast<UINTN>(Out.End - Out.Position) >> (Out.CharSize - 1)
-                                : 0;
-}
+// Length characters of Text put at To in the size ToSize, widened or cut to the low byte; the
+// caller has made sure they fit. Returns the slot after them.
+UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length, UINTN TextCharSize);
 
 // Count copies of Character; a Count of zero or less emits nothing.
-[[gnu::always_inline]] inline void EmitFill(OutputSink &Out, INTN Count, UINTN Character) {
-  if (Count <= 0) {
-    return;
-  }
-  Out.Count += static_cast<UINTN>(Count);
-  if (HasBuffer(Out)) {
-    Out.Position = FillChars(Out.Position, Out.End, Count, Character, Out.CharSize);
-  }
+void EmitFill(OutputSink &Out, INTN Count, UINTN Character);
+
+inline void EmitChar(OutputSink &Out, UINTN Character) {
+  const UINT8 Text[2] = {static_cast<UINT8>(Character), static_cast<UINT8>(Character >> 8)};
+  EmitText(Out, Text, 1, 2);
 }
 
-// Length characters of Text, cut off at the terminator slot. Each is written in the output
-// size: a CHAR8 one widened with a zero high byte, a CHAR16 one cut to its low byte.
-[[gnu::always_inline]] inline void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length,
-                                            UINTN TextCharSize) {
-  Out.Count += Length;
-  if (!HasBuffer(Out)) {
-    return;
-  }
-  const UINTN Slots = Room(Out);
-  const UINTN Written = Length < Slots ? Length : Slots;
-  UINT8 *To = Out.Position;
-  // Items are short: a plain loop beats the set-up of a vector one.
-  if (Out.CharSize == 1) {
-#pragma clang loop vectorize(disable)
-    for (UINTN Index = 0; Index < Written; ++Index) {
-      To[Index] = static_cast<UINT8>(ReadChar(Text + Index * TextCharSize, TextCharSize));
-    }
-  } else {
-#pragma clang loop vectorize(disable)
-    for (UINTN Index = 0; Index < Written; ++Index) {
-      const UINTN Character = ReadChar(Text + Index * TextCharSize, TextCharSize);
-      To[2 * Index] = static_cast<UINT8>(Character);
-      To[2 * Index + 1] = static_cast<UINT8>(Character >> 8);
-    }
-  }
-  Out.Position = To + Written * Out.CharSize;
-}
-
-// Text up to its terminator but at most Limit characters, read in one pass. Returns the length
-// emitted; in writing mode reading stops once the buffer is full, where nothing more can show.
-UINTN EmitTerminatedText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN Limit);
-// The characters of Text before its terminator, at most Limit; nothing past Limit is read.
-[[nodiscard]] UINTN BoundedLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit);
+// The characters of Text before its terminator, at most Limit. No character past Limit is read,
+// and no byte past the aligned eight-byte word that holds the terminator, so no read crosses
+// into another page.
+[[nodiscard]] UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit);
+// A text up to its terminator, at most Limit characters, with nothing before or after it. In
+// the output's own character size it is copied as it is measured; what does not fit is
+// measured only. The same reading rules hold.
+void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN Limit);

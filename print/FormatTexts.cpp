@@ -9,72 +9,77 @@ namespace {
 constexpr CHAR8 NullStringText[] = "<null string>";
 constexpr CHAR8 NullGuidText[] = "<null guid>";
 constexpr CHAR8 NullTimeText[] = "<null time>";
-constexpr CHAR8 GuidForm[] = "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
 constexpr CHAR8 TimeForm[] = "%02d/%02d/%04d  %02d:%02d";
 constexpr CHAR8 UnnamedStatusForm[] = "%08X";
 constexpr CHAR8 LineEndText[] = "\r\n";
 
-// GUID, time and unnamed status texts are built here; the longest, a GUID, takes 36.
+// Time and unnamed status texts are built here; a GUID, the longest fixed text, takes 36.
 constexpr UINTN FixedTextScratchSize = 38;
+constexpr UINTN GuidTextLength = 36;
 
-// Names of the success and warning codes, by value.
-constexpr const CHAR8 *WarningNames[] = {
-    "Success",
-    "Warning Unknown Glyph",
-    "Warning Delete Failure",
-    "Warning Write Failure",
-    "Warning Buffer Too Small",
-    "Warning Stale Data",
-};
-static_assert(sizeof(WarningNames) / sizeof(WarningNames[0]) == 6);
+// The status names one after the other, each with its terminator: the success and warning
+// codes by value, then the error codes by value without the top bit, from 1. One block of
+// characters needs no table of pointers, nor a relocation for each.
+constexpr UINTN WarningCount = 6;
+constexpr UINTN ErrorCount = 33;
+constexpr CHAR8 StatusNames[] = "Success\0"
+                                "Warning Unknown Glyph\0"
+                                "Warning Delete Failure\0"
+                                "Warning Write Failure\0"
+                                "Warning Buffer Too Small\0"
+                                "Warning Stale Data\0"
+                                "Load Error\0"           // 1
+                                "Invalid Parameter\0"    // 2
+                                "Unsupported\0"          // 3
+                                "Bad Buffer Size\0"      // 4
+                                "Buffer Too Small\0"     // 5
+                                "Not Ready\0"            // 6
+                                "Device Error\0"         // 7
+                                "Write Protected\0"      // 8
+                                "Out of Resources\0"     // 9
+                                "Volume Corrupt\0"       // 10
+                                "Volume Full\0"          // 11
+                                "No Media\0"             // 12
+                                "Media changed\0"        // 13
+                                "Not Found\0"            // 14
+                                "Access Denied\0"        // 15
+                                "No Response\0"          // 16
+                                "No mapping\0"           // 17
+                                "Time out\0"             // 18
+                                "Not started\0"          // 19
+                                "Already started\0"      // 20
+                                "Aborted\0"              // 21
+                                "ICMP Error\0"           // 22
+                                "TFTP Error\0"           // 23
+                                "Protocol Error\0"       // 24
+                                "Incompatible Version\0" // 25
+                                "Security Violation\0"   // 26
+                                "CRC Error\0"            // 27
+                                "End of Media\0"         // 28
+                                "Reserved (29)\0"        // 29
+                                "Reserved (30)\0"        // 30
+                                "End of File\0"          // 31
+                                "Invalid Language\0"     // 32
+                                "Compromised Data";      // 33
 
-// Names of the error codes, by value without the top bit, from 1.
-constexpr const CHAR8 *ErrorNames[] = {
-    "Load Error",           // 1
-    "Invalid Parameter",    // 2
-    "Unsupported",          // 3
-    "Bad Buffer Size",      // 4
-    "Buffer Too Small",     // 5
-    "Not Ready",            // 6
-    "Device Error",         // 7
-    "Write Protected",      // 8
-    "Out of Resources",     // 9
-    "Volume Corrupt",       // 10
-    "Volume Full",          // 11
-    "No Media",             // 12
-    "Media changed",        // 13
-    "Not Found",            // 14
-    "Access Denied",        // 15
-    "No Response",          // 16
-    "No mapping",           // 17
-    "Time out",             // 18
-    "Not started",          // 19
-    "Already started",      // 20
-    "Aborted",              // 21
-    "ICMP Error",           // 22
-    "TFTP Error",           // 23
-    "Protocol Error",       // 24
-    "Incompatible Version", // 25
-    "Security Violation",   // 26
-    "CRC Error",            // 27
-    "End of Media",         // 28
-    "Reserved (29)",        // 29
-    "Reserved (30)",        // 30
-    "End of File",          // 31
-    "Invalid Language",     // 32
-    "Compromised Data",     // 33
-};
-static_assert(sizeof(ErrorNames) / sizeof(ErrorNames[0]) == 33);
-
-constexpr bool AllNamed(const CHAR8 *const *Names, UINTN Count) {
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    if (Names[Index] == nullptr || Names[Index][0] == 0) {
+// Every name is there, none is empty, and none is too long for the scratch area's bound.
+constexpr bool NamesWellFormed(const CHAR8 *Names, UINTN Size, UINTN Count) {
+  UINTN Found = 0;
+  UINTN Length = 0;
+  for (UINTN Index = 0; Index < Size; ++Index) {
+    if (Names[Index] != 0) {
+      ++Length;
+      continue;
+    }
+    if (Length == 0 || Length >= FixedTextScratchSize) {
       return false;
     }
+    ++Found;
+    Length = 0;
   }
-  return true;
+  return Found == Count;
 }
-static_assert(AllNamed(WarningNames, 6) && AllNamed(ErrorNames, 33));
+static_assert(NamesWellFormed(StatusNames, sizeof(StatusNames), WarningCount + ErrorCount));
 
 inline const UINT8 *Bytes(const CHAR8 *Text) {
   return reinterpret_cast<const UINT8 *>(Text);
@@ -96,41 +101,50 @@ void EmitFixedText(OutputSink &Out, const Directive &Spec, const CHAR8 *Text, UI
 }
 
 UINTN FixedLength(const CHAR8 *Text) {
-  return BoundedLength(Bytes(Text), 1, FixedTextScratchSize);
+  return TextLength(Bytes(Text), 1, FixedTextScratchSize);
 }
 
 UINT16 ReadUint16(const UINT8 *From) {
   return static_cast<UINT16>(From[0] | (From[1] << 8));
 }
-UINT32 ReadUint32(const UINT8 *From) {
-  return ReadUint16(From) | (static_cast<UINT32>(ReadUint16(From + 2)) << 16);
+
+// The name's position in StatusNames, or none.
+const CHAR8 *StatusName(EFI_STATUS Status) {
+  UINTN Index;
+  if (!EFI_ERROR(Status)) {
+    if (Status >= WarningCount) {
+      return nullptr;
+    }
+    Index = Status;
+  } else {
+    const UINTN Code = Status & ~MAX_BIT;
+    if (Code < 1 || Code > ErrorCount) {
+      return nullptr;
+    }
+    Index = WarningCount + Code - 1;
+  }
+  const CHAR8 *Name = StatusNames;
+  for (; Index != 0; --Index) {
+    while (*Name++ != 0) {
+    }
+  }
+  return Name;
 }
 
-const CHAR8 *StatusName(EFI_STATUS Status) {
-  if (!EFI_ERROR(Status)) {
-    return Status < 6 ? WarningNames[Status] : nullptr;
-  }
-  const UINTN Code = Status & ~MAX_BIT;
-  return Code >= 1 && Code <= 33 ? ErrorNames[Code - 1] : nullptr;
-}
+// The GUID's bytes in the order its text shows them: Data1, Data2 and Data3 are little-endian
+// numbers, Data4 goes byte by byte. A dash comes before the text's bytes 4, 6, 8 and 10.
+constexpr UINT8 GuidTextOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr UINT32 GuidDashes = (1u << 4) | (1u << 6) | (1u << 8) | (1u << 10);
 
 } // namespace
 
-void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
-                      ArgumentList &Arguments) {
-  const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
+void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN TextCharSize) {
   if (Text == nullptr) {
     EmitCutText(Out, Spec, Bytes(NullStringText), sizeof(NullStringText) - 1, 1, 0);
     return;
   }
-  if (!Spec.Has(PrecisionGiven) && (Spec.Has(LeftAlign) || !Spec.Has(WidthGiven))) {
-    // Nothing goes before the text, so it is copied as it is measured.
-    const UINTN Length = EmitTerminatedText(Out, Text, TextCharSize, MaxFieldSize);
-    EmitWidthFill(Out, Spec, Length);
-    return;
-  }
   const UINTN Limit = Spec.Has(PrecisionGiven) ? Spec.Precision : MaxFieldSize;
-  EmitCutText(Out, Spec, Text, BoundedLength(Text, TextCharSize, Limit), TextCharSize, 0);
+  EmitCutText(Out, Spec, Text, TextLength(Text, TextCharSize, Limit), TextCharSize, 0);
 }
 
 void EmitCharacter(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {
@@ -147,11 +161,17 @@ void EmitGuid(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {
     return;
   }
   // Read byte by byte: a GUID inside a packed node need not be aligned.
-  CHAR8 Scratch[FixedTextScratchSize];
-  const UINTN Length = FormatFlagged(Scratch, FixedTextScratchSize, 0, GuidForm, ReadUint32(Guid),
-                                     ReadUint16(Guid + 4), ReadUint16(Guid + 6), Guid[8], Guid[9],
-                                     Guid[10], Guid[11], Guid[12], Guid[13], Guid[14], Guid[15]);
-  EmitFixedText(Out, Spec, Scratch, Length);
+  CHAR8 Scratch[GuidTextLength];
+  CHAR8 *To = Scratch;
+  for (UINTN Index = 0; Index < 16; ++Index) {
+    if (((GuidDashes >> Index) & 1) != 0) {
+      *To++ = '-';
+    }
+    const UINT8 Byte = Guid[GuidTextOrder[Index]];
+    *To++ = HexDigits[Byte >> 4];
+    *To++ = HexDigits[Byte & 0xF];
+  }
+  EmitFixedText(Out, Spec, Scratch, GuidTextLength);
 }
 
 void EmitTime(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {

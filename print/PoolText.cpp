@@ -2,6 +2,7 @@
 // formatting into a caller's buffer. Both use CHAR16 format and output.
 #include "print/PoolText.h"
 
+#include "base/Memory.h"
 #include "base/Pool.h"
 #include "base/StringLength.h"
 #include "print/Format.h"
@@ -34,9 +35,26 @@ constexpr UINTN MaxPieceLength = (MaxTextLength - 2) / 2;
 
 CHAR16 *AppendFormatted(PoolText *Text, const CHAR16 *Format, ...) {
   __builtin_va_list Args;
-  __builtin_va_start(Args, Format);
-  const UINTN Length = FormatCore(nullptr, 0, FlagCountOnly | WideFlags, Format, Args);
-  __builtin_va_end(Args);
+  UINTN Length;
+  if (Text->Str != nullptr) {
+    // Written first into the room the text has: most pieces fit, and then one pass is all.
+    const UINTN Room = Text->Capacity / 2 - Text->Count;
+    const UINTN Size = Room < MaxTextLength ? Room : MaxTextLength;
+    CHAR16 *const End = Text->Str + Text->Count;
+    __builtin_va_start(Args, Format);
+    Length = FormatMeasured(End, Size, WideFlags, Format, Args);
+    __builtin_va_end(Args);
+    if (Length < Size && Length <= MaxPieceLength) {
+      Text->Count += Length;
+      return Text->Str;
+    }
+    // It did not fit: what was written goes back to the zeros that were there.
+    ZeroBuffer(End, (Length < Size ? Length : Size - 1) * sizeof(CHAR16));
+  } else {
+    __builtin_va_start(Args, Format);
+    Length = FormatCore(nullptr, 0, FlagCountOnly | WideFlags, Format, Args);
+    __builtin_va_end(Args);
+  }
   // A piece too long for the engine to write is refused whole.
   if (Length > MaxPieceLength || !MakeRoom(*Text, Length)) {
     Text->Incomplete = TRUE;

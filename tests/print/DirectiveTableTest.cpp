@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <string>
 
 namespace print_test {
 namespace {
@@ -40,8 +43,19 @@ struct DirectiveCase {
   const char *Reason;
 };
 
+// The format as a C literal would spell it, so that a line end in it stays on one line.
 void PrintTo(const DirectiveCase &Case, std::ostream *Out) {
-  *Out << '"' << Case.Format << '"';
+  *Out << '"';
+  for (const char *Character = Case.Format; *Character != 0; ++Character) {
+    if (*Character == '\n') {
+      *Out << "\\n";
+    } else if (*Character == '\r') {
+      *Out << "\\r";
+    } else {
+      *Out << *Character;
+    }
+  }
+  *Out << '"';
 }
 
 const DirectiveCase DirectiveCases[] = {
@@ -227,7 +241,53 @@ TEST_P(DirectiveTable, CutsItsTextAtEverySmallerBufferAndTerminatesIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Directives, DirectiveTable, ::testing::ValuesIn(DirectiveCases));
+// A row's name in the test list: its format spelled out and the letters and digits of its
+// text, "%-5d|" giving "42   |" is Pct_Minus_5d_Bar_Is_42; a name that an earlier row has
+// already taken gets the count of its kind after it.
+std::string SpelledName(const DirectiveCase &Case) {
+  static const std::map<char, std::string> Words = {
+      {'%', "Pct"},         {'-', "Minus"},        {'+', "Plus"},      {' ', "Blank"},
+      {'.', "Dot"},         {'*', "Star"},         {',', "Comma"},     {'|', "Bar"},
+      {'\n', "LF"},         {'\r', "CR"},          {'(', "LeftParen"}, {')', "RightParen"},
+      {'[', "LeftBracket"}, {']', "RightBracket"}, {'/', "Slash"},     {':', "Colon"},
+      {'#', "Hash"},        {'=', "Equals"},
+  };
+  std::string Name;
+  bool InWord = false;
+  for (const char *Character = Case.Format; *Character != 0; ++Character) {
+    if (std::isalnum(static_cast<unsigned char>(*Character)) != 0) {
+      Name += *Character;
+      InWord = true;
+      continue;
+    }
+    const auto Word = Words.find(*Character);
+    Name += (Name.empty() || !InWord ? "" : "_");
+    Name += Word != Words.end() ? Word->second : "Char" + std::to_string(*Character);
+    Name += "_";
+    InWord = false;
+  }
+  if (!Name.empty() && Name.back() == '_') {
+    Name.pop_back();
+  }
+  std::string Shown;
+  for (const char *Character = Case.Expected; *Character != 0 && Shown.size() < 20; ++Character) {
+    if (std::isalnum(static_cast<unsigned char>(*Character)) != 0) {
+      Shown += *Character;
+    }
+  }
+  return Name + "_Is_" + (Shown.empty() ? "Blank" : Shown);
+}
+
+std::string RowName(const testing::TestParamInfo<DirectiveCase> &Info) {
+  const std::string Name = SpelledName(Info.param);
+  int Earlier = 0;
+  for (size_t Index = 0; Index < Info.index; ++Index) {
+    Earlier += SpelledName(DirectiveCases[Index]) == Name ? 1 : 0;
+  }
+  return Earlier == 0 ? Name : Name + "_" + std::to_string(Earlier + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directives, DirectiveTable, ::testing::ValuesIn(DirectiveCases), RowName);
 
 // Where the character sizes differ: CHAR16 text into CHAR8 output keeps the low bytes, CHAR8
 // text into CHAR16 output gains a zero high byte.

@@ -185,6 +185,143 @@ TEST(FormatTextPrecision, ReadsNoCharacterPastThePrecision) {
   EXPECT_EQ(std::u16string(Buffer), u"abc");
 }
 
+// Texts and formats are read a word at a time, up to the aligned word that holds their
+// terminator. Here that word is the last one of a readable page: the terminator sits at each
+// place in it, after texts of every length from empty to several words and at both parities of
+// a CHAR16 text, and the word's bytes after the terminator are letters that would show up if
+// the terminator were missed. Reading the next word faults.
+struct WordEndCase {
+  const char16_t *Format;
+  UINTN BufferSize;
+  const char *Reason;
+};
+
+const WordEndCase WordEndCases[] = {
+    {u"%s", 256, "copied as it is measured"},
+    {u"[%-40s]", 256, "measured, then filled after"},
+    {u"[%40s]", 256, "measured, then filled before"},
+    {u"%s", 6, "copied until the buffer is full, the rest measured"},
+};
+
+// Body, a terminator Place characters into the page's last word, then letters to the end of
+// the page, as bytes of CharSize each; with Odd one letter byte more, so that CHAR16 characters
+// sit at odd addresses and straddle words.
+std::vector<unsigned char> EndingAtPageEnd(const std::u16string &Body, UINTN Place, UINTN CharSize,
+                                           bool Odd = false) {
+  std::u16string Characters = Body;
+  Characters.push_back(0);
+  Characters.append(8 / CharSize - 1 - Place, u'Z');
+  std::vector<unsigned char> Bytes;
+  for (char16_t Character : Characters) {
+    Bytes.push_back(static_cast<unsigned char>(Character));
+    if (CharSize == 2) {
+      Bytes.push_back(static_cast<unsigned char>(Character >> 8));
+    }
+  }
+  if (Odd) {
+    Bytes.push_back('Z');
+  }
+  return Bytes;
+}
+
+std::u16string Letters(UINTN Length) {
+  std::u16string Text;
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    Text.push_back(static_cast<char16_t>(u'a' + Index % 26));
+  }
+  return Text;
+}
+
+TEST(FormatWordReads, StopAtTheWordThatHoldsTheTerminator) {
+  // Character size 3 stands for CHAR16 at odd addresses.
+  for (UINTN Layout : {UINTN{1}, UINTN{2}, UINTN{3}}) {
+    const UINTN CharSize = Layout == 1 ? 1 : 2;
+    for (UINTN Place = 0; Place < 8 / CharSize; ++Place) {
+      for (UINTN Length = 0; Length <= 25; ++Length) {
+        const std::u16string Expected = Letters(Length);
+        const std::vector<unsigned char> Bytes =
+            EndingAtPageEnd(Expected, Place, CharSize, Layout == 3);
+        const PageEndText Text(Bytes.data(), Bytes.size());
+        const std::u16string Blanks(40 - Length, u' ');
+        for (const WordEndCase &Case : WordEndCases) {
+          SCOPED_TRACE(testing::Message() << "layout " << Layout << ", terminator at " << Place
+                                          << ", length " << Length << ": " << Case.Reason);
+          std::u16string Format = Case.Format;
+          if (CharSize == 1) {
+            Format[Format.find(u's')] = u'a';
+          }
+          const std::u16string Shown = Format.size() <= 2 ? Expected
+                                       : Format.find(u'-') != Format.npos
+                                           ? u"[" + Expected + Blanks + u"]"
+                                           : u"[" + Blanks + Expected + u"]";
+          std::vector<CHAR16> Buffer(Case.BufferSize, 0xA5A5);
+          const UINTN Written =
+              FormatFlagged(Buffer.data(), Case.BufferSize, WideBoth, Format.c_str(), Text.Text());
+          const UINTN Fits = std::min<UINTN>(Shown.size(), Case.BufferSize - 1);
+          EXPECT_EQ(Written, Fits);
+          EXPECT_EQ(std::u16string(Buffer.data(), Written), Shown.substr(0, Fits));
+          EXPECT_EQ(
+              FormatFlagged(nullptr, 0, WideBoth | FlagCountOnly, Format.c_str(), Text.Text()),
+              Shown.size());
+        }
+      }
+    }
+  }
+}
+
+// Once the buffer is full nothing more can show, so a text is read no further than the buffer
+// holds: here a text with no terminator ends a readable page, one character after what fits.
+TEST(FormatWordReads, AWrittenTextIsReadNoFurtherThanTheBufferHolds) {
+  for (UINTN Flags : EveryCharacterSize) {
+    const UINTN CharSize = (Flags & FlagWideFormat) != 0 ? 2 : 1;
+    for (UINTN Length = 1; Length <= 20; ++Length) {
+      SCOPED_TRACE(testing::Message() << "flags " << Flags << ", length " << Length);
+      std::vector<unsigned char> Bytes;
+      for (char16_t Character : Letters(Length)) {
+        Bytes.push_back(static_cast<unsigned char>(Character));
+        if (CharSize == 2) {
+          Bytes.push_back(0);
+        }
+      }
+      const PageEndText Text(Bytes.data(), Bytes.size());
+      const FormatText Format{std::string(CharSize == 2 ? "<%s" : "<%a")};
+      // "<" and all but the text's last character fit.
+      const UINTN OutputSize = (Flags & FlagWideOutput) != 0 ? 2 : 1;
+      std::vector<unsigned char> Buffer((Length + 1) * OutputSize, GuardByte);
+      EXPECT_EQ(FormatFlagged(Buffer.data(), Length + 1, Flags, Format.For(Flags), Text.Text()),
+                Length);
+      std::u16string Written;
+      for (UINTN Index = 0; Index < Length; ++Index) {
+        Written.push_back(OutputSize == 1 ? Buffer[Index]
+                                          : static_cast<char16_t>(Buffer[2 * Index] |
+                                                                  (Buffer[2 * Index + 1] << 8)));
+      }
+      EXPECT_EQ(Written, AsOutput(u"<" + Letters(Length - 1), Flags));
+    }
+  }
+}
+
+TEST(FormatWordReads, StopAtTheWordThatHoldsTheFormatsTerminator) {
+  for (UINTN Flags : EveryCharacterSize) {
+    const UINTN CharSize = (Flags & FlagWideFormat) != 0 ? 2 : 1;
+    for (UINTN Place = 0; Place < 8 / CharSize; ++Place) {
+      for (UINTN Length = 0; Length <= 25; ++Length) {
+        SCOPED_TRACE(testing::Message()
+                     << "flags " << Flags << ", terminator at " << Place << ", length " << Length);
+        // Literal characters, then a directive just before the terminator.
+        const std::u16string Body = Letters(Length) + u"%d";
+        const std::vector<unsigned char> Bytes = EndingAtPageEnd(Body, Place, CharSize);
+        const PageEndText Format(Bytes.data(), Bytes.size());
+        const std::u16string Expected = Letters(Length) + u"7";
+        const Formatted Result = FormatGuarded(WITH(7), Flags, Format.Text(), 64);
+        EXPECT_EQ(Result.Text, AsOutput(Expected, Flags));
+        EXPECT_TRUE(Result.Terminated && Result.OutsideUntouched);
+        EXPECT_EQ(CountOnly(WITH(7), Flags, Format.Text()), Expected.size());
+      }
+    }
+  }
+}
+
 struct FillCase {
   INTN Count;
   UINTN CharSize;

@@ -60,6 +60,21 @@ TEST_F(PoolTextTest, GrowsOnlyWhenThePieceAndATerminatorDoNotFit) {
   EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 1u);
 }
 
+// A piece is written into the room first and measured only when it did not fit: the piece that
+// fills the room to its last slot must not grow the text, and one character more must.
+TEST_F(PoolTextTest, APieceThatFillsTheRoomExactlyDoesNotGrowAndOneMoreCharacterDoes) {
+  AppendFormatted(&Text, u"abc");
+  ASSERT_EQ(Text.Capacity, 16u);
+  AppendFormatted(&Text, u"%s", u"defg");
+  EXPECT_EQ(Text.Capacity, 16u) << "7 characters and the terminator fill 16 bytes";
+  EXPECT_EQ(Contents(), u"abcdefg");
+  ExpectSound();
+  AppendFormatted(&Text, u"%x", 0xAu);
+  EXPECT_EQ(Text.Capacity, 22u);
+  EXPECT_EQ(Contents(), u"abcdefgA");
+  ExpectSound();
+}
+
 TEST_F(PoolTextTest, AnEmptyPieceOnAnEmptyTextStillGetsATerminatedBlock) {
   AppendFormatted(&Text, u"");
   EXPECT_EQ(Text.Capacity, 4u);

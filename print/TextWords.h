@@ -1,0 +1,142 @@
+// Texts read a word at a time: the measure and the copy of a text up to its terminator, for a
+// character size known at compile time. Shared by the writer and the main loop.
+#pragma once
+
+#include "efi/Types.h"
+#include "print/FormatOutput.h"
+
+// A character of a size known at compile time, at any alignment.
+template <UINTN Size> inline UINTN LoadChar(const UINT8 *From) {
+  if constexpr (Size == 1) {
+    return From[0];
+  } else {
+    UINT16 Character;
+    __builtin_memcpy(&Character, From, sizeof(Character));
+    return Character;
+  }
+}
+
+template <UINTN Size> inline void StoreChar(UINT8 *To, UINTN Character) {
+  To[0] = static_cast<UINT8>(Character);
+  if constexpr (Size == 2) {
+    To[1] = static_cast<UINT8>(Character >> 8);
+  }
+}
+
+// One bit a character in the high bit of each lane of a word: set where the lane is zero. Lanes
+// above the first zero one may be set by its borrow, so only the lowest set bit tells where.
+// The quick test has no misses, only alarms for lanes above 0x80; the exact one settles those.
+template <UINTN Size> struct ZeroLanes {
+  static constexpr UINT64 Low = Size == 1 ? 0x0101010101010101 : 0x0001000100010001;
+  static constexpr UINT64 High = Low << (8 * Size - 1);
+  UINT64 LowNegated = 0 - Low;
+
+  ZeroLanes() {
+    // Hidden from the optimizer, which would otherwise fold the quick test into the exact one
+    // and pay three more operations on every word.
+    asm("" : "+r"(LowNegated));
+  }
+  [[nodiscard]] bool Maybe(UINT64 Word) const { return ((Word + LowNegated) & High) != 0; }
+  [[nodiscard]] static UINT64 Of(UINT64 Word) { return (Word - Low) & ~Word & High; }
+};
+
+// Texts are read in whole words only where the words lie inside the Limit characters, and each
+// word only after the one before it held no terminator; so the last word read is the one that
+// holds the terminator (or the last whole one before Limit), and every word read is one aligned
+// eight bytes of memory, which never straddles a page. That word's bytes after the terminator,
+// and the first word's bytes before the text, may lie outside the text's own block, which
+// AddressSanitizer would report; they are on the same page and nothing is done with them, so
+// the check is off for the two readers alone. The tests against a protected page keep the claim
+// honest.
+
+// Characters one at a time from From while before Stop, copied to To unless it is null; returns
+// where the terminator is, or Stop.
+template <UINTN Size>
+inline const UINT8 *ScanChars(UINT8 *To, const UINT8 *From, const UINT8 *Stop) {
+  for (; From < Stop; From += Size) {
+    const UINTN Character = LoadChar<Size>(From);
+    if (Character == 0) {
+      return From;
+    }
+    if (To != nullptr) {
+      StoreChar<Size>(To, Character);
+      To += Size;
+    }
+  }
+  return Stop;
+}
+
+template <UINTN Size>
+__attribute__((no_sanitize("address"))) SPEED_INLINE UINTN CopyTextOf(UINT8 *To, const UINT8 *Text,
+                                                                      UINTN Limit) {
+  const UINT8 *const End = Text + Limit * Size;
+  const auto Address = reinterpret_cast<UINTN>(Text);
+  // One character at a time up to the first aligned word; all of a CHAR16 text at an odd
+  // address, whose characters straddle words.
+  const UINT8 *Stop =
+      (Address & (Size - 1)) != 0 || End - Text < 8 ? End : Text + ((0 - Address) & 7);
+  const UINT8 *From = ScanChars<Size>(To, Text, Stop);
+  if (From != Stop || From == End) {
+    return static_cast<UINTN>(From - Text) / Size;
+  }
+  const ZeroLanes<Size> Zeros;
+  const auto Bytes = static_cast<UINTN>(End - Text);
+  auto Offset = static_cast<UINTN>(From - Text);
+  // Moves one word unless it holds a terminator. It reads as the function around it does, so it
+  // carries the same exemption.
+  auto Moved = [&]() __attribute__((no_sanitize("address"))) {
+    UINT64 Word;
+    __builtin_memcpy(&Word, Text + Offset, 8);
+    if (Zeros.Maybe(Word) && Zeros.Of(Word) != 0) {
+      return false;
+    }
+    __builtin_memcpy(To + Offset, &Word, 8);
+    Offset += 8;
+    return true;
+  };
+  // Each word is read only once the one before it was moved. Built for speed, four go in a
+  // round while four fit; built for size (-Os), one.
+  bool Going = true;
+#if !defined(__OPTIMIZE_SIZE__)
+  while (Going && Bytes - Offset >= 32) {
+    Going = Moved() && Moved() && Moved() && Moved();
+  }
+#endif
+  while (Going && Bytes - Offset >= 8) {
+    Going = Moved();
+  }
+  // The word that holds the terminator, or the characters after the last whole words.
+  From = ScanChars<Size>(To + Offset, Text + Offset, End);
+  return static_cast<UINTN>(From - Text) / Size;
+}
+
+template <UINTN Size>
+__attribute__((no_sanitize("address"))) inline UINTN TextLengthOf(const UINT8 *Text, UINTN Limit) {
+  const UINT8 *const End = Text + Limit * Size;
+  const auto Address = reinterpret_cast<UINTN>(Text);
+  const UINTN Before = Address & 7;
+  const auto *Word = reinterpret_cast<const UINT8 *>(Address - Before);
+  // A CHAR16 text at an odd address has characters across word boundaries, and a first word
+  // that reaches past End must not be read whole: one character at a time.
+  if ((Address & (Size - 1)) != 0 || End - Word < 8) {
+    return static_cast<UINTN>(ScanChars<Size>(nullptr, Text, End) - Text) / Size;
+  }
+  const ZeroLanes<Size> Zeros;
+  const UINT8 *const LastWord = End - 8;
+  UINT64 Value;
+  __builtin_memcpy(&Value, Word, 8);
+  // The bytes before Text in its first word count as characters that are not zero.
+  Value |= (UINT64{1} << (8 * Before)) - 1;
+  for (;;) {
+    if (Zeros.Maybe(Value) && Zeros.Of(Value) != 0) {
+      const UINT8 *Terminator = Word + (__builtin_ctzll(Zeros.Of(Value)) >> 3) - (Size - 1);
+      return static_cast<UINTN>(Terminator - Text) / Size;
+    }
+    Word += 8;
+    if (Word > LastWord) {
+      break;
+    }
+    __builtin_memcpy(&Value, Word, 8);
+  }
+  return static_cast<UINTN>(ScanChars<Size>(nullptr, Word, End) - Text) / Size;
+}
