@@ -102,6 +102,8 @@ TEST_F(AllocationFailure, PathTextLeaksNothingWhenItsTextCannotGrow) {
     const EFI_STATUS Status = PathToText(Path.data(), Path.size(), FALSE, FALSE, &Text, &Position);
     Firmware.Pool().FailAllocation(0);
     EXPECT_TRUE(Status == EFI_SUCCESS || Status == EFI_OUT_OF_RESOURCES);
+    // This guards PathToText's look at Incomplete: a piece refused in the middle of the walk
+    // must not come back as success.
     EXPECT_EQ(Status == EFI_SUCCESS, Text.Str != nullptr && !Text.Incomplete);
     const std::string Written = TakeText(Text);
     if (Status == EFI_SUCCESS) {

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"DecimalBlanksAndZeros", ScanDecimal, u"  007abc", 7, 5, EFI_SUCCESS,
                  "blanks and zeros skipped, ends at the letter"},
         ScanCase{"DecimalLargest", ScanDecimal, u"18446744073709551615", MAX_UINTN, 20, EFI_SUCCESS,
-                 "2^64 - 1 fits"},
+                 "2^64 - 1 fits (the one row that guards the overflow test's exact bound)"},
         ScanCase{"DecimalOverflow", ScanDecimal, u"18446744073709551616", MAX_UINTN, 19,
                  EFI_UNSUPPORTED, "2^64 overflows at its last digit"},
         ScanCase{"DecimalTab", ScanDecimal, u"\t12", 12, 3, EFI_SUCCESS, "a tab is a blank"},
@@ -285,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{u"1.2.3.4.5", "01 02 03 04", "a fifth part ends the scan"},
                       AddressCase{u"192.168.0.1/", "C0 A8 00 01", "a / without digits ends it"},
                       AddressCase{u"1.2.3.4/8/16", "01 02 03 04", "two prefix lengths"},
+                      // The one row that guards the 255 bound of a part.
                       AddressCase{u"192.168.0.256", nullptr, "part above 255"},
                       AddressCase{u"192.168.0.1/33", nullptr, "prefix above 32"},
                       AddressCase{u"1.2.3", nullptr, "three parts"},
