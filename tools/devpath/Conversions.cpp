@@ -102,7 +102,10 @@ Failure TextFault(const Line &Given, EFI_STATUS Status, std::size_t Index, bool 
     Fault.Message += " (devpath keywords lists them)";
     return Fault;
   } else if (Status == EFI_OUT_OF_RESOURCES) {
-    Message = "node cannot be built (its data exceeds the 16-bit Length)";
+    // A parser gives no node for a text its kind refuses (Dns() lists no server) and for data
+    // past what the 16-bit Length holds.
+    Message = "node cannot be built (its kind refuses the text, or its data exceeds the 16-bit "
+              "Length)";
   } else if (Index >= MaxTextLength) {
     return Failure{"text longer than " + std::to_string(MaxTextLength) + " characters"};
   } else if (Here == u'(') {
