@@ -137,6 +137,38 @@ std::string CaseName(std::u16string_view Text) {
   return Name.empty() ? "empty" : Name;
 }
 
+std::optional<Bytes> ParsePath(const std::string &Text) {
+  DevicePathNode *Path = nullptr;
+  UINTN Position = 0;
+  if (TextToPath(sim::WideFromUtf8(Text).c_str(), &Path, &Position) != EFI_SUCCESS) {
+    EXPECT_EQ(Path, nullptr);
+    return std::nullopt;
+  }
+  Bytes Data = TakePath(Path);
+  EXPECT_EQ(Position, Data.size()) << "the size TextToPath reports";
+  return Data;
+}
+
+std::optional<std::string> WalkPath(const Bytes &Path, bool DisplayOnly, bool AllowShortcuts) {
+  auto Block = ExactCopy(Path);
+  PoolText Text = {};
+  UINTN Position = 0;
+  const EFI_STATUS Status =
+      PathToText(Block.get(), Path.size(), DisplayOnly, AllowShortcuts, &Text, &Position);
+  std::string Written = TakeText(Text);
+  if (Status != EFI_SUCCESS) {
+    return std::nullopt;
+  }
+  EXPECT_EQ(Position, Path.size()) << "the size PathToText reports";
+  return Written;
+}
+
+std::string PathText(const Bytes &Path, bool DisplayOnly, bool AllowShortcuts) {
+  const auto Written = WalkPath(Path, DisplayOnly, AllowShortcuts);
+  EXPECT_TRUE(Written.has_value()) << "PathToText failed on " << SpacedHex(Path);
+  return Written.value_or("");
+}
+
 void PrintTo(const RoundTripCase &Case, std::ostream *Out) {
   *Out << CaseName(std::string(Case.Keyword) + "(" + Case.Arguments + ")");
 }

@@ -37,6 +37,17 @@ std::string NodeText(const Bytes &Node, bool DisplayOnly = false, bool AllowShor
 std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool DisplayOnly = false,
                           bool AllowShortcuts = false);
 
+// The bytes of the path a text builds through TextToPath, or nothing when it is refused (with
+// no path handed out); on success the size it reports must be the path's.
+std::optional<Bytes> ParsePath(const std::string &Text);
+
+// The text of a path held in a block of exactly its size, through PathToText; nothing when the
+// walker fails. On success the position it reports must be the path's size.
+std::optional<std::string> WalkPath(const Bytes &Path, bool DisplayOnly = false,
+                                    bool AllowShortcuts = false);
+// The same, for a path whose text must be written.
+std::string PathText(const Bytes &Path, bool DisplayOnly = false, bool AllowShortcuts = false);
+
 // A pool text's characters as UTF-8; the block is freed.
 std::string TakeText(PoolText &Text);
 

@@ -24,28 +24,6 @@ void PrintTo(const MediaPathCase &Case, std::ostream *Out) {
   *Out << CaseName(Case.Reason);
 }
 
-std::optional<Bytes> ParsePath(const std::string &Text) {
-  DevicePathNode *Path = nullptr;
-  UINTN Position = 0;
-  if (TextToPath(sim::WideFromUtf8(Text).c_str(), &Path, &Position) != EFI_SUCCESS) {
-    EXPECT_EQ(Path, nullptr);
-    return std::nullopt;
-  }
-  return TakePath(Path);
-}
-
-// The path's text, the bytes held in a block of exactly their size.
-std::string PathText(const Bytes &Path, bool DisplayOnly = false) {
-  auto Block = std::make_unique<UINT8[]>(Path.size());
-  std::copy(Path.begin(), Path.end(), Block.get());
-  PoolText Text = {};
-  UINTN Position = 0;
-  EXPECT_EQ(PathToText(Block.get(), Path.size(), DisplayOnly, FALSE, &Text, &Position),
-            EFI_SUCCESS);
-  EXPECT_EQ(Position, Path.size());
-  return TakeText(Text);
-}
-
 class MediaPaths : public FirmwareTest, public ::testing::WithParamInterface<MediaPathCase> {};
 
 TEST_P(MediaPaths, ConvertBothWays) {

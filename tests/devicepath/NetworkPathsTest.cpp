@@ -24,28 +24,6 @@ void PrintTo(const PathCase &Case, std::ostream *Out) {
   *Out << CaseName(Case.Reason);
 }
 
-// The path's text through PathToText, the path in a block of exactly its size.
-std::string PathText(const Bytes &Path, bool DisplayOnly = false) {
-  auto Block = std::make_unique<UINT8[]>(Path.size());
-  std::copy(Path.begin(), Path.end(), Block.get());
-  PoolText Text = {};
-  UINTN Position = 0;
-  const EFI_STATUS Status =
-      PathToText(Block.get(), Path.size(), DisplayOnly, FALSE, &Text, &Position);
-  EXPECT_EQ(Status, EFI_SUCCESS);
-  EXPECT_EQ(Position, Path.size());
-  return TakeText(Text);
-}
-
-std::optional<Bytes> ParsePath(const std::string &Text) {
-  DevicePathNode *Path = nullptr;
-  UINTN Position = 0;
-  if (TextToPath(sim::WideFromUtf8(Text).c_str(), &Path, &Position) != EFI_SUCCESS) {
-    return std::nullopt;
-  }
-  return TakePath(Path);
-}
-
 class NetworkPaths : public FirmwareTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(NetworkPaths, ConvertBothWays) {

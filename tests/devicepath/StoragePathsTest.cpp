@@ -24,34 +24,6 @@ void PrintTo(const StoragePathCase &Case, std::ostream *Out) {
   *Out << CaseName(Case.Text);
 }
 
-std::optional<Bytes> ParsePath(const std::string &Text) {
-  DevicePathNode *Path = nullptr;
-  UINTN Position = 0;
-  if (TextToPath(sim::WideFromUtf8(Text).c_str(), &Path, &Position) != EFI_SUCCESS) {
-    EXPECT_EQ(Path, nullptr);
-    return std::nullopt;
-  }
-  Bytes Data = TakePath(Path);
-  EXPECT_EQ(Position, Data.size());
-  return Data;
-}
-
-// The text of a path held in a block of exactly its size; nothing when the walker fails.
-std::optional<std::string> WalkPath(const Bytes &Path, bool DisplayOnly) {
-  auto Block = std::make_unique<UINT8[]>(Path.size());
-  std::copy(Path.begin(), Path.end(), Block.get());
-  PoolText Text = {};
-  UINTN Position = 0;
-  const EFI_STATUS Status =
-      PathToText(Block.get(), Path.size(), DisplayOnly, FALSE, &Text, &Position);
-  std::string Written = TakeText(Text);
-  if (Status != EFI_SUCCESS) {
-    return std::nullopt;
-  }
-  EXPECT_EQ(Position, Path.size());
-  return Written;
-}
-
 class StoragePaths : public FirmwareTest, public ::testing::WithParamInterface<StoragePathCase> {};
 
 TEST_P(StoragePaths, ConvertBothWays) {

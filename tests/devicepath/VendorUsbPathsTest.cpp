@@ -40,27 +40,6 @@ void PrintTo(const PathCase &Case, std::ostream *Out) {
   *Out << CaseName(Case.Reason);
 }
 
-std::optional<Bytes> ParsePath(const std::string &Text) {
-  DevicePathNode *Path = nullptr;
-  UINTN Position = 0;
-  if (TextToPath(sim::WideFromUtf8(Text).c_str(), &Path, &Position) != EFI_SUCCESS) {
-    return std::nullopt;
-  }
-  return TakePath(Path);
-}
-
-// The path's text, read from a block of exactly its size.
-std::string PathText(const Bytes &Path, bool AllowShortcuts) {
-  auto Block = std::make_unique<UINT8[]>(Path.size());
-  std::copy(Path.begin(), Path.end(), Block.get());
-  PoolText Text = {};
-  UINTN Position = 0;
-  EXPECT_EQ(PathToText(Block.get(), Path.size(), FALSE, AllowShortcuts, &Text, &Position),
-            EFI_SUCCESS);
-  EXPECT_EQ(Position, Path.size());
-  return TakeText(Text);
-}
-
 class VendorUsbPaths : public FirmwareTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(VendorUsbPaths, ConvertBothWays) {
@@ -71,8 +50,8 @@ TEST_P(VendorUsbPaths, ConvertBothWays) {
   EXPECT_EQ(SpacedHex(*Path), SpacedHex(HexBytes(Case.Bytes)));
   const std::string &Plain = Case.Plain.empty() ? Case.Text : Case.Plain;
   const std::string &Shortcut = Case.Shortcut.empty() ? Plain : Case.Shortcut;
-  EXPECT_EQ(PathText(*Path, false), Plain);
-  EXPECT_EQ(PathText(*Path, true), Shortcut);
+  EXPECT_EQ(PathText(*Path, false, false), Plain);
+  EXPECT_EQ(PathText(*Path, false, true), Shortcut);
   EXPECT_EQ(ParsePath(Plain), Path) << Plain;
   EXPECT_EQ(ParsePath(Shortcut), Path) << Shortcut;
 }
@@ -142,13 +121,13 @@ TEST_F(VendorUsbRounds, AZeroUartRateSettlesOnTheDefaultsAfterOneRound) {
   // 115200 and 8; from there the text gives the same bytes every round.
   const auto First = ParsePath("Serial(0x0)/Uart(?,,,)/Uart(0,0,D,D)");
   ASSERT_TRUE(First.has_value());
-  const std::string Text = PathText(*First, false);
+  const std::string Text = PathText(*First, false, false);
   EXPECT_EQ(Text, "Serial(0x0)/Uart(DEFAULT,DEFAULT,D,D)/Uart(DEFAULT,DEFAULT,D,D)");
   const auto Second = ParsePath(Text);
   ASSERT_TRUE(Second.has_value());
   EXPECT_NE(Second, First);
-  EXPECT_EQ(PathText(*Second, false), "Serial(0x0)/Uart(115200,8,D,D)/Uart(115200,8,D,D)");
-  EXPECT_EQ(ParsePath(PathText(*Second, false)), Second);
+  EXPECT_EQ(PathText(*Second, false, false), "Serial(0x0)/Uart(115200,8,D,D)/Uart(115200,8,D,D)");
+  EXPECT_EQ(ParsePath(PathText(*Second, false, false)), Second);
 }
 
 // ---- Allocation failures -----------------------------------------------------------------------
