@@ -16,29 +16,8 @@ using namespace devicepath_test;
 
 class AllocationFailure : public FirmwareTest {
 protected:
-  // Runs Operation with each allocation in turn failing. Operation returns the result's bytes,
-  // or nothing on failure, and frees what it made. Returns the number of failing steps.
   UINTN Sweep(const std::function<std::optional<Bytes>()> &Operation) {
-    const auto Expected = Operation();
-    EXPECT_TRUE(Expected.has_value()) << "fails without a fault";
-    for (UINTN Failing = 1;; ++Failing) {
-      SCOPED_TRACE(::testing::Message() << "allocation " << Failing << " fails");
-      const UINT64 Before = Firmware.Pool().AllocationCount();
-      Firmware.Pool().FailAllocation(Failing);
-      const auto Result = Operation();
-      const bool Reached = Firmware.Pool().AllocationCount() - Before >= Failing;
-      Firmware.Pool().FailAllocation(0);
-      EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u) << "leaked";
-      if (!Reached) {
-        EXPECT_EQ(Result, Expected);
-        return Failing - 1;
-      }
-      EXPECT_FALSE(Result.has_value()) << "succeeded although its allocation failed";
-      if (Failing > 100000) {
-        ADD_FAILURE() << "no end to the sweep";
-        return Failing;
-      }
-    }
+    return SweepAllocations(Firmware, Operation);
   }
 };
 

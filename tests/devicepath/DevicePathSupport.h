@@ -6,6 +6,7 @@
 #include "sim/Text.h"
 #include "support/FirmwareTest.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -47,6 +48,33 @@ std::optional<std::string> WalkPath(const Bytes &Path, bool DisplayOnly = false,
                                     bool AllowShortcuts = false);
 // The same, for a path whose text must be written.
 std::string PathText(const Bytes &Path, bool DisplayOnly = false, bool AllowShortcuts = false);
+
+// Runs Operation with its 1st, 2nd, ... allocation failing until it succeeds. Operation returns
+// its result, or nothing on failure, and frees what it made. Every failing run must give nothing
+// and leave no block behind; the run that succeeds must give what an unfailed run gives. Returns
+// the number of failing steps.
+template <typename Result>
+UINTN SweepAllocations(sim::Firmware &Firmware,
+                       const std::function<std::optional<Result>()> &Operation) {
+  const auto Expected = Operation();
+  EXPECT_TRUE(Expected.has_value()) << "fails without a fault";
+  for (UINTN Failing = 1; Failing <= 100000; ++Failing) {
+    SCOPED_TRACE(::testing::Message() << "allocation " << Failing << " fails");
+    const UINT64 Before = Firmware.Pool().AllocationCount();
+    Firmware.Pool().FailAllocation(Failing);
+    const auto Got = Operation();
+    const bool Reached = Firmware.Pool().AllocationCount() - Before >= Failing;
+    Firmware.Pool().FailAllocation(0);
+    EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u) << "leaked";
+    if (!Reached) {
+      EXPECT_EQ(Got, Expected);
+      return Failing - 1;
+    }
+    EXPECT_FALSE(Got.has_value()) << "succeeded although an allocation failed";
+  }
+  ADD_FAILURE() << "no end to the sweep";
+  return 0;
+}
 
 // A pool text's characters as UTF-8; the block is freed.
 std::string TakeText(PoolText &Text);

@@ -134,27 +134,8 @@ TEST_F(VendorUsbRounds, AZeroUartRateSettlesOnTheDefaultsAfterOneRound) {
 
 class VendorUsbPathFaults : public FirmwareTest {
 protected:
-  // Fails the 1st, 2nd, ... allocation of Operation until it succeeds; each failing run must
-  // give nothing and leak nothing, the succeeding one what an unfailed run gives.
   UINTN Sweep(const std::function<std::optional<std::string>()> &Operation) {
-    const auto Expected = Operation();
-    EXPECT_TRUE(Expected.has_value()) << "fails without a fault";
-    for (UINTN Failing = 1; Failing < 10000; ++Failing) {
-      SCOPED_TRACE(::testing::Message() << "allocation " << Failing << " fails");
-      const UINT64 Before = Firmware.Pool().AllocationCount();
-      Firmware.Pool().FailAllocation(Failing);
-      const auto Result = Operation();
-      const bool Reached = Firmware.Pool().AllocationCount() - Before >= Failing;
-      Firmware.Pool().FailAllocation(0);
-      EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u) << "leaked";
-      if (!Reached) {
-        EXPECT_EQ(Result, Expected);
-        return Failing - 1;
-      }
-      EXPECT_FALSE(Result.has_value()) << "succeeded although an allocation failed";
-    }
-    ADD_FAILURE() << "no end to the sweep";
-    return 0;
+    return SweepAllocations(Firmware, Operation);
   }
 };
 
