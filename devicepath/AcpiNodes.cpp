@@ -10,6 +10,7 @@
 #include "base/StringLength.h"
 #include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
+#include "print/FormatItems.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -78,17 +79,21 @@ static_assert(sizeof(AcpiShortcutTable) / sizeof(AcpiShortcutTable[0]) == 6);
   return static_cast<UINT16>(EisaId >> 16);
 }
 
-// The ID text of a compressed EISA ID: three letters (a letter code 0 gives "@") and four hex
-// digits, in at most 10 characters and a terminator.
+// The ID text of a compressed EISA ID: three letters (a letter code 0 gives "@") and the product
+// number in four upper-case hex digits, as "%c%c%c%04X" writes them, and a NUL.
 struct EisaIdText {
-  CHAR16 Text[11];
+  CHAR8 Text[8];
 };
 
 [[nodiscard]] EisaIdText FormatEisaId(UINT32 EisaId) {
   EisaIdText Id;
-  FormatWide(Id.Text, sizeof(Id.Text), u"%c%c%c%04X", 0x40 + ((EisaId >> 10) & 0x1F),
-             0x40 + ((EisaId >> 5) & 0x1F), 0x40 + (EisaId & 0x1F),
-             static_cast<UINT32>(ProductNumberOf(EisaId)));
+  for (UINTN Letter = 0; Letter < 3; ++Letter) {
+    Id.Text[Letter] = static_cast<CHAR8>(0x40 + ((EisaId >> (10 - 5 * Letter)) & 0x1F));
+  }
+  for (UINTN Digit = 0; Digit < 4; ++Digit) {
+    Id.Text[3 + Digit] = HexDigits[(EisaId >> (28 - 4 * Digit)) & 0xF];
+  }
+  Id.Text[7] = 0;
   return Id;
 }
 
@@ -315,18 +320,18 @@ VOID AcpiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   if ((Acpi->HID & 0xFFFF) != PnpLetters) {
-    AppendFormatted(Text, u"Acpi(0x%08x,0x%x)", Acpi->HID, Acpi->UID);
+    AppendNarrowFormatted(Text, "Acpi(0x%08x,0x%x)", Acpi->HID, Acpi->UID);
     return;
   }
   // The shortcut forms are written whatever AllowShortcuts says.
   const UINT16 ProductNumber = ProductNumberOf(Acpi->HID);
   for (const AcpiShortcutRow &Shortcut : AcpiShortcutTable) {
     if (Shortcut.ProductNumber == ProductNumber) {
-      AppendFormatted(Text, u"%s(0x%x)", Shortcut.Keyword, Acpi->UID);
+      AppendNarrowFormatted(Text, "%s(0x%x)", Shortcut.Keyword, Acpi->UID);
       return;
     }
   }
-  AppendFormatted(Text, u"Acpi(PNP%04x,0x%x)", static_cast<UINT32>(ProductNumber), Acpi->UID);
+  AppendNarrowFormatted(Text, "Acpi(PNP%04x,0x%x)", static_cast<UINT32>(ProductNumber), Acpi->UID);
 }
 
 namespace {
@@ -354,9 +359,9 @@ bool RootBridgeToText(PoolText *Text, const AcpiExtendedView &Node) {
     return false;
   }
   if (Node.UID != 0) {
-    AppendFormatted(Text, u"%s(0x%x)", Keyword, Node.UID);
+    AppendNarrowFormatted(Text, "%s(0x%x)", Keyword, Node.UID);
   } else {
-    AppendFormatted(Text, u"%s(%a)", Keyword, Node.UidString);
+    AppendNarrowFormatted(Text, "%s(%a)", Keyword, Node.UidString);
   }
   return true;
 }
@@ -364,20 +369,12 @@ bool RootBridgeToText(PoolText *Text, const AcpiExtendedView &Node) {
 // DisplayOnly, general case: each ID as its number, or as its string when the number is 0.
 VOID AcpiExDisplayText(PoolText *Text, const AcpiExtendedView &Node, const EisaIdText &Hid,
                        const EisaIdText &Cid) {
-  if (Node.HID != 0) {
-    AppendFormatted(Text, u"AcpiEx(%s,", Hid.Text);
-  } else {
-    AppendFormatted(Text, u"AcpiEx(%a,", Node.HidString);
-  }
-  if (Node.CID != 0) {
-    AppendFormatted(Text, u"%s,", Cid.Text);
-  } else {
-    AppendFormatted(Text, u"%a,", Node.CidString);
-  }
+  const CHAR8 *HidText = Node.HID != 0 ? Hid.Text : Node.HidString;
+  const CHAR8 *CidText = Node.CID != 0 ? Cid.Text : Node.CidString;
   if (Node.UID != 0) {
-    AppendFormatted(Text, u"0x%x)", Node.UID);
+    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,0x%x)", HidText, CidText, Node.UID);
   } else {
-    AppendFormatted(Text, u"%a)", Node.UidString);
+    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,%a)", HidText, CidText, Node.UidString);
   }
 }
 
@@ -397,17 +394,15 @@ VOID AcpiExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN Displa
   }
   const EisaIdText Hid = FormatEisaId(View.HID), Cid = FormatEisaId(View.CID);
   if (View.HidString[0] == 0 && View.CidString[0] == 0 && View.UidString[0] != 0) {
-    if (View.CID == 0) {
-      AppendFormatted(Text, u"AcpiExp(%s,0,%a)", Hid.Text, View.UidString);
-    } else {
-      AppendFormatted(Text, u"AcpiExp(%s,%s,%a)", Hid.Text, Cid.Text, View.UidString);
-    }
+    // A CID of 0 is written "0", which reads back as no compatible ID.
+    AppendNarrowFormatted(Text, "AcpiExp(%a,%a,%a)", Hid.Text, View.CID == 0 ? "0" : Cid.Text,
+                          View.UidString);
   } else if (DisplayOnly) {
     AcpiExDisplayText(Text, View, Hid, Cid);
   } else {
     // The strings in text order: CIDSTR before UIDSTR.
-    AppendFormatted(Text, u"AcpiEx(%s,%s,0x%x,%a,%a,%a)", Hid.Text, Cid.Text, View.UID,
-                    View.HidString, View.CidString, View.UidString);
+    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,0x%x,%a,%a,%a)", Hid.Text, Cid.Text, View.UID,
+                          View.HidString, View.CidString, View.UidString);
   }
 }
 
@@ -416,12 +411,12 @@ VOID AcpiAdrNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   if (Adr == nullptr) {
     return;
   }
-  AppendFormatted(Text, u"AcpiAdr(0x%x", Adr->ADR);
+  AppendNarrowFormatted(Text, "AcpiAdr(0x%x", Adr->ADR);
   // Whole entries only: a remainder of fewer than four bytes is not read.
   const UINTN Further = (Node->Length - sizeof(AcpiAdrNode)) / AdrEntrySize;
   const UINT8 *Entries = NodeBytes(Node) + sizeof(AcpiAdrNode);
   for (UINTN Entry = 0; Entry < Further; ++Entry) {
-    AppendFormatted(Text, u",0x%x", LoadUint32(Entries + Entry * AdrEntrySize));
+    AppendNarrowFormatted(Text, ",0x%x", LoadUint32(Entries + Entry * AdrEntrySize));
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }

@@ -89,19 +89,19 @@ constexpr NodeField BmcFields[] = {
 
 constexpr NodeDescription PciDescription =
     DescribeNode(u"Pci", HardwareType, PciSubType, sizeof(PciNode), KindExactLength, PciFields,
-                 u"Pci(0x%lx,0x%lx)");
+                 "Pci(0x%lx,0x%lx)");
 constexpr NodeDescription PcCardDescription =
     DescribeNode(u"PcCard", HardwareType, PcCardSubType, sizeof(PcCardNode), KindExactLength,
-                 PcCardFields, u"PcCard(0x%lx)");
+                 PcCardFields, "PcCard(0x%lx)");
 constexpr NodeDescription MemoryMappedDescription =
     DescribeNode(u"MemoryMapped", HardwareType, MemoryMappedSubType, sizeof(MemoryMappedNode),
-                 KindExactLength, MemoryMappedFields, u"MemoryMapped(0x%lx,0x%lx,0x%lx)");
+                 KindExactLength, MemoryMappedFields, "MemoryMapped(0x%lx,0x%lx,0x%lx)");
 constexpr NodeDescription CtrlDescription =
     DescribeNode(u"Ctrl", HardwareType, ControllerSubType, sizeof(ControllerNode), KindExactLength,
-                 ControllerFields, u"Ctrl(0x%lx)");
+                 ControllerFields, "Ctrl(0x%lx)");
 constexpr NodeDescription BmcDescription =
     DescribeNode(u"BMC", HardwareType, BmcSubType, sizeof(BmcNode), KindExactLength, BmcFields,
-                 u"BMC(0x%lx,0x%lx)");
+                 "BMC(0x%lx,0x%lx)");
 
 CHECK_NODE_DESCRIPTION(PciDescription, PciNode);
 CHECK_NODE_DESCRIPTION(PcCardDescription, PcCardNode);

@@ -203,7 +203,7 @@ constexpr NodeDescription HardDriveDescription =
                  HardDriveFields, nullptr);
 constexpr NodeDescription CdromDescription =
     DescribeNode(u"CDROM", MediaType, CdromSubType, sizeof(CdromNode), KindExactLength, CdromFields,
-                 u"CDROM(0x%lx,0x%lx,0x%lx)");
+                 "CDROM(0x%lx,0x%lx,0x%lx)");
 // No keyword: the text is the path itself. The least path it prints has one character, since an
 // empty one would leave an empty segment in the text of a whole path.
 constexpr NodeDescription FilePathDescription =
@@ -211,18 +211,18 @@ constexpr NodeDescription FilePathDescription =
                  FilePathFields, nullptr, "PathName");
 constexpr NodeDescription MediaProtocolDescription =
     DescribeNode(u"Media", MediaType, MediaProtocolSubType, sizeof(MediaProtocolNode),
-                 KindExactLength, MediaProtocolFields, u"Media(%g)");
+                 KindExactLength, MediaProtocolFields, "Media(%g)");
 constexpr NodeDescription FvFileDescription =
     DescribeNode(u"FvFile", MediaType, FvFileSubType, sizeof(FvFileNode), KindExactLength,
-                 FvFileFields, u"FvFile(%g)");
+                 FvFileFields, "FvFile(%g)");
 constexpr NodeDescription FvDescription =
-    DescribeNode(u"Fv", MediaType, FvSubType, sizeof(FvNode), KindExactLength, FvFields, u"Fv(%g)");
+    DescribeNode(u"Fv", MediaType, FvSubType, sizeof(FvNode), KindExactLength, FvFields, "Fv(%g)");
 constexpr NodeDescription OffsetDescription =
     DescribeNode(u"Offset", MediaType, OffsetSubType, sizeof(OffsetNode), KindExactLength,
-                 OffsetFields, u"Offset(0x%lx,0x%lx)");
+                 OffsetFields, "Offset(0x%lx,0x%lx)");
 constexpr NodeDescription RamDiskDescription =
     DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
-                 RamDiskFields, u"RamDisk(0x%lx,0x%lx,%ld,%g)");
+                 RamDiskFields, "RamDisk(0x%lx,0x%lx,%ld,%g)");
 // The four keyword forms print their own keyword, so their converter is code.
 constexpr NodeDescription RamDiskFormDescription =
     DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
@@ -373,22 +373,24 @@ VOID HardDriveNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BO
     return;
   }
   // The partition format is not printed; the signature type says how to show the signature.
+  const UINT32 Number = Drive->PartitionNumber;
+  const UINT64 Start = Drive->PartitionStart, Size = Drive->PartitionSize;
   if (Drive->SignatureType == MbrSignatureType) {
-    AppendFormatted(Text, u"HD(%d,MBR,0x%08x,", Drive->PartitionNumber,
-                    LoadUint32(Drive->Signature));
+    AppendNarrowFormatted(Text, "HD(%d,MBR,0x%08x,0x%lx,0x%lx)", Number,
+                          LoadUint32(Drive->Signature), Start, Size);
   } else if (Drive->SignatureType == GuidSignatureType) {
-    AppendFormatted(Text, u"HD(%d,GPT,%g,", Drive->PartitionNumber, Drive->Signature);
+    AppendNarrowFormatted(Text, "HD(%d,GPT,%g,0x%lx,0x%lx)", Number, Drive->Signature, Start, Size);
   } else {
-    AppendFormatted(Text, u"HD(%d,%d,0,", Drive->PartitionNumber,
-                    static_cast<UINT32>(Drive->SignatureType));
+    AppendNarrowFormatted(Text, "HD(%d,%d,0,0x%lx,0x%lx)", Number,
+                          static_cast<UINT32>(Drive->SignatureType), Start, Size);
   }
-  AppendFormatted(Text, u"0x%lx,0x%lx)", Drive->PartitionStart, Drive->PartitionSize);
 }
 
 VOID CdromNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
   // DisplayOnly drops the start and the size.
   if (DisplayOnly && Node->Length == sizeof(CdromNode)) {
-    AppendFormatted(Text, u"CDROM(0x%x)", reinterpret_cast<const CdromNode *>(Node)->BootEntry);
+    AppendNarrowFormatted(Text, "CDROM(0x%x)",
+                          reinterpret_cast<const CdromNode *>(Node)->BootEntry);
     return;
   }
   DescribedNodeToText(Text, Node, CdromDescription);
@@ -398,7 +400,12 @@ VOID FilePathNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
   // One character and the terminator at least: an empty path would leave an empty segment in the
   // text of a whole path.
   if (TextFillsNodeOrGeneric(Text, Node, sizeof(FilePathNode), sizeof(CHAR16), 2)) {
-    AppendFormatted(Text, u"%s", NodeBytes(Node) + sizeof(FilePathNode));
+    // Every character but the terminator, copied as bytes: the node need not be aligned.
+    const UINTN Count = (Node->Length - sizeof(FilePathNode)) / sizeof(CHAR16) - 1;
+    CHAR16 *const Path = AppendSlots(Text, Count);
+    if (Path != nullptr) {
+      CopyBuffer(Path, NodeBytes(Node) + sizeof(FilePathNode), Count * sizeof(CHAR16));
+    }
   }
 }
 
@@ -422,8 +429,8 @@ VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
     const auto *Disk = reinterpret_cast<const RamDiskNode *>(Node);
     for (const RamDiskForm &Form : RamDiskForms) {
       if (SameGuid(NodeBytes(Node) + DiskTypeOffset, Form.DiskType)) {
-        AppendFormatted(Text, u"%s(0x%lx,0x%lx,%d)", Form.Keyword, Disk->StartingAddress,
-                        Disk->EndingAddress, static_cast<UINT32>(Disk->Instance));
+        AppendNarrowFormatted(Text, "%s(0x%lx,0x%lx,%d)", Form.Keyword, Disk->StartingAddress,
+                              Disk->EndingAddress, static_cast<UINT32>(Disk->Instance));
         return;
       }
     }
@@ -439,13 +446,13 @@ VOID BbsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOn
   const auto *Description = reinterpret_cast<const CHAR8 *>(NodeBytes(Node) + sizeof(BbsNode));
   const UINTN DeviceType = Bbs->DeviceType;
   if (DeviceType >= 1 && DeviceType <= BbsDeviceTypeWordCount) {
-    AppendFormatted(Text, u"BBS(%s,%a", BbsDeviceTypeWords[DeviceType - 1], Description);
+    AppendNarrowFormatted(Text, "BBS(%s,%a", BbsDeviceTypeWords[DeviceType - 1], Description);
   } else {
-    AppendFormatted(Text, u"BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
+    AppendNarrowFormatted(Text, "BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
   }
   if (DisplayOnly) {
-    AppendFormatted(Text, u")");
+    AppendNarrowText(Text, ")");
   } else {
-    AppendFormatted(Text, u",0x%x)", static_cast<UINT32>(Bbs->StatusFlag));
+    AppendNarrowFormatted(Text, ",0x%x)", static_cast<UINT32>(Bbs->StatusFlag));
   }
 }

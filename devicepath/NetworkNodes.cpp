@@ -14,6 +14,7 @@
 
 #include "base/StringLength.h"
 #include "devicepath/Scanners.h"
+#include "print/Format.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -188,7 +189,7 @@ constexpr NodeDescription Ipv6Description =
                  Ipv6Fields, nullptr);
 constexpr NodeDescription InfinibandDescription =
     DescribeNode(u"Infiniband", MessagingType, InfinibandSubType, sizeof(InfinibandNode),
-                 KindExactLength, InfinibandFields, u"Infiniband(0x%lx,%g,0x%lx,0x%lx,0x%lx)");
+                 KindExactLength, InfinibandFields, "Infiniband(0x%lx,%g,0x%lx,0x%lx,0x%lx)");
 // The least node has an empty name and its NUL.
 constexpr NodeDescription IscsiDescription = DescribeNode(
     u"iSCSI", MessagingType, IscsiSubType, sizeof(IscsiNode) + 1, 0, IscsiFields, nullptr,
@@ -196,7 +197,7 @@ constexpr NodeDescription IscsiDescription = DescribeNode(
     "Protocol");
 constexpr NodeDescription VlanDescription =
     DescribeNode(u"Vlan", MessagingType, VlanSubType, sizeof(VlanNode), KindExactLength, VlanFields,
-                 u"Vlan(%ld)");
+                 "Vlan(%ld)");
 
 CHECK_NODE_DESCRIPTION(MacDescription, MacNode);
 CHECK_NODE_DESCRIPTION(Ipv4Description, Ipv4Node);
@@ -223,25 +224,29 @@ VOID AppendIpv6Address(PoolText *Text, const UINT8 *Address) {
   for (UINTN Group = 0; Group < 8; ++Group) {
     Groups[Group] = static_cast<UINT32>(Address[2 * Group] << 8 | Address[2 * Group + 1]);
   }
-  AppendFormatted(Text, u"%04x:%04x:%04x:%04x:%04x:%04x:%04x:%04x", Groups[0], Groups[1],
-                  Groups[2], Groups[3], Groups[4], Groups[5], Groups[6], Groups[7]);
+  AppendNarrowFormatted(Text, "%04x:%04x:%04x:%04x:%04x:%04x:%04x:%04x", Groups[0], Groups[1],
+                        Groups[2], Groups[3], Groups[4], Groups[5], Groups[6], Groups[7]);
 }
 
 VOID AppendIpv4Address(PoolText *Text, const UINT8 *Address) {
-  AppendFormatted(Text, u"%d.%d.%d.%d", static_cast<UINT32>(Address[0]),
-                  static_cast<UINT32>(Address[1]), static_cast<UINT32>(Address[2]),
-                  static_cast<UINT32>(Address[3]));
+  AppendNarrowFormatted(Text, "%d.%d.%d.%d", Address[0], Address[1], Address[2], Address[3]);
 }
 
 namespace {
 
-// "TCP", "UDP", or the number in hex.
-VOID AppendProtocol(PoolText *Text, UINT16 Protocol) {
-  if (Protocol == TcpProtocol || Protocol == UdpProtocol) {
-    AppendFormatted(Text, Protocol == TcpProtocol ? u"TCP" : u"UDP");
-  } else {
-    AppendFormatted(Text, u"0x%x", static_cast<UINT32>(Protocol));
+// "0x" and the four hex digits of a 16-bit number, and a NUL.
+constexpr UINTN ProtocolTextSize = 7;
+
+// "TCP", "UDP", or the number in hex, written into Scratch.
+[[nodiscard]] const CHAR8 *ProtocolText(UINT16 Protocol, CHAR8 (&Scratch)[ProtocolTextSize]) {
+  if (Protocol == TcpProtocol) {
+    return "TCP";
   }
+  if (Protocol == UdpProtocol) {
+    return "UDP";
+  }
+  FormatFlagged(Scratch, sizeof(Scratch), 0, "0x%x", static_cast<UINT32>(Protocol));
+  return Scratch;
 }
 
 // A refused address text leaves the field as CreateNode made it: zero.
@@ -356,10 +361,10 @@ VOID MacNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
   if (Mac == nullptr) {
     return;
   }
-  AppendFormatted(Text, u"MAC(");
-  AppendByteDigits(Text, Mac->MacAddress,
-                   Mac->IfType <= 1 ? ShortMacAddressSize : sizeof(Mac->MacAddress));
-  AppendFormatted(Text, u",0x%x)", static_cast<UINT32>(Mac->IfType));
+  AppendNarrowText(Text, "MAC(");
+  AppendHexBytes(Text, Mac->MacAddress,
+                 Mac->IfType <= 1 ? ShortMacAddressSize : sizeof(Mac->MacAddress));
+  AppendNarrowFormatted(Text, ",0x%x)", static_cast<UINT32>(Mac->IfType));
 }
 
 VOID Ipv4NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
@@ -367,22 +372,26 @@ VOID Ipv4NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayO
     return;
   }
   const auto *Ip = reinterpret_cast<const Ipv4Node *>(Node);
-  AppendFormatted(Text, u"IPv4(");
-  AppendIpv4Address(Text, Ip->RemoteIp.Addr);
-  if (!DisplayOnly) {
-    AppendFormatted(Text, u",");
-    AppendProtocol(Text, Ip->Protocol);
-    AppendFormatted(Text, u",%s,", Ip->StaticIp != 0 ? u"Static" : u"DHCP");
-    AppendIpv4Address(Text, Ip->LocalIp.Addr);
-    // A node of any other Length is written without its gateway and mask.
-    if (Node->Length == sizeof(Ipv4Node)) {
-      AppendFormatted(Text, u",");
-      AppendIpv4Address(Text, Ip->GatewayIp.Addr);
-      AppendFormatted(Text, u",");
-      AppendIpv4Address(Text, Ip->SubnetMask.Addr);
-    }
+  const UINT8 *Remote = Ip->RemoteIp.Addr;
+  if (DisplayOnly) {
+    AppendNarrowFormatted(Text, "IPv4(%d.%d.%d.%d)", Remote[0], Remote[1], Remote[2], Remote[3]);
+    return;
   }
-  AppendFormatted(Text, u")");
+  // A node of any other Length is written without its gateway and mask, which are then not read
+  // (the values past the format's directives never are).
+  const bool Whole = Node->Length == sizeof(Ipv4Node);
+  constexpr UINT8 Unread[4] = {};
+  const UINT8 *Local = Ip->LocalIp.Addr;
+  const UINT8 *Gateway = Whole ? Ip->GatewayIp.Addr : Unread;
+  const UINT8 *Mask = Whole ? Ip->SubnetMask.Addr : Unread;
+  CHAR8 Protocol[ProtocolTextSize];
+  AppendNarrowFormatted(
+      Text,
+      Whole ? "IPv4(%d.%d.%d.%d,%a,%s,%d.%d.%d.%d,%d.%d.%d.%d,%d.%d.%d.%d)"
+            : "IPv4(%d.%d.%d.%d,%a,%s,%d.%d.%d.%d)",
+      Remote[0], Remote[1], Remote[2], Remote[3], ProtocolText(Ip->Protocol, Protocol),
+      Ip->StaticIp != 0 ? u"Static" : u"DHCP", Local[0], Local[1], Local[2], Local[3], Gateway[0],
+      Gateway[1], Gateway[2], Gateway[3], Mask[0], Mask[1], Mask[2], Mask[3]);
 }
 
 VOID Ipv6NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
@@ -390,22 +399,22 @@ VOID Ipv6NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayO
     return;
   }
   const auto *Ip = reinterpret_cast<const Ipv6Node *>(Node);
-  AppendFormatted(Text, u"IPv6(");
+  AppendNarrowText(Text, "IPv6(");
   AppendIpv6Address(Text, Ip->RemoteIp.Addr);
   if (!DisplayOnly) {
-    AppendFormatted(Text, u",");
-    AppendProtocol(Text, Ip->Protocol);
     const UINTN Origin =
         Ip->AddressOrigin < Ipv6OriginCount ? Ip->AddressOrigin : Ipv6OriginCount - 1;
-    AppendFormatted(Text, u",%s,", Ipv6OriginWords[Origin]);
+    CHAR8 Protocol[ProtocolTextSize];
+    AppendNarrowFormatted(Text, ",%a,%s,", ProtocolText(Ip->Protocol, Protocol),
+                          Ipv6OriginWords[Origin]);
     AppendIpv6Address(Text, Ip->LocalIp.Addr);
     // A node of any other Length is written without its prefix length and gateway.
     if (Node->Length == sizeof(Ipv6Node)) {
-      AppendFormatted(Text, u",0x%x,", static_cast<UINT32>(Ip->PrefixLength));
+      AppendNarrowFormatted(Text, ",0x%x,", static_cast<UINT32>(Ip->PrefixLength));
       AppendIpv6Address(Text, Ip->GatewayIp.Addr);
     }
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }
 
 VOID InfinibandNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -423,11 +432,12 @@ VOID IscsiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEA
                                  : (Login & OneWayChap) != 0     ? u"CHAP_UNI"
                                                                  : u"CHAP_BI";
   // The LUN's bytes most significant first are its sixteen digits.
-  AppendFormatted(Text, u"iSCSI(%a,0x%x,0x%016lx,%s,%s,%s,%s)", Name,
-                  static_cast<UINT32>(Iscsi->TargetPortalGroupTag), LoadField(Node, IscsiLunField),
-                  (Login & HeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None",
-                  (Login & DataDigestCrc32c) != 0 ? u"CRC32C" : u"None", Authentication,
-                  Iscsi->NetworkProtocol == 0 ? u"TCP" : u"reserved");
+  AppendNarrowFormatted(Text, "iSCSI(%a,0x%x,0x%016lx,%s,%s,%s,%a)", Name,
+                        static_cast<UINT32>(Iscsi->TargetPortalGroupTag),
+                        LoadField(Node, IscsiLunField),
+                        (Login & HeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None",
+                        (Login & DataDigestCrc32c) != 0 ? u"CRC32C" : u"None", Authentication,
+                        Iscsi->NetworkProtocol == 0 ? "TCP" : "reserved");
 }
 
 VOID VlanNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {

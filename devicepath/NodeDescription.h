@@ -9,9 +9,9 @@
 //     Device    offset 5, 1 byte, TextToNumber of argument 0, printed first
 //     Function  offset 4, 1 byte, TextToNumber of argument 1, printed second
 //
-// The described converter hands every printed value to one AppendFormatted call as a UINT64 (a
-// GUID as a pointer to its bytes), so its format uses 64-bit directives: "Pci(0x%lx,0x%lx)"
-// prints what "Pci(0x%x,0x%x)" prints for the same fields. The checks below hold each
+// The described converter hands every printed value to one append as a UINT64 (a GUID as a
+// pointer to its bytes), so its format uses 64-bit directives: "Pci(0x%lx,0x%lx)" prints what
+// "Pci(0x%x,0x%x)" prints for the same fields. The checks below hold each
 // description against its packed layout and its format at compile time.
 #pragma once
 
@@ -92,8 +92,9 @@ struct NodeDescription {
   UINT8 Flags;
   UINT8 FieldCount;
   const NodeField *Fields;
-  // The described converter's format; null when the kind's converter is its own code.
-  const CHAR16 *Format;
+  // The described converter's format, CHAR8 as every converter's; null when the kind's converter
+  // is its own code.
+  const CHAR8 *Format;
 #if DEVICEPATH_FIELD_NAMES
   // The text's arguments, comma-separated, where they are not simply the fields read from the
   // text (a keyword whose parser is its own code); null otherwise.
@@ -105,7 +106,7 @@ struct NodeDescription {
 template <UINTN Count>
 constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType,
                                        UINT16 Length, UINT8 Flags, const NodeField (&Fields)[Count],
-                                       const CHAR16 *Format, const char *Arguments = nullptr) {
+                                       const CHAR8 *Format, const char *Arguments = nullptr) {
   static_assert(Count < 256);
   (VOID) Arguments;
   return NodeDescription{Keyword, Type,   SubType,
@@ -193,29 +194,29 @@ struct Directives {
   UINTN Count;
 };
 
-constexpr Directives FormatDirectives(const CHAR16 *Format) {
+constexpr Directives FormatDirectives(const CHAR8 *Format) {
   Directives Found = {{}, 0};
   for (UINTN Index = 0; Format[Index] != 0; ++Index) {
-    if (Format[Index] != u'%') {
+    if (Format[Index] != '%') {
       continue;
     }
     ++Index;
-    if (Format[Index] == u'%') {
+    if (Format[Index] == '%') {
       continue;
     }
     bool Long = false;
-    while (Format[Index] == u'-' || Format[Index] == u'+' || Format[Index] == u' ' ||
-           Format[Index] == u'0' || Format[Index] == u',' || Format[Index] == u'.' ||
-           (Format[Index] >= u'1' && Format[Index] <= u'9') || Format[Index] == u'l' ||
-           Format[Index] == u'L') {
-      Long = Long || Format[Index] == u'l' || Format[Index] == u'L';
+    while (Format[Index] == '-' || Format[Index] == '+' || Format[Index] == ' ' ||
+           Format[Index] == '0' || Format[Index] == ',' || Format[Index] == '.' ||
+           (Format[Index] >= '1' && Format[Index] <= '9') || Format[Index] == 'l' ||
+           Format[Index] == 'L') {
+      Long = Long || Format[Index] == 'l' || Format[Index] == 'L';
       ++Index;
     }
-    const CHAR16 Letter = Format[Index];
+    const CHAR8 Letter = Format[Index];
     char Kind = '?';
-    if (Letter == u'g') {
+    if (Letter == 'g') {
       Kind = 'g';
-    } else if (Long && (Letter == u'x' || Letter == u'X' || Letter == u'd' || Letter == u'u')) {
+    } else if (Long && (Letter == 'x' || Letter == 'X' || Letter == 'd' || Letter == 'u')) {
       Kind = 'n';
     }
     if (Found.Count < sizeof(Found.Letters)) {

@@ -43,12 +43,6 @@ VOID StoreNarrowText(UINT8 *To, const CHAR16 *From, UINTN Count) {
   }
 }
 
-VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    AppendFormatted(Text, u"%02x", static_cast<UINT32>(Bytes[Index]));
-  }
-}
-
 bool NarrowStringsOrGeneric(PoolText *Text, const DevicePathNode *Node, UINTN Offset,
                             const CHAR8 **Strings, UINTN Count) {
   const UINT8 *Bytes = NodeBytes(Node);

@@ -65,9 +65,6 @@ inline VOID StoreUint32(UINT8 *To, UINT32 Value) {
 // Count characters narrowed to their low 8 bits; no terminator is written.
 VOID StoreNarrowText(UINT8 *To, const CHAR16 *From, UINTN Count);
 
-// Count bytes as two upper-case hex digits each, in order, with nothing between them.
-VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count);
-
 // Bytes after the header as far as the node's Length reaches; none when Length is below 4.
 [[nodiscard]] UINTN NodeDataSize(const DevicePathNode *Node);
 [[nodiscard]] const UINT8 *NodeBytes(const DevicePathNode *Node);
@@ -76,7 +73,7 @@ VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count);
 // for others), the subtype and the data bytes in hex; the generic parsers read it back into the
 // same bytes. It is also the text of every node too short for what its converter reads.
 VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node);
-// Count bytes as upper-case hex digit pairs, in order, with nothing between them.
+// Count bytes as upper-case hex digit pairs, in order, with nothing between them, as one piece.
 VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count);
 
 // Bounds. A converter asks for what it reads: its fixed layout, then any strings after it. When

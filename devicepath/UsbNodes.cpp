@@ -183,7 +183,7 @@ constexpr NodeField UartFields[] = {
 
 constexpr NodeDescription UsbDescription =
     DescribeNode(u"USB", MessagingType, UsbSubType, sizeof(UsbNode), KindExactLength, UsbFields,
-                 u"USB(0x%lx,0x%lx)");
+                 "USB(0x%lx,0x%lx)");
 // The least node has an empty serial number.
 constexpr NodeDescription UsbWwidDescription = DescribeNode(
     u"UsbWwid", MessagingType, UsbWwidSubType, sizeof(UsbWwidNode), 0, UsbWwidFields, nullptr);
@@ -360,11 +360,12 @@ VOID UsbClassNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
     }
   }
   // The last Shown values of the five-value form; the values past them are not read.
-  static constexpr CHAR16 FiveValues[] = u"0x%x,0x%x,0x%x,0x%x,0x%x)";
+  static constexpr CHAR8 FiveValues[] = "0x%x,0x%x,0x%x,0x%x,0x%x)";
   constexpr UINTN ValueLength = 5; // "0x%x,"
-  AppendFormatted(Text, u"%s(", Keyword);
-  AppendFormatted(Text, FiveValues + (5 - Shown) * ValueLength, static_cast<UINT32>(Usb->VendorId),
-                  static_cast<UINT32>(Usb->ProductId), Third, Fourth, Protocol);
+  AppendNarrowFormatted(Text, "%s(", Keyword);
+  AppendNarrowFormatted(Text, FiveValues + (5 - Shown) * ValueLength,
+                        static_cast<UINT32>(Usb->VendorId), static_cast<UINT32>(Usb->ProductId),
+                        Third, Fourth, Protocol);
 }
 
 // ---- USB WWID ----------------------------------------------------------------------------------
@@ -405,9 +406,9 @@ VOID UsbWwidNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   while (Shown < Count && (Serial[2 * Shown] | Serial[2 * Shown + 1]) != 0) {
     ++Shown;
   }
-  AppendFormatted(Text, u"UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")", static_cast<UINT32>(Wwid->VendorId),
-                  static_cast<UINT32>(Wwid->ProductId), static_cast<UINT32>(Wwid->InterfaceNumber),
-                  Shown, Serial);
+  AppendNarrowFormatted(Text, "UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")",
+                        static_cast<UINT32>(Wwid->VendorId), static_cast<UINT32>(Wwid->ProductId),
+                        static_cast<UINT32>(Wwid->InterfaceNumber), Shown, Serial);
 }
 
 // ---- UART --------------------------------------------------------------------------------------
@@ -447,11 +448,13 @@ VOID UartNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   // The baud rate is unsigned: a rate of 2^63 or more written as a negative number would read
-  // back as 0. A zero field is the word, which takes no value.
-  AppendFormatted(Text, Uart->BaudRate != 0 ? u"Uart(%lu," : u"Uart(DEFAULT,", Uart->BaudRate);
-  AppendFormatted(Text, Uart->DataBits != 0 ? u"%d," : u"DEFAULT,",
-                  static_cast<UINT32>(Uart->DataBits));
+  // back as 0. A zero field is the word, which takes no value: with a precision of 0, "%.*lu" and
+  // "%.*d" print no digit for 0, and the word stands in their place.
+  const UINT64 BaudRate = Uart->BaudRate;
+  const UINT32 DataBits = Uart->DataBits;
   const UINT32 Parity = Uart->Parity < ParityCount ? ParityLetters[Uart->Parity] : u'x';
   const CHAR16 *StopBits = Uart->StopBits < StopBitsCount ? StopBitsWords[Uart->StopBits] : u"x";
-  AppendFormatted(Text, u"%c,%s)", Parity, StopBits);
+  AppendNarrowFormatted(Text, "Uart(%a%.*lu,%a%.*d,%c,%s)", BaudRate != 0 ? "" : "DEFAULT",
+                        static_cast<UINTN>(BaudRate != 0), BaudRate, DataBits != 0 ? "" : "DEFAULT",
+                        static_cast<UINTN>(DataBits != 0), DataBits, Parity, StopBits);
 }

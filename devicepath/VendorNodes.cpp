@@ -285,7 +285,7 @@ bool FlowControlToText(PoolText *Text, const DevicePathNode *Node) {
   if (Map == FlowControlMask) {
     return false;
   }
-  AppendFormatted(Text, u"UartFlowCtrl(%s)", FlowControlWords[Map]);
+  AppendNarrowFormatted(Text, "UartFlowCtrl(%s)", FlowControlWords[Map]);
   return true;
 }
 
@@ -295,10 +295,10 @@ bool SasToText(PoolText *Text, const DevicePathNode *Node) {
     return false;
   }
   const auto *Sas = reinterpret_cast<const SasVendorNode *>(Node);
-  AppendFormatted(Text, u"SAS(0x%lx,0x%lx,0x%x,", Sas->SasAddress, Sas->Lun,
-                  static_cast<UINT32>(Sas->RelativeTargetPort));
+  AppendNarrowFormatted(Text, "SAS(0x%lx,0x%lx,0x%x,", Sas->SasAddress, Sas->Lun,
+                        static_cast<UINT32>(Sas->RelativeTargetPort));
   AppendSasTopology(Text, Sas->DeviceTopology);
-  AppendFormatted(Text, u",0x%x)", Sas->Reserved);
+  AppendNarrowFormatted(Text, ",0x%x)", Sas->Reserved);
   return true;
 }
 
@@ -323,7 +323,7 @@ bool KnownVendorToText(PoolText *Text, const DevicePathNode *Node) {
   case SasDevice:
     return SasToText(Text, Node);
   default:
-    AppendFormatted(Text, u"%s()", KnownVendorTable[Vendor].Keyword);
+    AppendNarrowFormatted(Text, "%s()", KnownVendorTable[Vendor].Keyword);
     return true;
   }
 }
@@ -337,20 +337,20 @@ VOID VendorNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLE
   if (Node->Type == MessagingType && AllowShortcuts && KnownVendorToText(Text, Node)) {
     return;
   }
-  const CHAR16 *Prefix = u"?";
+  const CHAR8 *Prefix = "?";
   if (Node->Type == HardwareType) {
-    Prefix = u"Hw";
+    Prefix = "Hw";
   } else if (Node->Type == MessagingType) {
-    Prefix = u"Msg";
+    Prefix = "Msg";
   } else if (Node->Type == MediaType) {
-    Prefix = u"Media";
+    Prefix = "Media";
   }
   const auto *Bytes = reinterpret_cast<const UINT8 *>(Node);
-  AppendFormatted(Text, u"Ven%s(%g", Prefix, Bytes + VendorGuidOffset);
+  AppendNarrowFormatted(Text, "Ven%a(%g", Prefix, Bytes + VendorGuidOffset);
   const UINTN DataSize = Node->Length - sizeof(VendorNode);
   if (DataSize != 0) {
-    AppendFormatted(Text, u",");
+    AppendNarrowText(Text, ",");
     AppendHexBytes(Text, Bytes + sizeof(VendorNode), DataSize);
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }

@@ -243,9 +243,9 @@ VOID BluetoothNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BO
   if (Bluetooth == nullptr) {
     return;
   }
-  AppendFormatted(Text, u"Bluetooth(");
-  AppendByteDigits(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, "Bluetooth(");
+  AppendHexBytes(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
+  AppendNarrowText(Text, ")");
 }
 
 VOID BluetoothLeNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -253,9 +253,9 @@ VOID BluetoothLeNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, 
   if (Bluetooth == nullptr) {
     return;
   }
-  AppendFormatted(Text, u"BluetoothLE(");
-  AppendByteDigits(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
-  AppendFormatted(Text, u",0x%02x)", static_cast<UINT32>(Bluetooth->AddressType));
+  AppendNarrowText(Text, "BluetoothLE(");
+  AppendHexBytes(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
+  AppendNarrowFormatted(Text, ",0x%02x)", static_cast<UINT32>(Bluetooth->AddressType));
 }
 
 VOID WiFiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -264,8 +264,8 @@ VOID WiFiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   // Up to the first zero byte, and never past the 32 bytes.
-  AppendFormatted(Text, u"Wi-Fi(%.*a)", NarrowTextLength(WiFi->Ssid, sizeof(WiFi->Ssid)),
-                  WiFi->Ssid);
+  AppendNarrowFormatted(Text, "Wi-Fi(%.*a)", NarrowTextLength(WiFi->Ssid, sizeof(WiFi->Ssid)),
+                        WiFi->Ssid);
 }
 
 VOID DnsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -276,10 +276,10 @@ VOID DnsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
   const UINTN Servers = (Node->Length - sizeof(DnsNode)) / DnsSlotSize;
   const bool Ipv6 = reinterpret_cast<const DnsNode *>(Node)->IsIpv6 != 0;
   const UINT8 *Slot = NodeBytes(Node) + sizeof(DnsNode);
-  AppendFormatted(Text, u"Dns(");
+  AppendNarrowText(Text, "Dns(");
   for (UINTN Server = 0; Server < Servers; ++Server, Slot += DnsSlotSize) {
     if (Server != 0) {
-      AppendFormatted(Text, u",");
+      AppendNarrowText(Text, ",");
     }
     if (Ipv6) {
       AppendIpv6Address(Text, Slot);
@@ -287,7 +287,7 @@ VOID DnsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
       AppendIpv4Address(Text, Slot);
     }
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }
 
 VOID UriNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -296,5 +296,6 @@ VOID UriNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
   }
   // The precision ends the text at the node's end; a zero byte inside the URI ends it earlier.
   const UINT8 *Uri = NodeBytes(Node) + sizeof(UriNode);
-  AppendFormatted(Text, u"Uri(%.*a)", NarrowTextLength(Uri, Node->Length - sizeof(UriNode)), Uri);
+  AppendNarrowFormatted(Text, "Uri(%.*a)", NarrowTextLength(Uri, Node->Length - sizeof(UriNode)),
+                        Uri);
 }

@@ -39,7 +39,7 @@ constexpr NodeField SampleFields[] = {
 };
 constexpr NodeDescription SampleKind =
     DescribeNode(u"Sample", 0x03, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
-                 u"Sample(0x%lx,0x%016lx,%g,%ld,0x%lx)");
+                 "Sample(0x%lx,0x%016lx,%g,%ld,0x%lx)");
 CHECK_NODE_DESCRIPTION(SampleKind, SampleNode);
 
 Bytes ParseSample(const std::u16string &Arguments) {
@@ -165,29 +165,29 @@ constexpr NodeField GuidAsNumberFields[] = {
     NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
 };
 
-constexpr auto Pair = [](const NodeField (&Fields)[2], const CHAR16 *Format, UINT16 Length) {
+constexpr auto Pair = [](const NodeField (&Fields)[2], const CHAR8 *Format, UINT16 Length) {
   return DescribeNode(u"Pair", 1, 0x70, Length, KindExactLength, Fields, Format);
 };
 
-static_assert(Consistent(Pair(PairFields, u"Pair(0x%lx,0x%lx)", 6), sizeof(PairNode)));
-static_assert(!Consistent(Pair(PairFields, u"Pair(0x%x,0x%lx)", 6), sizeof(PairNode)),
+static_assert(Consistent(Pair(PairFields, "Pair(0x%lx,0x%lx)", 6), sizeof(PairNode)));
+static_assert(!Consistent(Pair(PairFields, "Pair(0x%x,0x%lx)", 6), sizeof(PairNode)),
               "a 32-bit directive would read a 64-bit value");
-static_assert(!Consistent(Pair(PairFields, u"Pair(0x%lx)", 6), sizeof(PairNode)),
+static_assert(!Consistent(Pair(PairFields, "Pair(0x%lx)", 6), sizeof(PairNode)),
               "fewer directives than printed fields");
-static_assert(!Consistent(Pair(PairFields, u"Pair(0x%lx,0x%lx,%g)", 6), sizeof(PairNode)),
+static_assert(!Consistent(Pair(PairFields, "Pair(0x%lx,0x%lx,%g)", 6), sizeof(PairNode)),
               "more directives than printed fields");
-static_assert(Consistent(Pair(PairFields, u"Pair(100%%,0x%lx,0x%lx)", 6), sizeof(PairNode)),
+static_assert(Consistent(Pair(PairFields, "Pair(100%%,0x%lx,0x%lx)", 6), sizeof(PairNode)),
               "%% is no directive");
-static_assert(!Consistent(Pair(PairFields, u"Pair(0x%lx,0x%lx)", 7), sizeof(PairNode)),
+static_assert(!Consistent(Pair(PairFields, "Pair(0x%lx,0x%lx)", 7), sizeof(PairNode)),
               "a Length that is not the layout's");
-static_assert(!Consistent(Pair(OverlappingFields, u"Pair(0x%lx)", 6), sizeof(PairNode)),
+static_assert(!Consistent(Pair(OverlappingFields, "Pair(0x%lx)", 6), sizeof(PairNode)),
               "overlapping fields");
 static_assert(!Consistent(DescribeNode(u"Pair", 1, 0x70, 6, KindExactLength, UncoveredFields,
-                                       u"Pair(0x%lx)"),
+                                       "Pair(0x%lx)"),
                           sizeof(PairNode)),
               "a byte of the layout that no field describes");
 static_assert(!Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength,
-                                       GuidAsNumberFields, u"S(0x%lx)"),
+                                       GuidAsNumberFields, "S(0x%lx)"),
                           sizeof(SampleNode)),
               "a GUID under a number directive");
 
