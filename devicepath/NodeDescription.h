@@ -66,14 +66,15 @@ constexpr UINT8 FieldFollows = 0x08;    // starts where the previous field ends 
 // shorter node (IPv4 below 27 bytes) needs less than its layout, and its Length says so.
 constexpr UINT8 FieldWholeLayoutOnly = 0x10;
 
+// Eight bytes in the image, where the names are left out.
 struct NodeField {
 #if DEVICEPATH_FIELD_NAMES
   const char *Name;
 #endif
   UINT8 Offset;
   UINT8 Width; // bytes; 0 for a text of its own length and for the *Rest kinds
-  FieldKind Kind;
-  FieldSource Source;
+  FieldKind Kind : 4;
+  FieldSource Source : 4;
   UINT8 Flags;
   UINT32 Value; // the preset of a Fixed field, or what an empty argument gives
 };
@@ -83,18 +84,22 @@ constexpr UINT8 KindExactLength = 0x01;     // only a node of exactly Length byt
 constexpr UINT8 KindTypeFromText = 0x02;    // the generic "Path": Type is the first argument
 constexpr UINT8 KindSubTypeFromText = 0x04; // the generic keywords: SubType is an argument
 
+// The kind's keyword and the list of its text's arguments serve the host's dump and keyword
+// list; the image leaves them out.
 struct NodeDescription {
+#if DEVICEPATH_FIELD_NAMES
   const CHAR16 *Keyword; // the kind's name: the keyword of its text form
-  UINT8 Type;
-  UINT8 SubType;
-  // The fixed length; or, for a kind whose Length varies, the least Length its own form needs.
-  UINT16 Length;
-  UINT8 Flags;
-  UINT8 FieldCount;
+#endif
   const NodeField *Fields;
   // The described converter's format, CHAR8 as every converter's; null when the kind's converter
   // is its own code.
   const CHAR8 *Format;
+  // The fixed length; or, for a kind whose Length varies, the least Length its own form needs.
+  UINT16 Length;
+  UINT8 Type;
+  UINT8 SubType;
+  UINT8 Flags;
+  UINT8 FieldCount;
 #if DEVICEPATH_FIELD_NAMES
   // The text's arguments, comma-separated, where they are not simply the fields read from the
   // text (a keyword whose parser is its own code); null otherwise.
@@ -108,17 +113,24 @@ constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 
                                        UINT16 Length, UINT8 Flags, const NodeField (&Fields)[Count],
                                        const CHAR8 *Format, const char *Arguments = nullptr) {
   static_assert(Count < 256);
+  (VOID) Keyword;
   (VOID) Arguments;
-  return NodeDescription{Keyword, Type,   SubType,
-                         Length,  Flags,  static_cast<UINT8>(Count),
-                         Fields,  Format, DEVICEPATH_NAME(Arguments)};
+  return NodeDescription{DEVICEPATH_NAME(Keyword) Fields,
+                         Format,
+                         Length,
+                         Type,
+                         SubType,
+                         Flags,
+                         static_cast<UINT8>(Count),
+                         DEVICEPATH_NAME(Arguments)};
 }
 // A kind with no fields past its header.
 constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType,
                                        UINT16 Length, UINT8 Flags, const char *Arguments) {
+  (VOID) Keyword;
   (VOID) Arguments;
-  return NodeDescription{
-      Keyword, Type, SubType, Length, Flags, 0, nullptr, nullptr, DEVICEPATH_NAME(Arguments)};
+  return NodeDescription{DEVICEPATH_NAME(Keyword) nullptr, nullptr, Length, Type, SubType, Flags, 0,
+                         DEVICEPATH_NAME(Arguments)};
 }
 
 // A field of a packed layout, its offset and width taken from the layout itself.
