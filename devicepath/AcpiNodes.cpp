@@ -10,6 +10,7 @@
 #include "base/StringLength.h"
 #include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
+#include "devicepath/Tables.h"
 #include "print/FormatItems.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
@@ -59,15 +60,15 @@ constexpr UINT16 FloppyProduct = 0x0604;
 constexpr UINT16 PciRootProduct = 0x0A03;
 constexpr UINT16 PcieRootProduct = 0x0A08;
 
-// The keywords an ACPI node of a PNP ID is written with.
+// The keywords an ACPI node of a PNP ID is written with, by their rows of TextToNodeTable.
 struct AcpiShortcutRow {
   UINT16 ProductNumber;
-  const CHAR16 *Keyword;
+  UINT8 Row;
 };
 constexpr AcpiShortcutRow AcpiShortcutTable[] = {
-    {KeyboardProduct, u"Keyboard"}, {ParallelPortProduct, u"ParallelPort"},
-    {SerialProduct, u"Serial"},     {FloppyProduct, u"Floppy"},
-    {PciRootProduct, u"PciRoot"},   {PcieRootProduct, u"PcieRoot"},
+    {KeyboardProduct, KeyboardRow}, {ParallelPortProduct, ParallelPortRow},
+    {SerialProduct, SerialRow},     {FloppyProduct, FloppyRow},
+    {PciRootProduct, PciRootRow},   {PcieRootProduct, PcieRootRow},
 };
 static_assert(sizeof(AcpiShortcutTable) / sizeof(AcpiShortcutTable[0]) == 6);
 
@@ -327,7 +328,7 @@ VOID AcpiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
   const UINT16 ProductNumber = ProductNumberOf(Acpi->HID);
   for (const AcpiShortcutRow &Shortcut : AcpiShortcutTable) {
     if (Shortcut.ProductNumber == ProductNumber) {
-      AppendNarrowFormatted(Text, "%s(0x%x)", Shortcut.Keyword, Acpi->UID);
+      AppendNarrowFormatted(Text, "%s(0x%x)", RowKeyword(Shortcut.Row), Acpi->UID);
       return;
     }
   }
@@ -352,9 +353,9 @@ bool RootBridgeToText(PoolText *Text, const AcpiExtendedView &Node) {
   const UINT16 Hid = ProductNumberOf(Node.HID), Cid = ProductNumberOf(Node.CID);
   const CHAR16 *Keyword = nullptr;
   if (Hid == PciRootProduct || (Cid == PciRootProduct && Hid != PcieRootProduct)) {
-    Keyword = u"PciRoot";
+    Keyword = RowKeyword(PciRootRow);
   } else if (Hid == PcieRootProduct || Cid == PcieRootProduct) {
-    Keyword = u"PcieRoot";
+    Keyword = RowKeyword(PcieRootRow);
   } else {
     return false;
   }

@@ -19,6 +19,7 @@
 #include "base/Memory.h"
 #include "base/StringLength.h"
 #include "devicepath/Scanners.h"
+#include "devicepath/Tables.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -116,26 +117,23 @@ constexpr UINT8 MbrSignatureType = 1;
 constexpr UINT8 GuidSignatureType = 2;
 
 // The partition format words; each gives its format and signature type, 1 or 2.
-constexpr const CHAR16 *PartitionFormatWords[] = {u"MBR", u"GPT"};
+constexpr UINTN PartitionFormatWidth = 4;
+constexpr CHAR16 PartitionFormatWords[][PartitionFormatWidth] = {u"MBR", u"GPT"};
 // The BBS device type words, for the types 1 to 6.
-constexpr const CHAR16 *BbsDeviceTypeWords[] = {u"Floppy", u"HD",  u"CDROM",
-                                                u"PCMCIA", u"USB", u"Network"};
+constexpr UINTN BbsDeviceTypeWidth = 8;
+constexpr CHAR16 BbsDeviceTypeWords[][BbsDeviceTypeWidth] = {u"Floppy", u"HD",  u"CDROM",
+                                                             u"PCMCIA", u"USB", u"Network"};
 constexpr UINTN BbsDeviceTypeWordCount = sizeof(BbsDeviceTypeWords) / sizeof(BbsDeviceTypeWords[0]);
 static_assert(BbsDeviceTypeWordCount == 6);
 
-// The position of Text among the words, compared exactly and case-sensitively; Count when none
-// matches.
-[[nodiscard, gnu::noinline]] UINTN FindWord(const CHAR16 *Text, const CHAR16 *const *Words,
-                                            UINTN Count) {
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    const CHAR16 *Left = Text, *Right = Words[Index];
-    for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
-    }
-    if (*Left == *Right) {
-      return Index;
-    }
+// The position of Text among Count words of Width characters each, compared exactly and
+// case-sensitively; Count when none matches.
+[[nodiscard]] UINTN FindWord(const CHAR16 *Text, const CHAR16 *Words, UINTN Width, UINTN Count) {
+  UINTN Index = 0;
+  while (Index < Count && !IsWord(Text, Words + Index * Width)) {
+    ++Index;
   }
-  return Count;
+  return Index;
 }
 
 } // namespace
@@ -244,21 +242,16 @@ CHECK_NODE_DESCRIPTION(BbsDescription, BbsNode);
 
 namespace {
 
-// The RAM disk types with a keyword of their own, in the order the converter compares them.
-struct RamDiskForm {
-  EFI_GUID DiskType;
-  const CHAR16 *Keyword;
+// The RAM disk types with a keyword of their own, in the order the converter compares them, which
+// is the order of their keywords' rows in TextToNodeTable from VirtualDiskRow on.
+constexpr EFI_GUID RamDiskForms[] = {
+    {0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}},
+    {0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}},
+    {0x5CEA02C9, 0x4D07, 0x69D3, {0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9}},
+    {0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}},
 };
-constexpr RamDiskForm RamDiskForms[] = {
-    {{0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}},
-     u"VirtualDisk"},
-    {{0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}}, u"VirtualCD"},
-    {{0x5CEA02C9, 0x4D07, 0x69D3, {0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9}},
-     u"PersistentVirtualDisk"},
-    {{0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}},
-     u"PersistentVirtualCD"},
-};
-static_assert(sizeof(RamDiskForms) / sizeof(RamDiskForms[0]) == 4);
+constexpr UINTN RamDiskFormCount = sizeof(RamDiskForms) / sizeof(RamDiskForms[0]);
+static_assert(RamDiskFormCount == 4);
 
 constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
@@ -271,10 +264,10 @@ constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 }
 
 // A keyword form's node: the three numbers from the text, the disk type from the keyword.
-[[nodiscard]] DevicePathNode *ParseRamDiskForm(CHAR16 *Arguments, const RamDiskForm &Form) {
+[[nodiscard]] DevicePathNode *ParseRamDiskForm(CHAR16 *Arguments, const EFI_GUID &DiskType) {
   DevicePathNode *Node = ParseDescribedNode(Arguments, RamDiskFormDescription);
   if (Node != nullptr) {
-    CopyBuffer(reinterpret_cast<UINT8 *>(Node) + DiskTypeOffset, &Form.DiskType, sizeof(EFI_GUID));
+    CopyBuffer(reinterpret_cast<UINT8 *>(Node) + DiskTypeOffset, &DiskType, sizeof(EFI_GUID));
   }
   return Node;
 }
@@ -291,7 +284,7 @@ DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments) {
     return nullptr;
   }
   Node->PartitionNumber = static_cast<UINT32>(TextToNumber(Parameter[0]));
-  const UINTN Word = FindWord(Parameter[1], PartitionFormatWords, 2);
+  const UINTN Word = FindWord(Parameter[1], PartitionFormatWords[0], PartitionFormatWidth, 2);
   if (Word == 0) {
     StoreUint32(Node->Signature, static_cast<UINT32>(TextToNumber(Parameter[2])));
   } else if (Word == 1) {
@@ -352,7 +345,8 @@ DevicePathNode *ParseBbsNode(CHAR16 *Arguments) {
   if (Node == nullptr) {
     return nullptr;
   }
-  const UINTN Word = FindWord(Parameter[0], BbsDeviceTypeWords, BbsDeviceTypeWordCount);
+  const UINTN Word =
+      FindWord(Parameter[0], BbsDeviceTypeWords[0], BbsDeviceTypeWidth, BbsDeviceTypeWordCount);
   Node->DeviceType = Word < BbsDeviceTypeWordCount
                          ? static_cast<UINT16>(Word + 1)
                          : static_cast<UINT16>(TextToNumber(Parameter[0]));
@@ -427,10 +421,11 @@ VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   // at only in a node of the layout's Length; any other prints generic.
   if (Node->Length == sizeof(RamDiskNode)) {
     const auto *Disk = reinterpret_cast<const RamDiskNode *>(Node);
-    for (const RamDiskForm &Form : RamDiskForms) {
-      if (SameGuid(NodeBytes(Node) + DiskTypeOffset, Form.DiskType)) {
-        AppendNarrowFormatted(Text, "%s(0x%lx,0x%lx,%d)", Form.Keyword, Disk->StartingAddress,
-                              Disk->EndingAddress, static_cast<UINT32>(Disk->Instance));
+    for (UINTN Form = 0; Form < RamDiskFormCount; ++Form) {
+      if (SameGuid(NodeBytes(Node) + DiskTypeOffset, RamDiskForms[Form])) {
+        AppendNarrowFormatted(Text, "%s(0x%lx,0x%lx,%d)", RowKeyword(VirtualDiskRow + Form),
+                              Disk->StartingAddress, Disk->EndingAddress,
+                              static_cast<UINT32>(Disk->Instance));
         return;
       }
     }

@@ -114,8 +114,8 @@ constexpr UINT16 TcpProtocol = 6;
 constexpr UINT16 UdpProtocol = 17;
 
 // AddressOrigin values in order; any value past the last prints as the last.
-constexpr const CHAR16 *Ipv6OriginWords[] = {u"Static", u"StatelessAutoConfigure",
-                                             u"StatefulAutoConfigure"};
+constexpr CHAR16 Ipv6OriginWords[][23] = {u"Static", u"StatelessAutoConfigure",
+                                          u"StatefulAutoConfigure"};
 constexpr UINTN Ipv6OriginCount = sizeof(Ipv6OriginWords) / sizeof(Ipv6OriginWords[0]);
 static_assert(Ipv6OriginCount == 3);
 

@@ -57,9 +57,13 @@ namespace {
   return (*Node)->Length > Size - Offset ? EFI_BUFFER_TOO_SMALL : EFI_SUCCESS;
 }
 
-} // namespace
+constexpr CHAR16 NodeSeparator = u'/';
 
-EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
+// Walks the path up to its end node, or up to its fault; with a Text, writes every node's text
+// into it on the way.
+[[nodiscard]] EFI_STATUS WalkPath(const VOID *Path, UINTN Size, PoolText *Text,
+                                  BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts, UINTN *Position) {
+  bool AfterNode = false;
   for (UINTN Offset = 0;;) {
     *Position = Offset;
     const DevicePathNode *Node = nullptr;
@@ -72,57 +76,39 @@ EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
       *Position = Offset;
       return EFI_SUCCESS;
     }
+    if (Text != nullptr) {
+      // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
+      const bool Instance = IsEndOfInstance(Node);
+      if (AfterNode && !Instance) {
+        AppendCharacters(Text, &NodeSeparator, 1);
+      }
+      NodeToText(Text, Node, DisplayOnly, AllowShortcuts);
+      AfterNode = !Instance;
+    }
   }
 }
-
-namespace {
 
 // Converters write a path's nodes into a working text of this many characters, which holds the
 // text of most paths; a longer one grows it as any text grows.
 constexpr UINTN WorkingCharacters = 256;
-constexpr CHAR16 NodeSeparator = u'/';
-
-// The path's nodes up to its end node, or up to its fault, written into Working.
-[[nodiscard]] EFI_STATUS WriteNodes(const UINT8 *Bytes, UINTN Size, BOOLEAN DisplayOnly,
-                                    BOOLEAN AllowShortcuts, PoolText &Working, UINTN *Position) {
-  bool AfterNode = false;
-  for (UINTN Offset = 0;;) {
-    *Position = Offset;
-    const DevicePathNode *Node = nullptr;
-    const EFI_STATUS Status = NodeAt(Bytes, Size, Offset, &Node);
-    if (EFI_ERROR(Status)) {
-      return Status;
-    }
-    Offset += Node->Length;
-    if (IsEndOfPath(Node)) {
-      *Position = Offset;
-      return EFI_SUCCESS;
-    }
-    // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
-    if (AfterNode && !IsEndOfInstance(Node)) {
-      AppendCharacters(&Working, &NodeSeparator, 1);
-    }
-    NodeToText(&Working, Node, DisplayOnly, AllowShortcuts);
-    AfterNode = !IsEndOfInstance(Node);
-  }
-}
 
 } // namespace
+
+EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
+  return WalkPath(Path, Size, nullptr, FALSE, FALSE, Position);
+}
 
 EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts,
                       PoolText *Text, UINTN *Position) {
   constexpr UINTN Capacity = WorkingCharacters * sizeof(CHAR16);
   PoolText Working = {static_cast<CHAR16 *>(ReallocateBuffer(0, Capacity, nullptr)), 0, Capacity,
                       FALSE};
-  EFI_STATUS Status;
+  // Without a text to write into, the walk still finds the path's end or its fault.
   if (Working.Str == nullptr) {
-    // No text to write into: the walk still finds the path's end or its fault.
     Working = {nullptr, 0, 0, TRUE};
-    Status = MeasurePath(Path, Size, Position);
-  } else {
-    Status = WriteNodes(static_cast<const UINT8 *>(Path), Size, DisplayOnly, AllowShortcuts,
-                        Working, Position);
   }
+  const EFI_STATUS Status = WalkPath(Path, Size, Working.Str != nullptr ? &Working : nullptr,
+                                     DisplayOnly, AllowShortcuts, Position);
   // The path's text, or what was written before its fault, joins the caller's text as one piece:
   // the text exists, terminated, even for a path of the end node alone.
   AppendCharacters(Text, Working.Str, Working.Count);

@@ -440,6 +440,45 @@ static_assert(KeywordDescriptionsInStep() && NodeDescriptionsInStep());
 
 namespace {
 
+constexpr bool RowHolds(UINTN Row, const CHAR16 *Keyword) {
+  const CHAR16 *Left = TextToNodeTable[Row].Keyword;
+  for (; *Left != 0 && *Left == *Keyword; ++Left, ++Keyword) {
+  }
+  return *Left == *Keyword;
+}
+
+} // namespace
+
+static_assert(RowHolds(PciRootRow, u"PciRoot") && RowHolds(PcieRootRow, u"PcieRoot") &&
+              RowHolds(FloppyRow, u"Floppy") && RowHolds(KeyboardRow, u"Keyboard") &&
+              RowHolds(SerialRow, u"Serial") && RowHolds(ParallelPortRow, u"ParallelPort"));
+static_assert(RowHolds(VenPcAnsiRow, u"VenPcAnsi") && RowHolds(VenVt100Row, u"VenVt100") &&
+              RowHolds(VenVt100PlusRow, u"VenVt100Plus") && RowHolds(VenUtf8Row, u"VenUtf8") &&
+              RowHolds(UartFlowCtrlRow, u"UartFlowCtrl") && RowHolds(SasRow, u"SAS") &&
+              RowHolds(DebugPortRow, u"DebugPort"));
+namespace {
+constexpr bool UsbClassRowsHold() {
+  constexpr const CHAR16 *Keywords[] = {
+      u"UsbClass",      u"UsbAudio",      u"UsbCDCControl", u"UsbHID",
+      u"UsbImage",      u"UsbPrinter",    u"UsbMassStorage", u"UsbHub",
+      u"UsbCDCData",    u"UsbSmartCard",  u"UsbVideo",       u"UsbDiagnostic",
+      u"UsbWireless",   u"UsbDeviceFirmwareUpdate", u"UsbIrdaBridge",
+      u"UsbTestAndMeasurement"};
+  for (UINTN Index = 0; Index < sizeof(Keywords) / sizeof(Keywords[0]); ++Index) {
+    if (!RowHolds(UsbClassRow + Index, Keywords[Index])) {
+      return false;
+    }
+  }
+  return true;
+}
+} // namespace
+static_assert(UsbClassRowsHold());
+static_assert(RowHolds(VirtualDiskRow, u"VirtualDisk") && RowHolds(VirtualDiskRow + 1, u"VirtualCD") &&
+              RowHolds(VirtualDiskRow + 2, u"PersistentVirtualDisk") &&
+              RowHolds(VirtualDiskRow + 3, u"PersistentVirtualCD"));
+
+namespace {
+
 [[nodiscard]] bool SameText(const CHAR16 *Left, const CHAR16 *Right) {
   for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
   }

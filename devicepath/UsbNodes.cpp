@@ -15,6 +15,7 @@
 #include "base/StringLength.h"
 #include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
+#include "devicepath/Tables.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -72,8 +73,9 @@ static_assert(sizeof(UartNode) == 19 && __builtin_offsetof(UartNode, Reserved) =
               __builtin_offsetof(UartNode, Parity) == 17 &&
               __builtin_offsetof(UartNode, StopBits) == 18);
 
-// The classes with a keyword of their own, in the order the converter looks for them: each row
-// fixes the class, and the subclass where it is not 0. Any other node is written with "UsbClass",
+// The classes with a keyword of their own, in the order the converter looks for them, which is
+// the order of their rows in TextToNodeTable: each fixes the class, and the subclass where it is
+// not 0. Any other node is written with "UsbClass",
 // which takes both from the text.
 enum UsbClassKeyword : UINTN {
   AudioKeyword,
@@ -96,26 +98,8 @@ enum UsbClassKeyword : UINTN {
 constexpr UINT8 KeywordClasses[] = {0x01, 0x02, 0x03, 0x06, 0x07, 0x08, 0x09, 0x0A,
                                     0x0B, 0x0E, 0xDC, 0xE0, 0xFE, 0xFE, 0xFE};
 constexpr UINT8 KeywordSubClasses[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x02, 0x03};
-constexpr const CHAR16 *ClassKeywords[] = {
-    u"UsbAudio",
-    u"UsbCDCControl",
-    u"UsbHID",
-    u"UsbImage",
-    u"UsbPrinter",
-    u"UsbMassStorage",
-    u"UsbHub",
-    u"UsbCDCData",
-    u"UsbSmartCard",
-    u"UsbVideo",
-    u"UsbDiagnostic",
-    u"UsbWireless",
-    u"UsbDeviceFirmwareUpdate",
-    u"UsbIrdaBridge",
-    u"UsbTestAndMeasurement",
-};
 static_assert(sizeof(KeywordClasses) == UsbClassKeywordCount &&
-              sizeof(KeywordSubClasses) == UsbClassKeywordCount &&
-              sizeof(ClassKeywords) / sizeof(ClassKeywords[0]) == UsbClassKeywordCount);
+              sizeof(KeywordSubClasses) == UsbClassKeywordCount);
 
 constexpr UsbClassPreset AnyClass = {1, 0, 1, 0};
 
@@ -130,7 +114,7 @@ constexpr UINT8 DefaultDataBits = 8;
 // Parity 0 to 5 by letter, stop bits 0 to 3 by word.
 constexpr CHAR16 ParityLetters[] = u"DNEOMS";
 constexpr UINT8 ParityCount = 6;
-constexpr const CHAR16 *StopBitsWords[] = {u"D", u"1", u"1.5", u"2"};
+constexpr CHAR16 StopBitsWords[][4] = {u"D", u"1", u"1.5", u"2"};
 constexpr UINT8 StopBitsCount = 4;
 
 } // namespace
@@ -346,13 +330,13 @@ VOID UsbClassNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
   // keyword that fixes the class, three for one that fixes both.
   const UINT32 Class = Usb->DeviceClass, SubClass = Usb->DeviceSubClass;
   const UINT32 Protocol = Usb->DeviceProtocol;
-  const CHAR16 *Keyword = u"UsbClass";
+  UINTN KeywordAt = UsbClassRow;
   UINT32 Third = Class, Fourth = SubClass;
   UINTN Shown = 5;
   for (UINTN Row = 0; Row < UsbClassKeywordCount; ++Row) {
     if (KeywordClasses[Row] == Class &&
         (KeywordSubClasses[Row] == 0 || KeywordSubClasses[Row] == SubClass)) {
-      Keyword = ClassKeywords[Row];
+      KeywordAt = UsbClassRow + 1 + Row;
       Shown = KeywordSubClasses[Row] == 0 ? 4 : 3;
       Third = Shown == 4 ? SubClass : Protocol;
       Fourth = Protocol;
@@ -362,7 +346,7 @@ VOID UsbClassNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
   // The last Shown values of the five-value form; the values past them are not read.
   static constexpr CHAR8 FiveValues[] = "0x%x,0x%x,0x%x,0x%x,0x%x)";
   constexpr UINTN ValueLength = 5; // "0x%x,"
-  AppendNarrowFormatted(Text, "%s(", Keyword);
+  AppendNarrowFormatted(Text, "%s(", RowKeyword(KeywordAt));
   AppendNarrowFormatted(Text, FiveValues + (5 - Shown) * ValueLength,
                         static_cast<UINT32>(Usb->VendorId), static_cast<UINT32>(Usb->ProductId),
                         Third, Fourth, Protocol);
