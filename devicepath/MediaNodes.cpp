@@ -255,14 +255,6 @@ static_assert(RamDiskFormCount == 4);
 
 constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
-// The 16 bytes at Bytes, of any alignment, against a GUID.
-[[nodiscard]] bool SameGuid(const UINT8 *Bytes, const EFI_GUID &Guid) {
-  UINT64 Left[2], Right[2];
-  __builtin_memcpy(Left, Bytes, sizeof(Left));
-  __builtin_memcpy(Right, &Guid, sizeof(Right));
-  return Left[0] == Right[0] && Left[1] == Right[1];
-}
-
 // A keyword form's node: the three numbers from the text, the disk type from the keyword.
 [[nodiscard]] DevicePathNode *ParseRamDiskForm(CHAR16 *Arguments, const EFI_GUID &DiskType) {
   DevicePathNode *Node = ParseDescribedNode(Arguments, RamDiskFormDescription);
@@ -421,13 +413,12 @@ VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   // at only in a node of the layout's Length; any other prints generic.
   if (Node->Length == sizeof(RamDiskNode)) {
     const auto *Disk = reinterpret_cast<const RamDiskNode *>(Node);
-    for (UINTN Form = 0; Form < RamDiskFormCount; ++Form) {
-      if (SameGuid(NodeBytes(Node) + DiskTypeOffset, RamDiskForms[Form])) {
-        AppendNarrowFormatted(Text, "%s(0x%lx,0x%lx,%d)", RowKeyword(VirtualDiskRow + Form),
-                              Disk->StartingAddress, Disk->EndingAddress,
-                              static_cast<UINT32>(Disk->Instance));
-        return;
-      }
+    const UINTN Form = FindGuid(NodeBytes(Node) + DiskTypeOffset, RamDiskForms, RamDiskFormCount);
+    if (Form < RamDiskFormCount) {
+      AppendNarrowFormatted(Text, "%s(0x%lx,0x%lx,%d)", RowKeyword(VirtualDiskRow + Form),
+                            Disk->StartingAddress, Disk->EndingAddress,
+                            static_cast<UINT32>(Disk->Instance));
+      return;
     }
   }
   DescribedNodeToText(Text, Node, RamDiskDescription);

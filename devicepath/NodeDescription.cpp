@@ -102,25 +102,19 @@ VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeD
   const UINT64 *V = Values;
   switch (GuidAt) {
   case 0:
-    AppendNarrowFormatted(Text, Kind.Format, Guid, V[1], V[2], V[3], V[4], V[5]);
+    AppendNarrowFormatted(Text, Kind.Format, Guid, V[1], V[2], V[3], V[4]);
     break;
   case 1:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], Guid, V[2], V[3], V[4], V[5]);
+    AppendNarrowFormatted(Text, Kind.Format, V[0], Guid, V[2], V[3], V[4]);
     break;
   case 2:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], Guid, V[3], V[4], V[5]);
+    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], Guid, V[3], V[4]);
     break;
   case 3:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], Guid, V[4], V[5]);
-    break;
-  case 4:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], Guid, V[5]);
-    break;
-  case 5:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4], Guid);
+    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], Guid, V[4]);
     break;
   default:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4], V[5]);
+    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4]);
     break;
   }
 }

@@ -150,9 +150,11 @@ constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 
         Flags, 0                                                                                   \
   }
 
-// The most arguments a described parser takes, and values a described converter prints.
+// The most arguments a described parser takes, and values a described converter prints; a GUID
+// stands among the first MaxGuidPosition + 1 of them.
 constexpr UINTN MaxDescribedArguments = 8;
-constexpr UINTN MaxPrintedFields = 6;
+constexpr UINTN MaxPrintedFields = 5;
+constexpr UINTN MaxGuidPosition = 3;
 
 // The described parser: takes the arguments the fields read, creates the node of Length bytes
 // and fills every field. Null when the node cannot be created.
@@ -296,7 +298,8 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
     }
     if ((Field.Flags & FieldPrinted) != 0) {
       if (Printed == MaxPrintedFields ||
-          !(IsNumberKind(Field.Kind) || Field.Kind == FieldKind::Guid)) {
+          !(IsNumberKind(Field.Kind) || Field.Kind == FieldKind::Guid) ||
+          (Field.Kind == FieldKind::Guid && Printed > MaxGuidPosition)) {
         return false;
       }
       Wanted[Printed++] = Field.Kind == FieldKind::Guid ? 'g' : 'n';

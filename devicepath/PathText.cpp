@@ -61,8 +61,8 @@ constexpr CHAR16 NodeSeparator = u'/';
 
 // Walks the path up to its end node, or up to its fault; with a Text, writes every node's text
 // into it on the way.
-[[nodiscard]] EFI_STATUS WalkPath(const VOID *Path, UINTN Size, PoolText *Text,
-                                  BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts, UINTN *Position) {
+[[nodiscard]] EFI_STATUS WalkPath(const VOID *Path, UINTN Size, PoolText *Text, BOOLEAN DisplayOnly,
+                                  BOOLEAN AllowShortcuts, UINTN *Position) {
   bool AfterNode = false;
   for (UINTN Offset = 0;;) {
     *Position = Offset;

@@ -458,12 +458,14 @@ static_assert(RowHolds(VenPcAnsiRow, u"VenPcAnsi") && RowHolds(VenVt100Row, u"Ve
               RowHolds(DebugPortRow, u"DebugPort"));
 namespace {
 constexpr bool UsbClassRowsHold() {
-  constexpr const CHAR16 *Keywords[] = {
-      u"UsbClass",      u"UsbAudio",      u"UsbCDCControl", u"UsbHID",
-      u"UsbImage",      u"UsbPrinter",    u"UsbMassStorage", u"UsbHub",
-      u"UsbCDCData",    u"UsbSmartCard",  u"UsbVideo",       u"UsbDiagnostic",
-      u"UsbWireless",   u"UsbDeviceFirmwareUpdate", u"UsbIrdaBridge",
-      u"UsbTestAndMeasurement"};
+  constexpr const CHAR16 *Keywords[] = {u"UsbClass",       u"UsbAudio",
+                                        u"UsbCDCControl",  u"UsbHID",
+                                        u"UsbImage",       u"UsbPrinter",
+                                        u"UsbMassStorage", u"UsbHub",
+                                        u"UsbCDCData",     u"UsbSmartCard",
+                                        u"UsbVideo",       u"UsbDiagnostic",
+                                        u"UsbWireless",    u"UsbDeviceFirmwareUpdate",
+                                        u"UsbIrdaBridge",  u"UsbTestAndMeasurement"};
   for (UINTN Index = 0; Index < sizeof(Keywords) / sizeof(Keywords[0]); ++Index) {
     if (!RowHolds(UsbClassRow + Index, Keywords[Index])) {
       return false;
@@ -473,7 +475,8 @@ constexpr bool UsbClassRowsHold() {
 }
 } // namespace
 static_assert(UsbClassRowsHold());
-static_assert(RowHolds(VirtualDiskRow, u"VirtualDisk") && RowHolds(VirtualDiskRow + 1, u"VirtualCD") &&
+static_assert(RowHolds(VirtualDiskRow, u"VirtualDisk") &&
+              RowHolds(VirtualDiskRow + 1, u"VirtualCD") &&
               RowHolds(VirtualDiskRow + 2, u"PersistentVirtualDisk") &&
               RowHolds(VirtualDiskRow + 3, u"PersistentVirtualCD"));
 

@@ -58,7 +58,7 @@ enum KeywordRow : UINT8 {
   UartFlowCtrlRow = 33,
   SasRow = 34,
   DebugPortRow = 40,
-  UsbClassRow = 45, // then the fifteen USB class keywords, in the order of their classes
+  UsbClassRow = 45,    // then the fifteen USB class keywords, in the order of their classes
   VirtualDiskRow = 79, // then VirtualCD, PersistentVirtualDisk and PersistentVirtualCD
 };
 

@@ -302,17 +302,8 @@ bool SasToText(PoolText *Text, const DevicePathNode *Node) {
 
 // The short form of a messaging vendor node of a known GUID; false when it has none.
 bool KnownVendorToText(PoolText *Text, const DevicePathNode *Node) {
-  // The node's GUID may stand at any alignment: compared as two unaligned halves.
-  UINT64 Guid[2];
-  __builtin_memcpy(Guid, reinterpret_cast<const UINT8 *>(Node) + VendorGuidOffset, sizeof(Guid));
-  UINTN Vendor = 0;
-  for (; Vendor < KnownVendorCount; ++Vendor) {
-    UINT64 Known[2];
-    __builtin_memcpy(Known, &KnownVendorGuids[Vendor], sizeof(Known));
-    if (Known[0] == Guid[0] && Known[1] == Guid[1]) {
-      break;
-    }
-  }
+  const UINTN Vendor = FindGuid(reinterpret_cast<const UINT8 *>(Node) + VendorGuidOffset,
+                                KnownVendorGuids, KnownVendorCount);
   switch (Vendor) {
   case KnownVendorCount:
     return false;
@@ -337,7 +328,8 @@ VOID VendorNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLE
   }
   // By type: hardware, messaging, media; no other type has a vendor row.
   static constexpr CHAR8 Prefixes[][6] = {"?", "Hw", "?", "Msg", "Media"};
-  const CHAR8 *Prefix = Prefixes[Node->Type < sizeof(Prefixes) / sizeof(Prefixes[0]) ? Node->Type : 0];
+  const CHAR8 *Prefix =
+      Prefixes[Node->Type < sizeof(Prefixes) / sizeof(Prefixes[0]) ? Node->Type : 0];
   const auto *Bytes = reinterpret_cast<const UINT8 *>(Node);
   AppendNarrowFormatted(Text, "Ven%a(%g", Prefix, Bytes + VendorGuidOffset);
   const UINTN DataSize = Node->Length - sizeof(VendorNode);
