@@ -209,18 +209,18 @@ constexpr NodeDescription FilePathDescription =
                  FilePathFields, nullptr, "PathName");
 constexpr NodeDescription MediaProtocolDescription =
     DescribeNode(u"Media", MediaType, MediaProtocolSubType, sizeof(MediaProtocolNode),
-                 KindExactLength, MediaProtocolFields, "Media(%g)");
+                 KindExactLength, MediaProtocolFields, "Media(\0%g)");
 constexpr NodeDescription FvFileDescription =
     DescribeNode(u"FvFile", MediaType, FvFileSubType, sizeof(FvFileNode), KindExactLength,
-                 FvFileFields, "FvFile(%g)");
-constexpr NodeDescription FvDescription =
-    DescribeNode(u"Fv", MediaType, FvSubType, sizeof(FvNode), KindExactLength, FvFields, "Fv(%g)");
+                 FvFileFields, "FvFile(\0%g)");
+constexpr NodeDescription FvDescription = DescribeNode(u"Fv", MediaType, FvSubType, sizeof(FvNode),
+                                                       KindExactLength, FvFields, "Fv(\0%g)");
 constexpr NodeDescription OffsetDescription =
     DescribeNode(u"Offset", MediaType, OffsetSubType, sizeof(OffsetNode), KindExactLength,
                  OffsetFields, "Offset(0x%lx,0x%lx)");
 constexpr NodeDescription RamDiskDescription =
     DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
-                 RamDiskFields, "RamDisk(0x%lx,0x%lx,%ld,%g)");
+                 RamDiskFields, "RamDisk(0x%lx,0x%lx,%ld,\0%g)");
 // The four keyword forms print their own keyword, so their converter is code.
 constexpr NodeDescription RamDiskFormDescription =
     DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,

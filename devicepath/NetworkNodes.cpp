@@ -189,7 +189,7 @@ constexpr NodeDescription Ipv6Description =
                  Ipv6Fields, nullptr);
 constexpr NodeDescription InfinibandDescription =
     DescribeNode(u"Infiniband", MessagingType, InfinibandSubType, sizeof(InfinibandNode),
-                 KindExactLength, InfinibandFields, "Infiniband(0x%lx,%g,0x%lx,0x%lx,0x%lx)");
+                 KindExactLength, InfinibandFields, "Infiniband(0x%lx,\0%g,0x%lx,0x%lx,0x%lx)");
 // The least node has an empty name and its NUL.
 constexpr NodeDescription IscsiDescription = DescribeNode(
     u"iSCSI", MessagingType, IscsiSubType, sizeof(IscsiNode) + 1, 0, IscsiFields, nullptr,

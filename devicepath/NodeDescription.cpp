@@ -2,6 +2,7 @@
 // GUIDs with one format.
 #include "devicepath/NodeDescription.h"
 
+#include "base/StringLength.h"
 #include "devicepath/Scanners.h"
 
 UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field) {
@@ -81,9 +82,10 @@ VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeD
     GenericNodeToText(Text, Node);
     return;
   }
-  UINT64 Values[MaxPrintedFields] = {};
+  // Room for the numbers before a GUID and as many after them as the second part may read.
+  UINT64 Values[2 * MaxPrintedFields] = {};
   const EFI_GUID *Guid = nullptr;
-  UINTN Printed = 0, GuidAt = MaxPrintedFields;
+  UINTN Numbers = 0, BeforeGuid = 0;
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
     const NodeField &Field = Kind.Fields[Index];
     if ((Field.Flags & FieldPrinted) == 0) {
@@ -92,29 +94,17 @@ VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeD
     if (Field.Kind == FieldKind::Guid) {
       // "%g" reads the GUID byte by byte, so it may stand at any offset.
       Guid = reinterpret_cast<const EFI_GUID *>(NodeBytes(Node) + Field.Offset);
-      GuidAt = Printed++;
+      BeforeGuid = Numbers;
     } else {
-      Values[Printed++] = LoadField(Node, Field);
+      Values[Numbers++] = LoadField(Node, Field);
     }
   }
-  // Each value goes in the type its directive reads: a GUID pointer where "%g" stands, UINT64
-  // elsewhere. Values past the format's directives are not read.
+  // Values past a format's directives are not read.
   const UINT64 *V = Values;
-  switch (GuidAt) {
-  case 0:
-    AppendNarrowFormatted(Text, Kind.Format, Guid, V[1], V[2], V[3], V[4]);
-    break;
-  case 1:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], Guid, V[2], V[3], V[4]);
-    break;
-  case 2:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], Guid, V[3], V[4]);
-    break;
-  case 3:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], Guid, V[4]);
-    break;
-  default:
-    AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4]);
-    break;
+  AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4]);
+  if (Guid != nullptr) {
+    V += BeforeGuid;
+    AppendNarrowFormatted(Text, Kind.Format + NarrowLength(Kind.Format) + 1, Guid, V[0], V[1], V[2],
+                          V[3]);
   }
 }

@@ -9,9 +9,11 @@
 //     Device    offset 5, 1 byte, TextToNumber of argument 0, printed first
 //     Function  offset 4, 1 byte, TextToNumber of argument 1, printed second
 //
-// The described converter hands every printed value to one append as a UINT64 (a GUID as a
-// pointer to its bytes), so its format uses 64-bit directives: "Pci(0x%lx,0x%lx)" prints what
-// "Pci(0x%x,0x%x)" prints for the same fields. The checks below hold each
+// The described converter hands every printed number to an append as a UINT64, so its format uses
+// 64-bit directives: "Pci(0x%lx,0x%lx)" prints what "Pci(0x%x,0x%x)" prints for the same fields.
+// A GUID goes in as a pointer to its bytes, which no argument of a number's place may be; so the
+// format of a kind that prints one is two formats, one after the other, the second beginning at
+// the GUID's "%g": "Infiniband(0x%lx,\0%g,0x%lx,0x%lx,0x%lx)". The checks below hold each
 // description against its packed layout and its format at compile time.
 #pragma once
 
@@ -91,8 +93,8 @@ struct NodeDescription {
   const CHAR16 *Keyword; // the kind's name: the keyword of its text form
 #endif
   const NodeField *Fields;
-  // The described converter's format, CHAR8 as every converter's; null when the kind's converter
-  // is its own code.
+  // The described converter's format, CHAR8 as every converter's, in two parts split at "%g" for a
+  // kind that prints a GUID; null when the kind's converter is its own code.
   const CHAR8 *Format;
   // The fixed length; or, for a kind whose Length varies, the least Length its own form needs.
   UINT16 Length;
@@ -150,11 +152,9 @@ constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 
         Flags, 0                                                                                   \
   }
 
-// The most arguments a described parser takes, and values a described converter prints; a GUID
-// stands among the first MaxGuidPosition + 1 of them.
+// The most arguments a described parser takes, and values a described converter prints.
 constexpr UINTN MaxDescribedArguments = 8;
 constexpr UINTN MaxPrintedFields = 5;
-constexpr UINTN MaxGuidPosition = 3;
 
 // The described parser: takes the arguments the fields read, creates the node of Length bytes
 // and fills every field. Null when the node cannot be created.
@@ -244,16 +244,37 @@ constexpr Directives FormatDirectives(const CHAR8 *Format) {
   return Found;
 }
 
+constexpr UINTN TextLength(const CHAR8 *Text) {
+  UINTN Length = 0;
+  while (Text[Length] != 0) {
+    ++Length;
+  }
+  return Length;
+}
+
+constexpr bool DirectivesAre(const Directives &Found, const char *Wanted, UINTN Count) {
+  if (Found.Count != Count) {
+    return false;
+  }
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    if (Found.Letters[Index] != Wanted[Index]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Each field of the fixed layout lies inside it and overlaps no other, together they cover it,
-// text arguments and printed values within their limits, and a described format whose
-// directives take the printed fields one by one: a 64-bit number for a number, "%g" for a GUID.
+// text arguments and printed values within their limits, at most one GUID among them, and a
+// described format whose directives take the printed fields one by one: a 64-bit number for a
+// number, and "%g" for a GUID at the start of the format's second part.
 constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
   const bool Exact = (Kind.Flags & KindExactLength) != 0;
   if ((Exact && Kind.Length != LayoutSize) || Kind.Length < NodeHeaderSize ||
       LayoutSize < NodeHeaderSize || (Kind.FieldCount == 0) != (Kind.Fields == nullptr)) {
     return false;
   }
-  UINTN Arguments = 0, Printed = 0, Covered = 0;
+  UINTN Arguments = 0, Printed = 0, Covered = 0, GuidAt = MaxPrintedFields;
   char Wanted[MaxPrintedFields] = {};
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
     const NodeField &Field = Kind.Fields[Index];
@@ -299,8 +320,11 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
     if ((Field.Flags & FieldPrinted) != 0) {
       if (Printed == MaxPrintedFields ||
           !(IsNumberKind(Field.Kind) || Field.Kind == FieldKind::Guid) ||
-          (Field.Kind == FieldKind::Guid && Printed > MaxGuidPosition)) {
+          (Field.Kind == FieldKind::Guid && GuidAt != MaxPrintedFields)) {
         return false;
+      }
+      if (Field.Kind == FieldKind::Guid) {
+        GuidAt = Printed;
       }
       Wanted[Printed++] = Field.Kind == FieldKind::Guid ? 'g' : 'n';
     }
@@ -312,16 +336,14 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
   if (Kind.Format == nullptr) {
     return true;
   }
-  const Directives Found = FormatDirectives(Kind.Format);
-  if (Found.Count != Printed) {
+  // The numbers before a GUID in the first part, the GUID and what follows it in the second.
+  const UINTN First = GuidAt < Printed ? GuidAt : Printed;
+  if (!DirectivesAre(FormatDirectives(Kind.Format), Wanted, First)) {
     return false;
   }
-  for (UINTN Index = 0; Index < Printed; ++Index) {
-    if (Found.Letters[Index] != Wanted[Index]) {
-      return false;
-    }
-  }
-  return true;
+  return First == Printed ||
+         DirectivesAre(FormatDirectives(Kind.Format + TextLength(Kind.Format) + 1), Wanted + First,
+                       Printed - First);
 }
 
 } // namespace node_description_checks

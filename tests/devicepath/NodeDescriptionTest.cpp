@@ -39,7 +39,7 @@ constexpr NodeField SampleFields[] = {
 };
 constexpr NodeDescription SampleKind =
     DescribeNode(u"Sample", 0x03, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
-                 "Sample(0x%lx,0x%016lx,%g,%ld,0x%lx)");
+                 "Sample(0x%lx,0x%016lx,\0%g,%ld,0x%lx)");
 CHECK_NODE_DESCRIPTION(SampleKind, SampleNode);
 
 Bytes ParseSample(const std::u16string &Arguments) {
@@ -190,5 +190,29 @@ static_assert(!Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), K
                                        GuidAsNumberFields, "S(0x%lx)"),
                           sizeof(SampleNode)),
               "a GUID under a number directive");
+
+// A GUID goes in as a pointer: its "%g" opens the second part of the format.
+constexpr auto SampleWith = [](const CHAR8 *Format) {
+  return DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
+                      Format);
+};
+static_assert(Consistent(SampleWith("S(0x%lx,0x%lx,\0%g,%ld,0x%lx)"), sizeof(SampleNode)));
+static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,%g,%ld,0x%lx)"), sizeof(SampleNode)),
+              "a GUID in the same part as the numbers before it");
+static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,\0%ld,%g,0x%lx)"), sizeof(SampleNode)),
+              "a second part that does not begin at the GUID");
+constexpr NodeField GuidOnlyFields[] = {
+    NODE_FIELD(SampleNode, Port, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Wwn, Unsigned, Number64, 0, 0),
+    NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
+    NODE_FIELD(SampleNode, Partition, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0),
+    NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
+    NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
+};
+static_assert(Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength,
+                                      GuidOnlyFields, "S(\0%g)"),
+                         sizeof(SampleNode)),
+              "a format whose first part prints nothing");
 
 } // namespace
