@@ -372,26 +372,24 @@ VOID Ipv4NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayO
     return;
   }
   const auto *Ip = reinterpret_cast<const Ipv4Node *>(Node);
-  const UINT8 *Remote = Ip->RemoteIp.Addr;
-  if (DisplayOnly) {
-    AppendNarrowFormatted(Text, "IPv4(%d.%d.%d.%d)", Remote[0], Remote[1], Remote[2], Remote[3]);
-    return;
+  // The addresses in text order: the remote one; unless DisplayOnly, the local one after the
+  // protocol and the origin; and the gateway and the mask of a node of the whole layout only,
+  // which a node of any other Length is written without (and they are not read).
+  const UINT8 *const Addresses[] = {Ip->RemoteIp.Addr, Ip->LocalIp.Addr, Ip->GatewayIp.Addr,
+                                    Ip->SubnetMask.Addr};
+  const UINTN Count = DisplayOnly ? 1 : Node->Length == sizeof(Ipv4Node) ? 4 : 2;
+  AppendNarrowText(Text, "IPv4(");
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    if (Index == 1) {
+      CHAR8 Protocol[ProtocolTextSize];
+      AppendNarrowFormatted(Text, ",%a,%s", ProtocolText(Ip->Protocol, Protocol),
+                            Ip->StaticIp != 0 ? u"Static" : u"DHCP");
+    }
+    const UINT8 *Address = Addresses[Index];
+    AppendNarrowFormatted(Text, Index == 0 ? "%d.%d.%d.%d" : ",%d.%d.%d.%d", Address[0], Address[1],
+                          Address[2], Address[3]);
   }
-  // A node of any other Length is written without its gateway and mask, which are then not read
-  // (the values past the format's directives never are).
-  const bool Whole = Node->Length == sizeof(Ipv4Node);
-  constexpr UINT8 Unread[4] = {};
-  const UINT8 *Local = Ip->LocalIp.Addr;
-  const UINT8 *Gateway = Whole ? Ip->GatewayIp.Addr : Unread;
-  const UINT8 *Mask = Whole ? Ip->SubnetMask.Addr : Unread;
-  CHAR8 Protocol[ProtocolTextSize];
-  AppendNarrowFormatted(
-      Text,
-      Whole ? "IPv4(%d.%d.%d.%d,%a,%s,%d.%d.%d.%d,%d.%d.%d.%d,%d.%d.%d.%d)"
-            : "IPv4(%d.%d.%d.%d,%a,%s,%d.%d.%d.%d)",
-      Remote[0], Remote[1], Remote[2], Remote[3], ProtocolText(Ip->Protocol, Protocol),
-      Ip->StaticIp != 0 ? u"Static" : u"DHCP", Local[0], Local[1], Local[2], Local[3], Gateway[0],
-      Gateway[1], Gateway[2], Gateway[3], Mask[0], Mask[1], Mask[2], Mask[3]);
+  AppendNarrowText(Text, ")");
 }
 
 VOID Ipv6NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
