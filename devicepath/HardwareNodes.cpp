@@ -112,33 +112,33 @@ CHECK_NODE_DESCRIPTION(BmcDescription, BmcNode);
 // ---- Parsers and converters --------------------------------------------------------------------
 
 DevicePathNode *ParsePciNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, PciDescription);
+  return ParseDescribedNode<PciDescription>(Arguments);
 }
 DevicePathNode *ParsePcCardNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, PcCardDescription);
+  return ParseDescribedNode<PcCardDescription>(Arguments);
 }
 DevicePathNode *ParseMemoryMappedNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, MemoryMappedDescription);
+  return ParseDescribedNode<MemoryMappedDescription>(Arguments);
 }
 DevicePathNode *ParseCtrlNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, CtrlDescription);
+  return ParseDescribedNode<CtrlDescription>(Arguments);
 }
 DevicePathNode *ParseBmcNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, BmcDescription);
+  return ParseDescribedNode<BmcDescription>(Arguments);
 }
 
 VOID PciNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, PciDescription);
+  DescribedNodeToText<PciDescription>(Text, Node);
 }
 VOID PcCardNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, PcCardDescription);
+  DescribedNodeToText<PcCardDescription>(Text, Node);
 }
 VOID MemoryMappedNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, MemoryMappedDescription);
+  DescribedNodeToText<MemoryMappedDescription>(Text, Node);
 }
 VOID CtrlNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, CtrlDescription);
+  DescribedNodeToText<CtrlDescription>(Text, Node);
 }
 VOID BmcNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, BmcDescription);
+  DescribedNodeToText<BmcDescription>(Text, Node);
 }

@@ -257,7 +257,7 @@ constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
 // A keyword form's node: the three numbers from the text, the disk type from the keyword.
 [[nodiscard]] DevicePathNode *ParseRamDiskForm(CHAR16 *Arguments, const EFI_GUID &DiskType) {
-  DevicePathNode *Node = ParseDescribedNode(Arguments, RamDiskFormDescription);
+  DevicePathNode *Node = ParseDescribedNode<RamDiskFormDescription>(Arguments);
   if (Node != nullptr) {
     CopyBuffer(reinterpret_cast<UINT8 *>(Node) + DiskTypeOffset, &DiskType, sizeof(EFI_GUID));
   }
@@ -296,22 +296,22 @@ DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseCdromNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, CdromDescription);
+  return ParseDescribedNode<CdromDescription>(Arguments);
 }
 DevicePathNode *ParseMediaProtocolNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, MediaProtocolDescription);
+  return ParseDescribedNode<MediaProtocolDescription>(Arguments);
 }
 DevicePathNode *ParseFvFileNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, FvFileDescription);
+  return ParseDescribedNode<FvFileDescription>(Arguments);
 }
 DevicePathNode *ParseFvNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, FvDescription);
+  return ParseDescribedNode<FvDescription>(Arguments);
 }
 DevicePathNode *ParseOffsetNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, OffsetDescription);
+  return ParseDescribedNode<OffsetDescription>(Arguments);
 }
 DevicePathNode *ParseRamDiskNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, RamDiskDescription);
+  return ParseDescribedNode<RamDiskDescription>(Arguments);
 }
 DevicePathNode *ParseVirtualDiskNode(CHAR16 *Arguments) {
   return ParseRamDiskForm(Arguments, RamDiskForms[0]);
@@ -379,7 +379,7 @@ VOID CdromNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN Display
                           reinterpret_cast<const CdromNode *>(Node)->BootEntry);
     return;
   }
-  DescribedNodeToText(Text, Node, CdromDescription);
+  DescribedNodeToText<CdromDescription>(Text, Node);
 }
 
 VOID FilePathNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -396,16 +396,16 @@ VOID FilePathNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
 }
 
 VOID MediaProtocolNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, MediaProtocolDescription);
+  DescribedNodeToText<MediaProtocolDescription>(Text, Node);
 }
 VOID FvFileNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, FvFileDescription);
+  DescribedNodeToText<FvFileDescription>(Text, Node);
 }
 VOID FvNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, FvDescription);
+  DescribedNodeToText<FvDescription>(Text, Node);
 }
 VOID OffsetNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, OffsetDescription);
+  DescribedNodeToText<OffsetDescription>(Text, Node);
 }
 
 VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -421,7 +421,7 @@ VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
       return;
     }
   }
-  DescribedNodeToText(Text, Node, RamDiskDescription);
+  DescribedNodeToText<RamDiskDescription>(Text, Node);
 }
 
 VOID BbsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {

@@ -319,7 +319,7 @@ DevicePathNode *ParseIpv6Node(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseInfinibandNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, InfinibandDescription);
+  return ParseDescribedNode<InfinibandDescription>(Arguments);
 }
 
 DevicePathNode *ParseIscsiNode(CHAR16 *Arguments) {
@@ -351,7 +351,7 @@ DevicePathNode *ParseIscsiNode(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseVlanNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, VlanDescription);
+  return ParseDescribedNode<VlanDescription>(Arguments);
 }
 
 // ---- Converters --------------------------------------------------------------------------------
@@ -416,7 +416,7 @@ VOID Ipv6NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayO
 }
 
 VOID InfinibandNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, InfinibandDescription);
+  DescribedNodeToText<InfinibandDescription>(Text, Node);
 }
 
 VOID IscsiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -439,5 +439,5 @@ VOID IscsiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEA
 }
 
 VOID VlanNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, VlanDescription);
+  DescribedNodeToText<VlanDescription>(Text, Node);
 }

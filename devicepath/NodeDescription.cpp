@@ -42,18 +42,28 @@ namespace {
   }
 }
 
+// A record's fields follow its header; its format stands at its offset from the record's start.
+[[nodiscard]] const NodeField *FieldsOf(const DescribedKind &Kind) {
+  return reinterpret_cast<const NodeField *>(reinterpret_cast<const UINT8 *>(&Kind) +
+                                             sizeof(DescribedKind));
+}
+[[nodiscard]] const CHAR8 *FormatOf(const DescribedKind &Kind) {
+  return reinterpret_cast<const CHAR8 *>(&Kind) + Kind.FormatOffset;
+}
+
 } // namespace
 
-DevicePathNode *ParseDescribedNode(CHAR16 *Arguments, const NodeDescription &Kind) {
+DevicePathNode *ParseDescribedKind(CHAR16 *Arguments, const DescribedKind &Kind) {
   CHAR16 *Parameters[MaxDescribedArguments];
   TakeParameters(Arguments, Parameters, MaxDescribedArguments);
   DevicePathNode *Node = CreateNode(Kind.Type, Kind.SubType, Kind.Length);
   if (Node == nullptr) {
     return nullptr;
   }
+  const NodeField *Fields = FieldsOf(Kind);
   UINTN Next = 0;
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
-    const NodeField &Field = Kind.Fields[Index];
+    const NodeField &Field = Fields[Index];
     if (Field.Source == FieldSource::Fixed) {
       StoreField(Node, Field, Field.Value);
       continue;
@@ -75,7 +85,7 @@ DevicePathNode *ParseDescribedNode(CHAR16 *Arguments, const NodeDescription &Kin
   return Node;
 }
 
-VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeDescription &Kind) {
+VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const DescribedKind &Kind) {
   const bool Fits = (Kind.Flags & KindExactLength) != 0 ? Node->Length == Kind.Length
                                                         : Node->Length >= Kind.Length;
   if (!Fits) {
@@ -86,8 +96,9 @@ VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeD
   UINT64 Values[2 * MaxPrintedFields] = {};
   const EFI_GUID *Guid = nullptr;
   UINTN Numbers = 0, BeforeGuid = 0;
+  const NodeField *Fields = FieldsOf(Kind);
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
-    const NodeField &Field = Kind.Fields[Index];
+    const NodeField &Field = Fields[Index];
     if ((Field.Flags & FieldPrinted) == 0) {
       continue;
     }
@@ -100,11 +111,11 @@ VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeD
     }
   }
   // Values past a format's directives are not read.
+  const CHAR8 *Format = FormatOf(Kind);
   const UINT64 *V = Values;
-  AppendNarrowFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4]);
+  AppendNarrowFormatted(Text, Format, V[0], V[1], V[2], V[3], V[4]);
   if (Guid != nullptr) {
     V += BeforeGuid;
-    AppendNarrowFormatted(Text, Kind.Format + NarrowLength(Kind.Format) + 1, Guid, V[0], V[1], V[2],
-                          V[3]);
+    AppendNarrowFormatted(Text, Format + NarrowLength(Format) + 1, Guid, V[0], V[1], V[2], V[3]);
   }
 }

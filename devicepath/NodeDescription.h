@@ -156,13 +156,27 @@ constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 
 constexpr UINTN MaxDescribedArguments = 8;
 constexpr UINTN MaxPrintedFields = 5;
 
+// A described kind as the parser and the converter read it: a record with no pointers, its
+// fields right after this header and its format at FormatOffset from the record's start (0 for
+// none). Records are built from the descriptions at compile time (DescribedRecord below), so the
+// image keeps neither the descriptions nor a relocation for any of their pointers.
+struct DescribedKind {
+  UINT16 Length;
+  UINT8 Type;
+  UINT8 SubType;
+  UINT8 Flags;
+  UINT8 FieldCount;
+  UINT16 FormatOffset;
+};
+static_assert(sizeof(DescribedKind) == 8);
+
 // The described parser: takes the arguments the fields read, creates the node of Length bytes
 // and fills every field. Null when the node cannot be created.
-[[nodiscard]] DevicePathNode *ParseDescribedNode(CHAR16 *Arguments, const NodeDescription &Kind);
+[[nodiscard]] DevicePathNode *ParseDescribedKind(CHAR16 *Arguments, const DescribedKind &Kind);
 
 // The described converter: the format with the printed fields, or the generic form of the node
 // when its Length is not the kind's (shorter, or longer for a kind of exact length).
-VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeDescription &Kind);
+VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const DescribedKind &Kind);
 
 // A field's number as the described converter passes it: zero-extended, or sign-extended from 32
 // bits for a signed field; big-endian fields are read most significant byte first.
@@ -352,3 +366,65 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
 #define CHECK_NODE_DESCRIPTION(Description, Layout)                                                \
   static_assert(node_description_checks::Consistent(Description, sizeof(Layout)),                  \
                 #Description " does not match " #Layout)
+
+// ---- Records -----------------------------------------------------------------------------------
+
+template <UINTN FieldCount, UINTN FormatSize> struct DescribedKindRecord {
+  DescribedKind Kind;
+  NodeField Fields[FieldCount];
+  CHAR8 Format[FormatSize];
+};
+
+namespace node_description_records {
+
+// Both parts of a format that prints a GUID, each with its terminator; the one part of any other.
+constexpr UINTN FormatSize(const NodeDescription &Kind) {
+  if (Kind.Format == nullptr) {
+    return 0;
+  }
+  UINTN Size = node_description_checks::TextLength(Kind.Format) + 1;
+  for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
+    if ((Kind.Fields[Index].Flags & FieldPrinted) != 0 &&
+        Kind.Fields[Index].Kind == FieldKind::Guid) {
+      Size += node_description_checks::TextLength(Kind.Format + Size) + 1;
+    }
+  }
+  return Size;
+}
+
+} // namespace node_description_records
+
+// The record of a description: its numbers, a copy of its fields and of its format.
+template <const NodeDescription &Description> constexpr auto DescribedRecord() {
+  constexpr UINTN Size = node_description_records::FormatSize(Description);
+  DescribedKindRecord<Description.FieldCount, Size != 0 ? Size : 1> Record = {};
+  static_assert(Description.FieldCount != 0 &&
+                __builtin_offsetof(decltype(Record), Fields) == sizeof(DescribedKind));
+  Record.Kind = {Description.Length,
+                 Description.Type,
+                 Description.SubType,
+                 Description.Flags,
+                 Description.FieldCount,
+                 static_cast<UINT16>(Size != 0 ? __builtin_offsetof(decltype(Record), Format) : 0)};
+  for (UINTN Index = 0; Index < Description.FieldCount; ++Index) {
+    Record.Fields[Index] = Description.Fields[Index];
+  }
+  for (UINTN Index = 0; Index < Size; ++Index) {
+    Record.Format[Index] = Description.Format[Index];
+  }
+  return Record;
+}
+
+template <const NodeDescription &Description>
+inline constexpr auto DescribedRecordOf = DescribedRecord<Description>();
+
+// The described parser and converter of a kind, as its own parser and converter call them:
+// inline, so that a kind's parser is a jump with the record's address.
+template <const NodeDescription &Description>
+[[nodiscard, gnu::always_inline]] inline DevicePathNode *ParseDescribedNode(CHAR16 *Arguments) {
+  return ParseDescribedKind(Arguments, DescribedRecordOf<Description>.Kind);
+}
+template <const NodeDescription &Description>
+[[gnu::always_inline]] inline VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node) {
+  DescribedKindToText(Text, Node, DescribedRecordOf<Description>.Kind);
+}

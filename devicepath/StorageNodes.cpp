@@ -331,34 +331,34 @@ DevicePathNode *ParseAtaNode(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseScsiNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, ScsiDescription);
+  return ParseDescribedNode<ScsiDescription>(Arguments);
 }
 DevicePathNode *ParseFibreNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, FibreDescription);
+  return ParseDescribedNode<FibreDescription>(Arguments);
 }
 DevicePathNode *ParseFibreExNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, FibreExDescription);
+  return ParseDescribedNode<FibreExDescription>(Arguments);
 }
 DevicePathNode *ParseI1394Node(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, I1394Description);
+  return ParseDescribedNode<I1394Description>(Arguments);
 }
 DevicePathNode *ParseI2oNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, I2oDescription);
+  return ParseDescribedNode<I2oDescription>(Arguments);
 }
 DevicePathNode *ParseUnitNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, UnitDescription);
+  return ParseDescribedNode<UnitDescription>(Arguments);
 }
 DevicePathNode *ParseSataNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, SataDescription);
+  return ParseDescribedNode<SataDescription>(Arguments);
 }
 DevicePathNode *ParseUfsNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, UfsDescription);
+  return ParseDescribedNode<UfsDescription>(Arguments);
 }
 DevicePathNode *ParseSdNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, SdDescription);
+  return ParseDescribedNode<SdDescription>(Arguments);
 }
 DevicePathNode *ParseEmmcNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, EmmcDescription);
+  return ParseDescribedNode<EmmcDescription>(Arguments);
 }
 
 DevicePathNode *ParseSasExNode(CHAR16 *Arguments) {
@@ -417,34 +417,34 @@ VOID AtaNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOn
 }
 
 VOID ScsiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, ScsiDescription);
+  DescribedNodeToText<ScsiDescription>(Text, Node);
 }
 VOID FibreNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, FibreDescription);
+  DescribedNodeToText<FibreDescription>(Text, Node);
 }
 VOID FibreExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, FibreExDescription);
+  DescribedNodeToText<FibreExDescription>(Text, Node);
 }
 VOID I1394NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, I1394Description);
+  DescribedNodeToText<I1394Description>(Text, Node);
 }
 VOID I2oNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, I2oDescription);
+  DescribedNodeToText<I2oDescription>(Text, Node);
 }
 VOID UnitNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, UnitDescription);
+  DescribedNodeToText<UnitDescription>(Text, Node);
 }
 VOID SataNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, SataDescription);
+  DescribedNodeToText<SataDescription>(Text, Node);
 }
 VOID UfsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, UfsDescription);
+  DescribedNodeToText<UfsDescription>(Text, Node);
 }
 VOID SdNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, SdDescription);
+  DescribedNodeToText<SdDescription>(Text, Node);
 }
 VOID EmmcNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, EmmcDescription);
+  DescribedNodeToText<EmmcDescription>(Text, Node);
 }
 
 VOID SasExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {

@@ -229,11 +229,11 @@ CHECK_NODE_DESCRIPTION(UsbTestAndMeasurementDescription, UsbClassNode);
 // ---- USB ---------------------------------------------------------------------------------------
 
 DevicePathNode *ParseUsbNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, UsbDescription);
+  return ParseDescribedNode<UsbDescription>(Arguments);
 }
 
 VOID UsbNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, UsbDescription);
+  DescribedNodeToText<UsbDescription>(Text, Node);
 }
 
 // ---- USB class ---------------------------------------------------------------------------------

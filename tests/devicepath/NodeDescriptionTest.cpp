@@ -44,14 +44,14 @@ CHECK_NODE_DESCRIPTION(SampleKind, SampleNode);
 
 Bytes ParseSample(const std::u16string &Arguments) {
   std::u16string Writable = Arguments;
-  return TakeNode(ParseDescribedNode(Writable.data(), SampleKind));
+  return TakeNode(ParseDescribedNode<SampleKind>(Writable.data()));
 }
 
 std::string SampleText(const Bytes &Node) {
   auto Block = std::make_unique<UINT8[]>(Node.size());
   std::memcpy(Block.get(), Node.data(), Node.size());
   PoolText Text = {};
-  DescribedNodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), SampleKind);
+  DescribedNodeToText<SampleKind>(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()));
   return TakeText(Text);
 }
 
