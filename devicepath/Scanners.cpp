@@ -79,65 +79,60 @@ bool IsWord(const CHAR16 *Text, const CHAR16 *Word) {
   return *Text == *Word;
 }
 
-UINTN HexDigitValue(CHAR16 Character) {
+namespace {
+
+// The value of a decimal or hex digit; 16 for any other character.
+[[nodiscard]] UINTN DigitOf(CHAR16 Character) {
   if (IsDecimalDigit(Character)) {
     return Character - u'0';
   }
-  if (Character >= u'a' && Character <= u'f') {
-    return Character - u'a' + 10;
-  }
-  if (Character >= u'A' && Character <= u'F') {
-    return Character - u'A' + 10;
-  }
-  return 0;
+  const CHAR16 Upper = Character & ~0x20;
+  return Upper >= u'A' && Upper <= u'F' ? Upper - u'A' + 10 : 16;
 }
 
-EFI_STATUS ScanDecimal(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
+// Both number grammars: blanks and zeros skipped, then digits of the radix while the value holds
+// them, all ones and the end at the digit on overflow. A hexadecimal text may have an "x" right
+// after a "0"; an "x" after anything else, or opening the text, is no number: 0, end at the start.
+[[nodiscard]] EFI_STATUS ScanNumber(const CHAR16 *Text, const CHAR16 **End, UINTN *Value,
+                                    UINTN Radix) {
   if (Text == nullptr || Value == nullptr || IsOverLengthLimit(Text)) {
     return EFI_INVALID_PARAMETER;
   }
   SetEnd(End, Text);
   const CHAR16 *Position = SkipBlanksAndZeros(Text);
   *Value = 0;
-  for (; IsDecimalDigit(*Position); ++Position) {
-    const UINTN Digit = *Position - u'0';
-    if (*Value > (MAX_UINTN - Digit) / 10) {
-      *Value = MAX_UINTN;
-      SetEnd(End, Position);
-      return EFI_UNSUPPORTED;
-    }
-    *Value = *Value * 10 + Digit;
-  }
-  SetEnd(End, Position);
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS ScanHex(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
-  if (Text == nullptr || Value == nullptr || IsOverLengthLimit(Text)) {
-    return EFI_INVALID_PARAMETER;
-  }
-  SetEnd(End, Text);
-  const CHAR16 *Position = SkipBlanksAndZeros(Text);
-  if (*Position == u'x' || *Position == u'X') {
-    // "0x1F" skips the x; " x1F" and "x1F" are not numbers, and the end stays at the start.
+  if (Radix == 16 && (*Position == u'x' || *Position == u'X')) {
     if (Position == Text || Position[-1] != u'0') {
-      *Value = 0;
       return EFI_SUCCESS;
     }
     ++Position;
   }
-  *Value = 0;
-  for (; IsHexDigit(*Position); ++Position) {
-    const UINTN Digit = HexDigitValue(*Position);
-    if (*Value > (MAX_UINTN - Digit) >> 4) {
+  for (UINTN Digit; (Digit = DigitOf(*Position)) < Radix; ++Position) {
+    // The value overflows exactly when it is above (2^64 - 1 - Digit) / Radix.
+    if (__builtin_mul_overflow(*Value, Radix, Value) ||
+        __builtin_add_overflow(*Value, Digit, Value)) {
       *Value = MAX_UINTN;
       SetEnd(End, Position);
       return EFI_UNSUPPORTED;
     }
-    *Value = (*Value << 4) + Digit;
   }
   SetEnd(End, Position);
   return EFI_SUCCESS;
+}
+
+} // namespace
+
+UINTN HexDigitValue(CHAR16 Character) {
+  const UINTN Digit = DigitOf(Character);
+  return Digit < 16 ? Digit : 0;
+}
+
+EFI_STATUS ScanDecimal(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
+  return ScanNumber(Text, End, Value, 10);
+}
+
+EFI_STATUS ScanHex(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
+  return ScanNumber(Text, End, Value, 16);
 }
 
 UINTN HexTextValue(const CHAR16 *Text) {
