@@ -98,15 +98,6 @@ struct EisaIdText {
   return Id;
 }
 
-// Writes Count characters narrowed to their low 8 bits, then a NUL; returns the byte after it.
-UINT8 *PutNarrowString(UINT8 *To, const CHAR16 *From, UINTN Count) {
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    *To++ = static_cast<UINT8>(From[Index]);
-  }
-  *To++ = 0;
-  return To;
-}
-
 [[nodiscard]] UINT8 *StringsOf(AcpiExtendedNode *Node) {
   return reinterpret_cast<UINT8 *>(Node) + sizeof(AcpiExtendedNode);
 }
@@ -244,51 +235,56 @@ DevicePathNode *ParseParallelPortNode(CHAR16 *Arguments) {
   return ParseAcpiShortcut(Arguments, ParallelPortProduct);
 }
 
-DevicePathNode *ParseAcpiExNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[6];
-  TakeParameters(Arguments, Parameter, 6);
-  const CHAR16 *HidText = Parameter[0], *CidText = Parameter[1], *UidText = Parameter[2];
-  const CHAR16 *HidString = Parameter[3], *CidString = Parameter[4], *UidString = Parameter[5];
-  const UINTN HidLength = WideLength(HidString, TextScanBound);
-  const UINTN UidLength = WideLength(UidString, TextScanBound);
-  const UINTN CidLength = WideLength(CidString, TextScanBound);
-  // Each string carries its NUL: 16 fixed bytes and three terminators.
+namespace {
+
+// An expanded node of the three IDs and the strings HIDSTR, UIDSTR and CIDSTR, stored in that
+// order, each narrowed and with its NUL; null when the node cannot be created.
+[[nodiscard]] DevicePathNode *CreateAcpiExNode(UINT32 Hid, UINT32 Cid, UINT32 Uid,
+                                               const CHAR16 *const (&Strings)[3]) {
+  UINTN Lengths[3];
+  // 16 fixed bytes and three terminators.
+  UINTN Size = sizeof(AcpiExtendedNode) + 3;
+  for (UINTN Index = 0; Index < 3; ++Index) {
+    Lengths[Index] = WideLength(Strings[Index], TextScanBound);
+    Size += Lengths[Index];
+  }
   auto *Node = reinterpret_cast<AcpiExtendedNode *>(
-      CreateSizedNode(AcpiType, AcpiExtendedSubType,
-                      sizeof(AcpiExtendedNode) + 3 + HidLength + UidLength + CidLength));
+      CreateSizedNode(AcpiType, AcpiExtendedSubType, Size));
   if (Node == nullptr) {
     return nullptr;
   }
-  Node->HID = PackEisaIdText(HidText);
-  Node->CID = PackEisaIdText(CidText);
-  Node->UID = static_cast<UINT32>(TextToNumber(UidText));
-  // The node holds UIDSTR before CIDSTR.
-  UINT8 *Strings = PutNarrowString(StringsOf(Node), HidString, HidLength);
-  Strings = PutNarrowString(Strings, UidString, UidLength);
-  PutNarrowString(Strings, CidString, CidLength);
+  Node->HID = Hid;
+  Node->CID = Cid;
+  Node->UID = Uid;
+  // The zero-filled node supplies each NUL.
+  UINT8 *To = StringsOf(Node);
+  for (UINTN Index = 0; Index < 3; ++Index) {
+    StoreNarrowText(To, Strings[Index], Lengths[Index]);
+    To += Lengths[Index] + 1;
+  }
   return &Node->Header;
+}
+
+} // namespace
+
+DevicePathNode *ParseAcpiExNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[6];
+  TakeParameters(Arguments, Parameter, 6);
+  // HID, CID, UID, then HIDSTR, CIDSTR, UIDSTR: the node holds UIDSTR before CIDSTR.
+  const CHAR16 *const Strings[3] = {Parameter[3], Parameter[5], Parameter[4]};
+  return CreateAcpiExNode(PackEisaIdText(Parameter[0]), PackEisaIdText(Parameter[1]),
+                          static_cast<UINT32>(TextToNumber(Parameter[2])), Strings);
 }
 
 DevicePathNode *ParseAcpiExpNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[3];
   TakeParameters(Arguments, Parameter, 3);
-  const CHAR16 *HidText = Parameter[0], *CidText = Parameter[1], *UidString = Parameter[2];
-  const UINTN UidLength = WideLength(UidString, TextScanBound);
-  auto *Node = reinterpret_cast<AcpiExtendedNode *>(
-      CreateSizedNode(AcpiType, AcpiExtendedSubType, sizeof(AcpiExtendedNode) + 3 + UidLength));
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  Node->HID = PackEisaIdText(HidText);
-  // An empty CID text, or one that begins with "0", means no compatible ID.
-  Node->CID = CidText[0] == 0 || CidText[0] == u'0' ? 0 : PackEisaIdText(CidText);
-  Node->UID = 0;
-  // Empty HIDSTR, then UIDSTR, then empty CIDSTR.
-  UINT8 *Strings = StringsOf(Node);
-  *Strings++ = 0;
-  Strings = PutNarrowString(Strings, UidString, UidLength);
-  *Strings = 0;
-  return &Node->Header;
+  // An empty CID text, or one that begins with "0", means no compatible ID. The UID is 0, and the
+  // UIDSTR argument stands between an empty HIDSTR and an empty CIDSTR.
+  const CHAR16 *CidText = Parameter[1];
+  const UINT32 Cid = CidText[0] == 0 || CidText[0] == u'0' ? 0 : PackEisaIdText(CidText);
+  const CHAR16 *const Strings[3] = {u"", Parameter[2], u""};
+  return CreateAcpiExNode(PackEisaIdText(Parameter[0]), Cid, 0, Strings);
 }
 
 DevicePathNode *ParseAcpiAdrNode(CHAR16 *Arguments) {
