@@ -88,11 +88,10 @@ struct EisaIdText {
 
 [[nodiscard]] EisaIdText FormatEisaId(UINT32 EisaId) {
   EisaIdText Id;
-  for (UINTN Letter = 0; Letter < 3; ++Letter) {
-    Id.Text[Letter] = static_cast<CHAR8>(0x40 + ((EisaId >> (10 - 5 * Letter)) & 0x1F));
-  }
-  for (UINTN Digit = 0; Digit < 4; ++Digit) {
-    Id.Text[3 + Digit] = HexDigits[(EisaId >> (28 - 4 * Digit)) & 0xF];
+  // The letters stand at bits 10, 5 and 0, the product number's digits from bit 28 down.
+  for (UINTN Index = 0; Index < 7; ++Index) {
+    Id.Text[Index] = Index < 3 ? static_cast<CHAR8>(0x40 + ((EisaId >> (10 - 5 * Index)) & 0x1F))
+                               : HexDigits[(EisaId >> (40 - 4 * Index)) & 0xF];
   }
   Id.Text[7] = 0;
   return Id;
@@ -248,8 +247,8 @@ namespace {
     Lengths[Index] = WideLength(Strings[Index], TextScanBound);
     Size += Lengths[Index];
   }
-  auto *Node = reinterpret_cast<AcpiExtendedNode *>(
-      CreateSizedNode(AcpiType, AcpiExtendedSubType, Size));
+  auto *Node =
+      reinterpret_cast<AcpiExtendedNode *>(CreateSizedNode(AcpiType, AcpiExtendedSubType, Size));
   if (Node == nullptr) {
     return nullptr;
   }

@@ -117,24 +117,10 @@ constexpr UINT8 MbrSignatureType = 1;
 constexpr UINT8 GuidSignatureType = 2;
 
 // The partition format words; each gives its format and signature type, 1 or 2.
-constexpr UINTN PartitionFormatWidth = 4;
-constexpr CHAR16 PartitionFormatWords[][PartitionFormatWidth] = {u"MBR", u"GPT"};
+constexpr CHAR16 PartitionFormatWords[] = u"MBR\0GPT";
 // The BBS device type words, for the types 1 to 6.
-constexpr UINTN BbsDeviceTypeWidth = 8;
-constexpr CHAR16 BbsDeviceTypeWords[][BbsDeviceTypeWidth] = {u"Floppy", u"HD",  u"CDROM",
-                                                             u"PCMCIA", u"USB", u"Network"};
-constexpr UINTN BbsDeviceTypeWordCount = sizeof(BbsDeviceTypeWords) / sizeof(BbsDeviceTypeWords[0]);
-static_assert(BbsDeviceTypeWordCount == 6);
-
-// The position of Text among Count words of Width characters each, compared exactly and
-// case-sensitively; Count when none matches.
-[[nodiscard]] UINTN FindWord(const CHAR16 *Text, const CHAR16 *Words, UINTN Width, UINTN Count) {
-  UINTN Index = 0;
-  while (Index < Count && !IsWord(Text, Words + Index * Width)) {
-    ++Index;
-  }
-  return Index;
-}
+constexpr CHAR16 BbsDeviceTypeWords[] = u"Floppy\0HD\0CDROM\0PCMCIA\0USB\0Network";
+constexpr UINTN BbsDeviceTypeWordCount = 6;
 
 } // namespace
 
@@ -276,7 +262,7 @@ DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments) {
     return nullptr;
   }
   Node->PartitionNumber = static_cast<UINT32>(TextToNumber(Parameter[0]));
-  const UINTN Word = FindWord(Parameter[1], PartitionFormatWords[0], PartitionFormatWidth, 2);
+  const UINTN Word = FindWord(Parameter[1], PartitionFormatWords, 2);
   if (Word == 0) {
     StoreUint32(Node->Signature, static_cast<UINT32>(TextToNumber(Parameter[2])));
   } else if (Word == 1) {
@@ -337,8 +323,7 @@ DevicePathNode *ParseBbsNode(CHAR16 *Arguments) {
   if (Node == nullptr) {
     return nullptr;
   }
-  const UINTN Word =
-      FindWord(Parameter[0], BbsDeviceTypeWords[0], BbsDeviceTypeWidth, BbsDeviceTypeWordCount);
+  const UINTN Word = FindWord(Parameter[0], BbsDeviceTypeWords, BbsDeviceTypeWordCount);
   Node->DeviceType = Word < BbsDeviceTypeWordCount
                          ? static_cast<UINT16>(Word + 1)
                          : static_cast<UINT16>(TextToNumber(Parameter[0]));
@@ -432,7 +417,8 @@ VOID BbsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOn
   const auto *Description = reinterpret_cast<const CHAR8 *>(NodeBytes(Node) + sizeof(BbsNode));
   const UINTN DeviceType = Bbs->DeviceType;
   if (DeviceType >= 1 && DeviceType <= BbsDeviceTypeWordCount) {
-    AppendNarrowFormatted(Text, "BBS(%s,%a", BbsDeviceTypeWords[DeviceType - 1], Description);
+    AppendNarrowFormatted(Text, "BBS(%s,%a", WordAt(BbsDeviceTypeWords, DeviceType - 1),
+                          Description);
   } else {
     AppendNarrowFormatted(Text, "BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
   }

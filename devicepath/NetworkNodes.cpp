@@ -114,10 +114,8 @@ constexpr UINT16 TcpProtocol = 6;
 constexpr UINT16 UdpProtocol = 17;
 
 // AddressOrigin values in order; any value past the last prints as the last.
-constexpr CHAR16 Ipv6OriginWords[][23] = {u"Static", u"StatelessAutoConfigure",
-                                          u"StatefulAutoConfigure"};
-constexpr UINTN Ipv6OriginCount = sizeof(Ipv6OriginWords) / sizeof(Ipv6OriginWords[0]);
-static_assert(Ipv6OriginCount == 3);
+constexpr CHAR16 Ipv6OriginWords[] = u"Static\0StatelessAutoConfigure\0StatefulAutoConfigure";
+constexpr UINTN Ipv6OriginCount = 3;
 
 constexpr UINT16 HeaderDigestCrc32c = 0x0002;
 constexpr UINT16 DataDigestCrc32c = 0x0008;
@@ -304,10 +302,8 @@ DevicePathNode *ParseIpv6Node(CHAR16 *Arguments) {
   ReadIpv6(Parameter[0], &Node->RemoteIp);
   Node->Protocol = static_cast<UINT16>(ParseProtocolWord(Parameter[1]));
   // Any word but the first two, the empty text included, is the last origin.
-  UINT8 Origin = 0;
-  while (Origin + 1 < Ipv6OriginCount && !IsWord(Parameter[2], Ipv6OriginWords[Origin])) {
-    ++Origin;
-  }
+  const auto Origin =
+      static_cast<UINT8>(FindWord(Parameter[2], Ipv6OriginWords, Ipv6OriginCount - 1));
   Node->AddressOrigin = Origin;
   ReadIpv6(Parameter[3], &Node->LocalIp);
   // A prefix length without its gateway, or a gateway without its prefix length, gives neither.
@@ -404,7 +400,7 @@ VOID Ipv6NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayO
         Ip->AddressOrigin < Ipv6OriginCount ? Ip->AddressOrigin : Ipv6OriginCount - 1;
     CHAR8 Protocol[ProtocolTextSize];
     AppendNarrowFormatted(Text, ",%a,%s,", ProtocolText(Ip->Protocol, Protocol),
-                          Ipv6OriginWords[Origin]);
+                          WordAt(Ipv6OriginWords, Origin));
     AppendIpv6Address(Text, Ip->LocalIp.Addr);
     // A node of any other Length is written without its prefix length and gateway.
     if (Node->Length == sizeof(Ipv6Node)) {

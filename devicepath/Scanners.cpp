@@ -79,6 +79,22 @@ bool IsWord(const CHAR16 *Text, const CHAR16 *Word) {
   return *Text == *Word;
 }
 
+UINTN FindWord(const CHAR16 *Text, const CHAR16 *Words, UINTN Count) {
+  UINTN Index = 0;
+  for (; Index < Count && !IsWord(Text, Words); ++Index) {
+    Words = WordAt(Words, 1);
+  }
+  return Index;
+}
+
+const CHAR16 *WordAt(const CHAR16 *Words, UINTN Index) {
+  for (; Index != 0; --Index) {
+    while (*Words++ != 0) {
+    }
+  }
+  return Words;
+}
+
 namespace {
 
 // The value of a decimal or hex digit; 16 for any other character.

@@ -114,7 +114,7 @@ constexpr UINT8 DefaultDataBits = 8;
 // Parity 0 to 5 by letter, stop bits 0 to 3 by word.
 constexpr CHAR16 ParityLetters[] = u"DNEOMS";
 constexpr UINT8 ParityCount = 6;
-constexpr CHAR16 StopBitsWords[][4] = {u"D", u"1", u"1.5", u"2"};
+constexpr CHAR16 StopBitsWords[] = u"D\0001\0001.5\0002";
 constexpr UINT8 StopBitsCount = 4;
 
 } // namespace
@@ -417,12 +417,9 @@ DevicePathNode *ParseUartNode(CHAR16 *Arguments) {
     }
   }
   // Stop bits by the whole word: "1.5" is 2 and "2" is 3, "1.50" is the number 1.
-  Node->StopBits = static_cast<UINT8>(TextToNumber(StopBits));
-  for (UINT8 Value = 0; Value < StopBitsCount; ++Value) {
-    if (IsWord(StopBits, StopBitsWords[Value])) {
-      Node->StopBits = Value;
-    }
-  }
+  const UINTN StopBitsWord = FindWord(StopBits, StopBitsWords, StopBitsCount);
+  Node->StopBits =
+      static_cast<UINT8>(StopBitsWord < StopBitsCount ? StopBitsWord : TextToNumber(StopBits));
   return &Node->Header;
 }
 
@@ -437,7 +434,8 @@ VOID UartNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
   const UINT64 BaudRate = Uart->BaudRate;
   const UINT32 DataBits = Uart->DataBits;
   const UINT32 Parity = Uart->Parity < ParityCount ? ParityLetters[Uart->Parity] : u'x';
-  const CHAR16 *StopBits = Uart->StopBits < StopBitsCount ? StopBitsWords[Uart->StopBits] : u"x";
+  const CHAR16 *StopBits =
+      Uart->StopBits < StopBitsCount ? WordAt(StopBitsWords, Uart->StopBits) : u"x";
   AppendNarrowFormatted(Text, "Uart(%a%.*lu,%a%.*d,%c,%s)", BaudRate != 0 ? "" : "DEFAULT",
                         static_cast<UINTN>(BaudRate != 0), BaudRate, DataBits != 0 ? "" : "DEFAULT",
                         static_cast<UINTN>(DataBits != 0), DataBits, Parity, StopBits);

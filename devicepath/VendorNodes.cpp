@@ -91,7 +91,8 @@ static_assert(sizeof(KnownVendorGuids) / sizeof(KnownVendorGuids[0]) == KnownVen
               sizeof(KnownVendorRows) == KnownVendorCount);
 
 // FlowControlMap values 0 to 2; bits 0-1 equal to 3 have no word.
-constexpr CHAR16 FlowControlWords[][9] = {u"None", u"Hardware", u"XonXoff"};
+constexpr CHAR16 FlowControlWords[] = u"None\0Hardware\0XonXoff";
+constexpr UINTN FlowControlWordCount = 3;
 constexpr UINT32 FlowControlMask = 0x3;
 
 } // namespace
@@ -243,11 +244,8 @@ DevicePathNode *ParseUartFlowControlNode(CHAR16 *Arguments) {
     return nullptr;
   }
   // Words only: "None", any other text and a number alike give 0.
-  for (UINT32 Map = 1; Map <= 2; ++Map) {
-    if (IsWord(Parameter[0], FlowControlWords[Map])) {
-      Node->FlowControlMap = Map;
-    }
-  }
+  const UINTN Map = FindWord(Parameter[0], FlowControlWords, FlowControlWordCount);
+  Node->FlowControlMap = Map < FlowControlWordCount ? static_cast<UINT32>(Map) : 0;
   return &Node->Header;
 }
 
@@ -283,7 +281,7 @@ bool FlowControlToText(PoolText *Text, const DevicePathNode *Node) {
   if (Map == FlowControlMask) {
     return false;
   }
-  AppendNarrowFormatted(Text, "UartFlowCtrl(%s)", FlowControlWords[Map]);
+  AppendNarrowFormatted(Text, "UartFlowCtrl(%s)", WordAt(FlowControlWords, Map));
   return true;
 }
 
