@@ -57,13 +57,14 @@ namespace {
   return (*Node)->Length > Size - Offset ? EFI_BUFFER_TOO_SMALL : EFI_SUCCESS;
 }
 
+// Converters write a path's nodes into a working text of this many characters, which holds the
+// text of most paths; a longer one grows it as any text grows.
+constexpr UINTN WorkingCharacters = 256;
 constexpr CHAR16 NodeSeparator = u'/';
 
-// Walks the path up to its end node, or up to its fault; with a Text, writes every node's text
-// into it on the way.
-[[nodiscard]] EFI_STATUS WalkPath(const VOID *Path, UINTN Size, PoolText *Text, BOOLEAN DisplayOnly,
-                                  BOOLEAN AllowShortcuts, UINTN *Position) {
-  bool AfterNode = false;
+} // namespace
+
+EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
   for (UINTN Offset = 0;;) {
     *Position = Offset;
     const DevicePathNode *Node = nullptr;
@@ -76,39 +77,34 @@ constexpr CHAR16 NodeSeparator = u'/';
       *Position = Offset;
       return EFI_SUCCESS;
     }
-    if (Text != nullptr) {
-      // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
-      const bool Instance = IsEndOfInstance(Node);
-      if (AfterNode && !Instance) {
-        AppendCharacters(Text, &NodeSeparator, 1);
-      }
-      NodeToText(Text, Node, DisplayOnly, AllowShortcuts);
-      AfterNode = !Instance;
-    }
   }
-}
-
-// Converters write a path's nodes into a working text of this many characters, which holds the
-// text of most paths; a longer one grows it as any text grows.
-constexpr UINTN WorkingCharacters = 256;
-
-} // namespace
-
-EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
-  return WalkPath(Path, Size, nullptr, FALSE, FALSE, Position);
 }
 
 EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts,
                       PoolText *Text, UINTN *Position) {
+  // The walk finds the path's end or its fault first: every node before either is whole.
+  const EFI_STATUS Status = MeasurePath(Path, Size, Position);
   constexpr UINTN Capacity = WorkingCharacters * sizeof(CHAR16);
-  PoolText Working = {static_cast<CHAR16 *>(ReallocateBuffer(0, Capacity, nullptr)), 0, Capacity,
-                      FALSE};
-  // Without a text to write into, the walk still finds the path's end or its fault.
-  if (Working.Str == nullptr) {
-    Working = {nullptr, 0, 0, TRUE};
+  PoolText Working = {};
+  Working.Str = static_cast<CHAR16 *>(ReallocateBuffer(0, Capacity, nullptr));
+  Working.Capacity = Working.Str != nullptr ? Capacity : 0;
+  Working.Incomplete = Working.Str == nullptr;
+  const auto *Bytes = static_cast<const UINT8 *>(Path);
+  bool AfterNode = false;
+  for (UINTN Offset = 0; Working.Str != nullptr && Offset < *Position;) {
+    const auto *Node = reinterpret_cast<const DevicePathNode *>(Bytes + Offset);
+    if (IsEndOfPath(Node)) {
+      break;
+    }
+    // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
+    const bool Instance = IsEndOfInstance(Node);
+    if (AfterNode && !Instance) {
+      AppendCharacters(&Working, &NodeSeparator, 1);
+    }
+    NodeToText(&Working, Node, DisplayOnly, AllowShortcuts);
+    AfterNode = !Instance;
+    Offset += Node->Length;
   }
-  const EFI_STATUS Status = WalkPath(Path, Size, Working.Str != nullptr ? &Working : nullptr,
-                                     DisplayOnly, AllowShortcuts, Position);
   // The path's text, or what was written before its fault, joins the caller's text as one piece:
   // the text exists, terminated, even for a path of the end node alone.
   AppendCharacters(Text, Working.Str, Working.Count);
