@@ -184,8 +184,7 @@ UINT32 PackEisaIdText(const CHAR16 *Text) {
 
 DevicePathNode *ParseAcpiShortcut(CHAR16 *Arguments, UINT16 ProductNumber) {
   CHAR16 *Parameter[1];
-  TakeParameters(Arguments, Parameter, 1);
-  auto *Node = CreateLayoutNode<AcpiHidNode>(AcpiType, AcpiSubType);
+  auto *Node = CreateLayoutNode<AcpiHidNode>(Arguments, Parameter, AcpiType, AcpiSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -196,8 +195,7 @@ DevicePathNode *ParseAcpiShortcut(CHAR16 *Arguments, UINT16 ProductNumber) {
 
 DevicePathNode *ParseAcpiNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<AcpiHidNode>(AcpiType, AcpiSubType);
+  auto *Node = CreateLayoutNode<AcpiHidNode>(Arguments, Parameter, AcpiType, AcpiSubType);
   if (Node == nullptr) {
     return nullptr;
   }

@@ -256,8 +256,7 @@ constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
 DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[5];
-  TakeParameters(Arguments, Parameter, 5);
-  auto *Node = CreateLayoutNode<HardDriveNode>(MediaType, HardDriveSubType);
+  auto *Node = CreateLayoutNode<HardDriveNode>(Arguments, Parameter, MediaType, HardDriveSubType);
   if (Node == nullptr) {
     return nullptr;
   }

@@ -261,8 +261,7 @@ VOID ReadIpv6(const CHAR16 *Text, EFI_IPv6_ADDRESS *Address) {
 
 DevicePathNode *ParseMacNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<MacNode>(MessagingType, MacSubType);
+  auto *Node = CreateLayoutNode<MacNode>(Arguments, Parameter, MessagingType, MacSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -275,8 +274,7 @@ DevicePathNode *ParseMacNode(CHAR16 *Arguments) {
 
 DevicePathNode *ParseIpv4Node(CHAR16 *Arguments) {
   CHAR16 *Parameter[6];
-  TakeParameters(Arguments, Parameter, 6);
-  auto *Node = CreateLayoutNode<Ipv4Node>(MessagingType, Ipv4SubType);
+  auto *Node = CreateLayoutNode<Ipv4Node>(Arguments, Parameter, MessagingType, Ipv4SubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -294,8 +292,7 @@ DevicePathNode *ParseIpv4Node(CHAR16 *Arguments) {
 
 DevicePathNode *ParseIpv6Node(CHAR16 *Arguments) {
   CHAR16 *Parameter[6];
-  TakeParameters(Arguments, Parameter, 6);
-  auto *Node = CreateLayoutNode<Ipv6Node>(MessagingType, Ipv6SubType);
+  auto *Node = CreateLayoutNode<Ipv6Node>(Arguments, Parameter, MessagingType, Ipv6SubType);
   if (Node == nullptr) {
     return nullptr;
   }

@@ -4,6 +4,7 @@
 
 #include "base/Memory.h"
 #include "base/Pool.h"
+#include "devicepath/Scanners.h"
 
 const DevicePathNode EndOfPathNode = {EndType, EndEntireSubType, NodeHeaderSize};
 
@@ -20,6 +21,12 @@ DevicePathNode *CreateNode(UINT8 Type, UINT8 SubType, UINT16 Length) {
   Node->SubType = SubType;
   Node->Length = Length;
   return Node;
+}
+
+DevicePathNode *CreateNodeForArguments(CHAR16 *Arguments, CHAR16 **Parameters, UINTN Count,
+                                       NodeKind Kind) {
+  TakeParameters(Arguments, Parameters, Count);
+  return CreateNode(Kind.Type, Kind.SubType, Kind.Length);
 }
 
 DevicePathNode *CreateSizedNode(UINT8 Type, UINT8 SubType, UINTN Size) {

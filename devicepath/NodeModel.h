@@ -52,6 +52,26 @@ template <typename Layout> [[nodiscard]] Layout *CreateLayoutNode(UINT8 Type, UI
   return reinterpret_cast<Layout *>(CreateNode(Type, SubType, sizeof(Layout)));
 }
 
+// What CreateNode takes, in one value.
+struct NodeKind {
+  UINT8 Type;
+  UINT8 SubType;
+  UINT16 Length;
+};
+static_assert(sizeof(NodeKind) == 4);
+// Takes the first Count arguments in text order, as TakeParameters does, then creates the node;
+// null when it cannot be created.
+[[nodiscard]] DevicePathNode *CreateNodeForArguments(CHAR16 *Arguments, CHAR16 **Parameters,
+                                                     UINTN Count, NodeKind Kind);
+// The same for a node of a fixed layout.
+template <typename Layout, UINTN Count>
+[[nodiscard]] Layout *CreateLayoutNode(CHAR16 *Arguments, CHAR16 *(&Parameters)[Count], UINT8 Type,
+                                       UINT8 SubType) {
+  static_assert(sizeof(Layout) >= sizeof(DevicePathNode) && sizeof(Layout) <= MaxNodeLength);
+  return reinterpret_cast<Layout *>(
+      CreateNodeForArguments(Arguments, Parameters, Count, {Type, SubType, sizeof(Layout)}));
+}
+
 // Unaligned little-endian fields past a node's fixed layout, such as the entries of a list.
 [[nodiscard]] inline UINT32 LoadUint32(const UINT8 *From) {
   UINT32 Value;

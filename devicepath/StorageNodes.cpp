@@ -319,8 +319,7 @@ VOID AppendSasTopology(PoolText *Text, UINT16 Topology) {
 
 DevicePathNode *ParseAtaNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[3];
-  TakeParameters(Arguments, Parameter, 3);
-  auto *Node = CreateLayoutNode<AtaNode>(MessagingType, AtaSubType);
+  auto *Node = CreateLayoutNode<AtaNode>(Arguments, Parameter, MessagingType, AtaSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -363,8 +362,7 @@ DevicePathNode *ParseEmmcNode(CHAR16 *Arguments) {
 
 DevicePathNode *ParseSasExNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[7];
-  TakeParameters(Arguments, Parameter, 7);
-  auto *Node = CreateLayoutNode<SasExNode>(MessagingType, SasExSubType);
+  auto *Node = CreateLayoutNode<SasExNode>(Arguments, Parameter, MessagingType, SasExSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -377,8 +375,7 @@ DevicePathNode *ParseSasExNode(CHAR16 *Arguments) {
 
 DevicePathNode *ParseNvmeNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<NvmeNode>(MessagingType, NvmeSubType);
+  auto *Node = CreateLayoutNode<NvmeNode>(Arguments, Parameter, MessagingType, NvmeSubType);
   if (Node == nullptr) {
     return nullptr;
   }

@@ -399,13 +399,12 @@ VOID UsbWwidNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
 
 DevicePathNode *ParseUartNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[4];
-  TakeParameters(Arguments, Parameter, 4);
-  const CHAR16 *BaudRate = Parameter[0], *DataBits = Parameter[1];
-  const CHAR16 *Parity = Parameter[2], *StopBits = Parameter[3];
-  auto *Node = CreateLayoutNode<UartNode>(MessagingType, UartSubType);
+  auto *Node = CreateLayoutNode<UartNode>(Arguments, Parameter, MessagingType, UartSubType);
   if (Node == nullptr) {
     return nullptr;
   }
+  const CHAR16 *BaudRate = Parameter[0], *DataBits = Parameter[1];
+  const CHAR16 *Parity = Parameter[2], *StopBits = Parameter[3];
   Node->BaudRate = IsWord(BaudRate, u"DEFAULT") ? DefaultBaudRate : TextToNumber(BaudRate);
   Node->DataBits =
       IsWord(DataBits, u"DEFAULT") ? DefaultDataBits : static_cast<UINT8>(TextToNumber(DataBits));

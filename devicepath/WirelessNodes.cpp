@@ -162,8 +162,8 @@ CHECK_NODE_DESCRIPTION(UriDescription, UriNode);
 
 DevicePathNode *ParseBluetoothNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[1];
-  TakeParameters(Arguments, Parameter, 1);
-  auto *Node = CreateLayoutNode<BluetoothNode>(MessagingType, BluetoothSubType);
+  auto *Node =
+      CreateLayoutNode<BluetoothNode>(Arguments, Parameter, MessagingType, BluetoothSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -173,8 +173,8 @@ DevicePathNode *ParseBluetoothNode(CHAR16 *Arguments) {
 
 DevicePathNode *ParseBluetoothLeNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<BluetoothLeNode>(MessagingType, BluetoothLeSubType);
+  auto *Node =
+      CreateLayoutNode<BluetoothLeNode>(Arguments, Parameter, MessagingType, BluetoothLeSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -185,8 +185,7 @@ DevicePathNode *ParseBluetoothLeNode(CHAR16 *Arguments) {
 
 DevicePathNode *ParseWiFiNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[1];
-  TakeParameters(Arguments, Parameter, 1);
-  auto *Node = CreateLayoutNode<WiFiNode>(MessagingType, WiFiSubType);
+  auto *Node = CreateLayoutNode<WiFiNode>(Arguments, Parameter, MessagingType, WiFiSubType);
   if (Node == nullptr) {
     return nullptr;
   }
