@@ -23,6 +23,15 @@ add_library(image_objects OBJECT ${FIRMWARE_SOURCES} ${IMAGE_ONLY_SOURCES})
 target_include_directories(image_objects PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(image_objects PRIVATE ${IMAGE_FLAGS} ${WARNING_FLAGS})
 
+# The device path library, the driver and the base helpers are optimised as one program at the
+# link (-flto, still at -Oz): their many small parsers and converters share helpers across files,
+# and the image is smaller by some 400 bytes. The format engine's objects are built as before.
+file(GLOB WHOLE_PROGRAM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.cpp
+     ${PROJECT_SOURCE_DIR}/driver/*.cpp ${PROJECT_SOURCE_DIR}/devicepath/*.cpp
+     ${PROJECT_SOURCE_DIR}/print/PoolText.cpp)
+set_source_files_properties(${WHOLE_PROGRAM_SOURCES} TARGET_DIRECTORY image_objects
+                            PROPERTIES COMPILE_OPTIONS -flto)
+
 # Symbols the linker must keep although the driver never calls them: the library tables, and
 # with them everything they reach. Each library adds its roots here.
 set(IMAGE_KEEP_SYMBOLS "")
