@@ -4,6 +4,7 @@
 
 #include "base/StringLength.h"
 #include "devicepath/Scanners.h"
+#include "print/FormatItems.h"
 
 UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field) {
   const UINT8 *Bytes = NodeBytes(Node) + Field.Offset;
@@ -76,6 +77,10 @@ DevicePathNode *ParseDescribedKind(CHAR16 *Arguments, const DescribedKind &Kind)
       // A refused GUID text leaves the field zero.
       static_cast<VOID>(ParseGuidText(
           Argument, reinterpret_cast<EFI_GUID *>(reinterpret_cast<UINT8 *>(Node) + Field.Offset)));
+    } else if (Field.Source == FieldSource::HexBytes) {
+      // A text that is not that many hex digits leaves the bytes zero.
+      static_cast<VOID>(HexTextToBytes(
+          Argument, 2 * Field.Width, reinterpret_cast<UINT8 *>(Node) + Field.Offset, Field.Width));
     } else if ((Field.Flags & FieldEmptyValue) != 0 && Argument[0] == 0) {
       StoreField(Node, Field, Field.Value);
     } else {
@@ -92,20 +97,31 @@ VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const Descr
     GenericNodeToText(Text, Node);
     return;
   }
-  // Room for the numbers before a GUID and as many after them as the second part may read.
+  // Room for the numbers before a pointer and as many after it as the second part may read.
   UINT64 Values[2 * MaxPrintedFields] = {};
-  const EFI_GUID *Guid = nullptr;
-  UINTN Numbers = 0, BeforeGuid = 0;
+  CHAR8 Digits[2 * MaxPrintedBytes + 1];
+  const VOID *Pointer = nullptr;
+  UINTN Numbers = 0, BeforePointer = 0;
   const NodeField *Fields = FieldsOf(Kind);
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
     const NodeField &Field = Fields[Index];
     if ((Field.Flags & FieldPrinted) == 0) {
       continue;
     }
+    const UINT8 *Bytes = NodeBytes(Node) + Field.Offset;
     if (Field.Kind == FieldKind::Guid) {
       // "%g" reads the GUID byte by byte, so it may stand at any offset.
-      Guid = reinterpret_cast<const EFI_GUID *>(NodeBytes(Node) + Field.Offset);
-      BeforeGuid = Numbers;
+      Pointer = Bytes;
+      BeforePointer = Numbers;
+    } else if (Field.Kind == FieldKind::Bytes) {
+      // No directive prints bytes: their digits, upper case, go in as a text.
+      for (UINTN At = 0; At < Field.Width; ++At) {
+        Digits[2 * At] = HexDigits[Bytes[At] >> 4];
+        Digits[2 * At + 1] = HexDigits[Bytes[At] & 0xF];
+      }
+      Digits[2 * Field.Width] = 0;
+      Pointer = Digits;
+      BeforePointer = Numbers;
     } else {
       Values[Numbers++] = LoadField(Node, Field);
     }
@@ -114,8 +130,8 @@ VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const Descr
   const CHAR8 *Format = FormatOf(Kind);
   const UINT64 *V = Values;
   AppendNarrowFormatted(Text, Format, V[0], V[1], V[2], V[3], V[4]);
-  if (Guid != nullptr) {
-    V += BeforeGuid;
-    AppendNarrowFormatted(Text, Format + NarrowLength(Format) + 1, Guid, V[0], V[1], V[2], V[3]);
+  if (Pointer != nullptr) {
+    V += BeforePointer;
+    AppendNarrowFormatted(Text, Format + NarrowLength(Format) + 1, Pointer, V[0], V[1], V[2], V[3]);
   }
 }

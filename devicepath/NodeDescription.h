@@ -11,9 +11,10 @@
 //
 // The described converter hands every printed number to an append as a UINT64, so its format uses
 // 64-bit directives: "Pci(0x%lx,0x%lx)" prints what "Pci(0x%x,0x%x)" prints for the same fields.
-// A GUID goes in as a pointer to its bytes, which no argument of a number's place may be; so the
-// format of a kind that prints one is two formats, one after the other, the second beginning at
-// the GUID's "%g": "Infiniband(0x%lx,\0%g,0x%lx,0x%lx,0x%lx)". The checks below hold each
+// A GUID goes in as a pointer to its bytes ("%g"), and a run of bytes as a pointer to their hex
+// digits ("%a"), which no argument of a number's place may be; so the format of a kind that prints
+// one of them is two formats, one after the other, the second beginning at that directive:
+// "Infiniband(0x%lx,\0%g,0x%lx,0x%lx,0x%lx)". The checks below hold each
 // description against its packed layout and its format at compile time.
 #pragma once
 
@@ -57,6 +58,8 @@ enum class FieldSource : UINT8 {
   Guid,     // ParseGuidText of the next argument; a refused text leaves it zero
   Custom,   // the next argument, read by the kind's own parser
   Derived,  // set by the kind's own parser from other arguments, or from none
+  HexBytes, // the Width bytes that twice as many hex digits of the next argument spell, first
+            // digit first; any other text leaves them zero
 };
 
 // Field flags.
@@ -152,9 +155,11 @@ constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 
         Flags, 0                                                                                   \
   }
 
-// The most arguments a described parser takes, and values a described converter prints.
+// The most arguments a described parser takes, values a described converter prints, and bytes it
+// prints as hex digits.
 constexpr UINTN MaxDescribedArguments = 8;
 constexpr UINTN MaxPrintedFields = 5;
+constexpr UINTN MaxPrintedBytes = 16;
 
 // A described kind as the parser and the converter read it: a record with no pointers, its
 // fields right after this header and its format at FormatOffset from the record's start (0 for
@@ -205,7 +210,13 @@ constexpr bool IsNumberKind(FieldKind Kind) {
 
 constexpr bool ReadsArgument(FieldSource Source) {
   return Source == FieldSource::Number || Source == FieldSource::Number64 ||
-         Source == FieldSource::Hex || Source == FieldSource::Guid || Source == FieldSource::Custom;
+         Source == FieldSource::Hex || Source == FieldSource::Guid ||
+         Source == FieldSource::Custom || Source == FieldSource::HexBytes;
+}
+
+// The printed kinds that go in as a pointer: a GUID's bytes, and the hex digits of a run of bytes.
+constexpr bool PrintedAsPointer(FieldKind Kind) {
+  return Kind == FieldKind::Guid || Kind == FieldKind::Bytes;
 }
 
 constexpr bool IsTailKind(FieldKind Kind) {
@@ -242,8 +253,8 @@ constexpr Directives FormatDirectives(const CHAR8 *Format) {
     }
     const CHAR8 Letter = Format[Index];
     char Kind = '?';
-    if (Letter == 'g') {
-      Kind = 'g';
+    if (Letter == 'g' || Letter == 'a') {
+      Kind = Letter;
     } else if (Long && (Letter == 'x' || Letter == 'X' || Letter == 'd' || Letter == 'u')) {
       Kind = 'n';
     }
@@ -279,9 +290,9 @@ constexpr bool DirectivesAre(const Directives &Found, const char *Wanted, UINTN 
 }
 
 // Each field of the fixed layout lies inside it and overlaps no other, together they cover it,
-// text arguments and printed values within their limits, at most one GUID among them, and a
-// described format whose directives take the printed fields one by one: a 64-bit number for a
-// number, and "%g" for a GUID at the start of the format's second part.
+// text arguments and printed values within their limits, at most one GUID or run of bytes among
+// them, and a described format whose directives take the printed fields one by one: a 64-bit
+// number for a number, and "%g" for a GUID or "%a" for bytes at the start of its second part.
 constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
   const bool Exact = (Kind.Flags & KindExactLength) != 0;
   if ((Exact && Kind.Length != LayoutSize) || Kind.Length < NodeHeaderSize ||
@@ -332,15 +343,16 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
       ++Arguments;
     }
     if ((Field.Flags & FieldPrinted) != 0) {
-      if (Printed == MaxPrintedFields ||
-          !(IsNumberKind(Field.Kind) || Field.Kind == FieldKind::Guid) ||
-          (Field.Kind == FieldKind::Guid && GuidAt != MaxPrintedFields)) {
+      const bool Pointer = PrintedAsPointer(Field.Kind);
+      if (Printed == MaxPrintedFields || !(IsNumberKind(Field.Kind) || Pointer) ||
+          (Pointer && GuidAt != MaxPrintedFields) ||
+          (Field.Kind == FieldKind::Bytes && Field.Width > MaxPrintedBytes)) {
         return false;
       }
-      if (Field.Kind == FieldKind::Guid) {
+      if (Pointer) {
         GuidAt = Printed;
       }
-      Wanted[Printed++] = Field.Kind == FieldKind::Guid ? 'g' : 'n';
+      Wanted[Printed++] = Field.Kind == FieldKind::Guid ? 'g' : Pointer ? 'a' : 'n';
     }
   }
   // Every byte of the layout is some field's, so a dump of the node leaves none unexplained.
@@ -385,7 +397,7 @@ constexpr UINTN FormatSize(const NodeDescription &Kind) {
   UINTN Size = node_description_checks::TextLength(Kind.Format) + 1;
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
     if ((Kind.Fields[Index].Flags & FieldPrinted) != 0 &&
-        Kind.Fields[Index].Kind == FieldKind::Guid) {
+        node_description_checks::PrintedAsPointer(Kind.Fields[Index].Kind)) {
       Size += node_description_checks::TextLength(Kind.Format + Size) + 1;
     }
   }

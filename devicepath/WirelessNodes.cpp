@@ -1,7 +1,7 @@
-// Messaging wireless and naming nodes both ways. Each keeps its own code: hex addresses without
-// separators, an SSID cut at 32 bytes, a list of name servers of one family, and a URI. The
-// narrow texts are printed with a precision that stops at the node's end, so no converter needs
-// a terminated copy of its node.
+// Messaging wireless and naming nodes both ways. The two Bluetooth kinds, an address in hex digits
+// without separators, are descriptions; the others keep their own code: an SSID cut at 32 bytes,
+// a list of name servers of one family, and a URI. The narrow texts are printed with a precision
+// that stops at the node's end, so no converter needs a terminated copy of its node.
 //
 //   Bluetooth(001122334455)         03 1B 0A 00 00 11 22 33 44 55
 //   BluetoothLE(001122334455,0x01)  03 1E 0B 00 00 11 22 33 44 55 01
@@ -66,12 +66,6 @@ constexpr UINTN MaxDnsServers = (MaxNodeLength - sizeof(DnsNode)) / DnsSlotSize;
 static_assert(MaxDnsServers == 4095);
 constexpr UINTN MaxUriLength = MaxNodeLength - sizeof(UriNode);
 
-// The address of a Bluetooth node as 12 hex digits and no separators; a text that is not that
-// leaves the address zero. Digits after the twelfth are not read.
-VOID ReadBluetoothAddress(const CHAR16 *Text, UINT8 (&Address)[6]) {
-  static_cast<VOID>(HexTextToBytes(Text, 2 * sizeof(Address), Address, sizeof(Address)));
-}
-
 // Narrow characters before the first NUL, at most Count: a text that may fill its field.
 [[nodiscard]] UINTN NarrowTextLength(const UINT8 *Text, UINTN Count) {
   UINTN Length = 0;
@@ -116,11 +110,11 @@ VOID ReadBluetoothAddress(const CHAR16 *Text, UINT8 (&Address)[6]) {
 namespace {
 
 constexpr NodeField BluetoothFields[] = {
-    NODE_FIELD(BluetoothNode, Address, Bytes, Custom, 0, 0),
+    NODE_FIELD(BluetoothNode, Address, Bytes, HexBytes, FieldPrinted, 0),
 };
 constexpr NodeField BluetoothLeFields[] = {
-    NODE_FIELD(BluetoothLeNode, Address, Bytes, Custom, 0, 0),
-    NODE_FIELD(BluetoothLeNode, AddressType, Unsigned, Number, 0, 0),
+    NODE_FIELD(BluetoothLeNode, Address, Bytes, HexBytes, FieldPrinted, 0),
+    NODE_FIELD(BluetoothLeNode, AddressType, Unsigned, Number, FieldPrinted, 0),
 };
 constexpr NodeField WiFiFields[] = {
     NODE_FIELD(WiFiNode, Ssid, Bytes, Custom, 0, 0),
@@ -138,10 +132,10 @@ constexpr NodeField UriFields[] = {
 
 constexpr NodeDescription BluetoothDescription =
     DescribeNode(u"Bluetooth", MessagingType, BluetoothSubType, sizeof(BluetoothNode),
-                 KindExactLength, BluetoothFields, nullptr);
+                 KindExactLength, BluetoothFields, "Bluetooth(\0%a)");
 constexpr NodeDescription BluetoothLeDescription =
     DescribeNode(u"BluetoothLE", MessagingType, BluetoothLeSubType, sizeof(BluetoothLeNode),
-                 KindExactLength, BluetoothLeFields, nullptr);
+                 KindExactLength, BluetoothLeFields, "BluetoothLE(\0%a,0x%02lx)");
 constexpr NodeDescription WiFiDescription =
     DescribeNode(u"Wi-Fi", MessagingType, WiFiSubType, sizeof(WiFiNode), KindExactLength,
                  WiFiFields, nullptr, "SSID");
@@ -161,26 +155,11 @@ CHECK_NODE_DESCRIPTION(UriDescription, UriNode);
 // ---- Parsers -----------------------------------------------------------------------------------
 
 DevicePathNode *ParseBluetoothNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[1];
-  auto *Node =
-      CreateLayoutNode<BluetoothNode>(Arguments, Parameter, MessagingType, BluetoothSubType);
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  ReadBluetoothAddress(Parameter[0], Node->Address);
-  return &Node->Header;
+  return ParseDescribedNode<BluetoothDescription>(Arguments);
 }
 
 DevicePathNode *ParseBluetoothLeNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[2];
-  auto *Node =
-      CreateLayoutNode<BluetoothLeNode>(Arguments, Parameter, MessagingType, BluetoothLeSubType);
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  ReadBluetoothAddress(Parameter[0], Node->Address);
-  Node->AddressType = static_cast<UINT8>(TextToNumber(Parameter[1]));
-  return &Node->Header;
+  return ParseDescribedNode<BluetoothLeDescription>(Arguments);
 }
 
 DevicePathNode *ParseWiFiNode(CHAR16 *Arguments) {
@@ -238,23 +217,11 @@ DevicePathNode *ParseUriNode(CHAR16 *Arguments) {
 // ---- Converters --------------------------------------------------------------------------------
 
 VOID BluetoothNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *Bluetooth = FixedNodeOrGeneric<BluetoothNode>(Text, Node);
-  if (Bluetooth == nullptr) {
-    return;
-  }
-  AppendNarrowText(Text, "Bluetooth(");
-  AppendHexBytes(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
-  AppendNarrowText(Text, ")");
+  DescribedNodeToText<BluetoothDescription>(Text, Node);
 }
 
 VOID BluetoothLeNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *Bluetooth = FixedNodeOrGeneric<BluetoothLeNode>(Text, Node);
-  if (Bluetooth == nullptr) {
-    return;
-  }
-  AppendNarrowText(Text, "BluetoothLE(");
-  AppendHexBytes(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
-  AppendNarrowFormatted(Text, ",0x%02x)", static_cast<UINT32>(Bluetooth->AddressType));
+  DescribedNodeToText<BluetoothLeDescription>(Text, Node);
 }
 
 VOID WiFiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
