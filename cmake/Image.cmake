@@ -45,7 +45,9 @@ foreach(Symbol ${IMAGE_KEEP_SYMBOLS})
 endforeach()
 
 # /Brepro: the PE timestamp becomes a hash of the image's contents, so two builds of the same
-# sources give the same bytes (the image is signed and measured at boot).
+# sources give the same bytes (the image is signed and measured at boot). The MS-DOS stub program
+# the linker adds is dropped afterwards: firmware never runs it, and without it the headers take
+# one 512-byte block of the file instead of two (scripts/trim-dos-stub.py).
 set(IMAGE_FILE ${CMAKE_BINARY_DIR}/ResultsCacheDxe.efi)
 add_custom_command(
   OUTPUT ${IMAGE_FILE}
@@ -62,7 +64,8 @@ add_custom_command(
           ${IMAGE_INCLUDE_FLAGS}
           /out:${IMAGE_FILE}
           $<TARGET_OBJECTS:image_objects>
-  DEPENDS image_objects $<TARGET_OBJECTS:image_objects>
+  COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/trim-dos-stub.py ${IMAGE_FILE}
+  DEPENDS image_objects $<TARGET_OBJECTS:image_objects> ${PROJECT_SOURCE_DIR}/scripts/trim-dos-stub.py
   COMMAND_EXPAND_LISTS
   VERBATIM
   COMMENT "Linking ResultsCacheDxe.efi")

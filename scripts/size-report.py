@@ -49,9 +49,10 @@ def link_command(build_dir):
     commands = subprocess.run([tool("ninja"), "-C", build_dir, "-t", "commands", "image"],
                               check=True, capture_output=True, text=True).stdout
     for line in reversed(commands.splitlines()):
-        if "lld-link" in line:
-            # The build runs it as "cd <dir> && lld-link ...".
-            return shlex.split(line.split("&&", 1)[-1])
+        # The build runs it as "cd <dir> && lld-link ... && <the steps after it>".
+        for step in line.split("&&"):
+            if "lld-link" in step:
+                return shlex.split(step)
     sys.exit(f"size report: no lld-link command for the image in {build_dir}")
 
 
