@@ -62,7 +62,8 @@ def unoptimised_build(folder):
 
     link = subprocess.run(["ninja", "-C", BUILD, "-t", "commands", "ResultsCacheDxe.efi"],
                           capture_output=True, text=True, check=True).stdout.splitlines()[-1]
-    words = shlex.split(link.split("&&", 1)[1])
+    # The link is one step of the image's command, "cd <dir> && lld-link ... && <what follows>".
+    words = shlex.split(next(step for step in link.split("&&") if "lld-link" in step))
     words = [w for w in words if not w.endswith(".obj") and not w.lower().startswith(("/out:", "/map:"))]
     objects = sorted(os.path.join(folder, "objects", name) for name in os.listdir(os.path.join(folder, "objects")))
     words += ["/out:" + os.path.join(folder, "ResultsCacheDxe.efi")] + objects
