@@ -241,9 +241,11 @@ static_assert(RamDiskFormCount == 4);
 
 constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
-// A keyword form's node: the three numbers from the text, the disk type from the keyword.
+// A keyword form's node: the three numbers from the text, the disk type from the keyword. The
+// general form's parser reads the same numbers; the type it may read from a fourth argument is
+// overwritten.
 [[nodiscard]] DevicePathNode *ParseRamDiskForm(CHAR16 *Arguments, const EFI_GUID &DiskType) {
-  DevicePathNode *Node = ParseDescribedNode<RamDiskFormDescription>(Arguments);
+  DevicePathNode *Node = ParseDescribedNode<RamDiskDescription>(Arguments);
   if (Node != nullptr) {
     CopyBuffer(reinterpret_cast<UINT8 *>(Node) + DiskTypeOffset, &DiskType, sizeof(EFI_GUID));
   }

@@ -435,7 +435,8 @@ VOID UartNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
   const UINT32 Parity = Uart->Parity < ParityCount ? ParityLetters[Uart->Parity] : u'x';
   const CHAR16 *StopBits =
       Uart->StopBits < StopBitsCount ? WordAt(StopBitsWords, Uart->StopBits) : u"x";
-  AppendNarrowFormatted(Text, "Uart(%a%.*lu,%a%.*d,%c,%s)", BaudRate != 0 ? "" : "DEFAULT",
-                        static_cast<UINTN>(BaudRate != 0), BaudRate, DataBits != 0 ? "" : "DEFAULT",
-                        static_cast<UINTN>(DataBits != 0), DataBits, Parity, StopBits);
+  AppendNarrowFormatted(Text, "Uart(%s%.*lu,%s%.*d,%c,%s)", BaudRate != 0 ? u"" : u"DEFAULT",
+                        static_cast<UINTN>(BaudRate != 0), BaudRate,
+                        DataBits != 0 ? u"" : u"DEFAULT", static_cast<UINTN>(DataBits != 0),
+                        DataBits, Parity, StopBits);
 }
