@@ -28,7 +28,7 @@ target_compile_options(image_objects PRIVATE ${IMAGE_FLAGS} ${WARNING_FLAGS})
 # and the image is smaller by some 400 bytes. The format engine's objects are built as before.
 file(GLOB WHOLE_PROGRAM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.cpp
      ${PROJECT_SOURCE_DIR}/driver/*.cpp ${PROJECT_SOURCE_DIR}/devicepath/*.cpp
-     ${PROJECT_SOURCE_DIR}/print/PoolText.cpp)
+     ${PROJECT_SOURCE_DIR}/print/*.cpp)
 set_source_files_properties(${WHOLE_PROGRAM_SOURCES} TARGET_DIRECTORY image_objects
                             PROPERTIES COMPILE_OPTIONS -flto)
 

@@ -88,10 +88,15 @@ struct EisaIdText {
 
 [[nodiscard]] EisaIdText FormatEisaId(UINT32 EisaId) {
   EisaIdText Id;
-  // The letters stand at bits 10, 5 and 0, the product number's digits from bit 28 down.
-  for (UINTN Index = 0; Index < 7; ++Index) {
-    Id.Text[Index] = Index < 3 ? static_cast<CHAR8>(0x40 + ((EisaId >> (10 - 5 * Index)) & 0x1F))
-                               : HexDigits[(EisaId >> (40 - 4 * Index)) & 0xF];
+  // From the last character back: the product number's digits, then the letters of five bits
+  // each, one shift at a time.
+  UINT32 Bits = EisaId >> 16;
+  for (UINTN Index = 7; Index-- > 3; Bits >>= 4) {
+    Id.Text[Index] = HexDigits[Bits & 0xF];
+  }
+  Bits = EisaId;
+  for (UINTN Index = 3; Index-- > 0; Bits >>= 5) {
+    Id.Text[Index] = static_cast<CHAR8>(0x40 + (Bits & 0x1F));
   }
   Id.Text[7] = 0;
   return Id;
@@ -176,8 +181,12 @@ UINT32 PackEisaIdText(const CHAR16 *Text) {
   }
   UINTN ProductNumber = 0;
   static_cast<VOID>(ScanHex(Text + 3, nullptr, &ProductNumber));
-  const UINTN Letters = ((Text[0] & 0x1F) << 10) | ((Text[1] & 0x1F) << 5) | (Text[2] & 0x1F);
-  return static_cast<UINT32>(((ProductNumber & 0xFFFF) << 16) | Letters);
+  // Five bits of each letter, the first letter highest.
+  UINT32 Letters = 0;
+  for (UINTN Index = 0; Index < 3; ++Index) {
+    Letters = Letters << 5 | (Text[Index] & 0x1F);
+  }
+  return static_cast<UINT32>((ProductNumber & 0xFFFF) << 16) | Letters;
 }
 
 // ---- Parsers -----------------------------------------------------------------------------------
