@@ -4,7 +4,6 @@
 
 #include "base/StringLength.h"
 #include "devicepath/Scanners.h"
-#include "print/FormatItems.h"
 
 UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field) {
   const UINT8 *Bytes = NodeBytes(Node) + Field.Offset;
@@ -99,8 +98,8 @@ VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const Descr
   }
   // Room for the numbers before a pointer and as many after it as the second part may read.
   UINT64 Values[2 * MaxPrintedFields] = {};
-  CHAR8 Digits[2 * MaxPrintedBytes + 1];
   const VOID *Pointer = nullptr;
+  const NodeField *Bytes = nullptr;
   UINTN Numbers = 0, BeforePointer = 0;
   const NodeField *Fields = FieldsOf(Kind);
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
@@ -108,19 +107,13 @@ VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const Descr
     if ((Field.Flags & FieldPrinted) == 0) {
       continue;
     }
-    const UINT8 *Bytes = NodeBytes(Node) + Field.Offset;
-    if (Field.Kind == FieldKind::Guid) {
-      // "%g" reads the GUID byte by byte, so it may stand at any offset.
-      Pointer = Bytes;
-      BeforePointer = Numbers;
-    } else if (Field.Kind == FieldKind::Bytes) {
-      // No directive prints bytes: their digits, upper case, go in as a text.
-      for (UINTN At = 0; At < Field.Width; ++At) {
-        Digits[2 * At] = HexDigits[Bytes[At] >> 4];
-        Digits[2 * At + 1] = HexDigits[Bytes[At] & 0xF];
-      }
-      Digits[2 * Field.Width] = 0;
-      Pointer = Digits;
+    if (node_description_checks::PrintedAsPointer(Field.Kind)) {
+      // "%g" reads the GUID byte by byte, so it may stand at any offset. No directive prints
+      // bytes: their digits go in just before the second part, whose "%a" then prints nothing.
+      Pointer = Field.Kind == FieldKind::Guid
+                    ? static_cast<const VOID *>(NodeBytes(Node) + Field.Offset)
+                    : "";
+      Bytes = Field.Kind == FieldKind::Bytes ? &Field : nullptr;
       BeforePointer = Numbers;
     } else {
       Values[Numbers++] = LoadField(Node, Field);
@@ -131,6 +124,9 @@ VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const Descr
   const UINT64 *V = Values;
   AppendNarrowFormatted(Text, Format, V[0], V[1], V[2], V[3], V[4]);
   if (Pointer != nullptr) {
+    if (Bytes != nullptr) {
+      AppendHexBytes(Text, NodeBytes(Node) + Bytes->Offset, Bytes->Width);
+    }
     V += BeforePointer;
     AppendNarrowFormatted(Text, Format + NarrowLength(Format) + 1, Pointer, V[0], V[1], V[2], V[3]);
   }

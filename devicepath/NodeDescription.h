@@ -215,7 +215,7 @@ constexpr bool ReadsArgument(FieldSource Source) {
 }
 
 // The printed kinds that go in as a pointer: a GUID's bytes, and the hex digits of a run of bytes.
-constexpr bool PrintedAsPointer(FieldKind Kind) {
+[[nodiscard]] constexpr bool PrintedAsPointer(FieldKind Kind) {
   return Kind == FieldKind::Guid || Kind == FieldKind::Bytes;
 }
 
