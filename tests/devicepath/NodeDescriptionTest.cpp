@@ -215,4 +215,37 @@ static_assert(Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), Ki
                          sizeof(SampleNode)),
               "a format whose first part prints nothing");
 
+// A run of bytes goes in as the pointer to its digits: "%a", opening the format's second part.
+#pragma pack(push, 1)
+struct AddressNode {
+  DevicePathNode Header;
+  UINT8 Address[6];
+  UINT8 Kind;
+};
+struct WideAddressNode {
+  DevicePathNode Header;
+  UINT8 Address[MaxPrintedBytes + 1];
+};
+#pragma pack(pop)
+constexpr NodeField AddressFields[] = {
+    NODE_FIELD(AddressNode, Address, Bytes, HexBytes, FieldPrinted, 0),
+    NODE_FIELD(AddressNode, Kind, Unsigned, Number, FieldPrinted, 0),
+};
+constexpr NodeField WideAddressFields[] = {
+    NODE_FIELD(WideAddressNode, Address, Bytes, HexBytes, FieldPrinted, 0),
+};
+constexpr auto Address = [](const CHAR8 *Format) {
+  return DescribeNode(u"Address", 3, 0x7D, sizeof(AddressNode), KindExactLength, AddressFields,
+                      Format);
+};
+static_assert(Consistent(Address("A(\0%a,0x%lx)"), sizeof(AddressNode)));
+static_assert(!Consistent(Address("A(\0%g,0x%lx)"), sizeof(AddressNode)),
+              "bytes under a GUID directive");
+static_assert(!Consistent(Address("A(%a,0x%lx)"), sizeof(AddressNode)),
+              "bytes in the same part as what comes before them");
+static_assert(!Consistent(DescribeNode(u"Wide", 3, 0x7C, sizeof(WideAddressNode), KindExactLength,
+                                       WideAddressFields, "W(\0%a)"),
+                          sizeof(WideAddressNode)),
+              "more bytes than the converter prints");
+
 } // namespace
