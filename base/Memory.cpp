@@ -53,3 +53,16 @@ VOID *CopyBuffer(VOID *Destination, const VOID *Source, UINTN Length) {
   }
   return Destination;
 }
+
+UINTN FindGuid(const VOID *Bytes, const EFI_GUID *Guids, UINTN Count) {
+  const auto *Held = static_cast<const UINT8 *>(Bytes);
+  const UINT64 Low = LoadWord(Held), High = LoadWord(Held + 8);
+  UINTN Index = 0;
+  for (; Index < Count; ++Index) {
+    const auto *Guid = reinterpret_cast<const UINT8 *>(&Guids[Index]);
+    if (LoadWord(Guid) == Low && LoadWord(Guid + 8) == High) {
+      break;
+    }
+  }
+  return Index;
+}

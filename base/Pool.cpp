@@ -23,14 +23,12 @@ VOID *ReallocateBuffer(UINTN OldSize, UINTN NewSize, VOID *OldBuffer) {
   if (Block == nullptr) {
     return nullptr;
   }
-  if (NewSize != 0) {
-    ZeroBuffer(Block, NewSize);
-  }
+  // The kept bytes are copied and only the rest cleared: the same block as clearing it whole
+  // first, without writing the kept bytes twice.
+  const UINTN Kept = OldBuffer == nullptr ? 0 : OldSize < NewSize ? OldSize : NewSize;
+  CopyBuffer(Block, OldBuffer, Kept);
+  ZeroBuffer(static_cast<UINT8 *>(Block) + Kept, NewSize - Kept);
   if (OldBuffer != nullptr) {
-    const UINTN Kept = OldSize < NewSize ? OldSize : NewSize;
-    if (Kept != 0) {
-      CopyBuffer(Block, OldBuffer, Kept);
-    }
     BootServicesPtr->FreePool(OldBuffer);
   }
   return Block;

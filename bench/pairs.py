@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Runs the benchmark program with repetitions and prints each pair's ratio of medians.
 
+A benchmark with a "nodes" counter (BM_TextPath/<Name>) has no pair: its median is shown divided
+by the count, as ns per node.
+
 A pair is two benchmarks of one group, "BM_<Family>/<Name>/<ours>" and
 "BM_<Family>/<Name>/<theirs>", where the C library's side is named after the call it makes:
 ours8 pairs with snprintf, ours16 with swprintf, and ours with snprintf. Every figure comes from
@@ -35,9 +38,12 @@ def main():
         report = json.load(results)
 
     medians = {}
+    per_node = {}
     for entry in report["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             medians[entry["run_name"]] = entry["real_time"]
+            if entry.get("nodes"):
+                per_node[entry["run_name"]] = (entry["real_time"], entry["nodes"])
 
     groups = collections.defaultdict(dict)
     for name, time in medians.items():
@@ -49,14 +55,19 @@ def main():
         for ours, theirs in PARTNERS.items():
             if ours in sides and theirs in sides:
                 rows.append((f"{group}/{ours}", sides[ours], theirs, sides[theirs]))
-    if not rows:
-        return
-    width = max(len(row[0]) for row in rows)
-    print(f"\nmedians of {options.repetitions} repetitions, ns")
-    print(f"{'ours':<{width}} {'ns':>9}  {'against':<8} {'ns':>9} {'ratio':>7}")
-    for name, ours_time, theirs, theirs_time in rows:
-        print(f"{name:<{width}} {ours_time:>9.1f}  {theirs:<8} {theirs_time:>9.1f} "
-              f"{ours_time / theirs_time:>7.2f}")
+    if rows:
+        width = max(len(row[0]) for row in rows)
+        print(f"\nmedians of {options.repetitions} repetitions, ns")
+        print(f"{'ours':<{width}} {'ns':>9}  {'against':<8} {'ns':>9} {'ratio':>7}")
+        for name, ours_time, theirs, theirs_time in rows:
+            print(f"{name:<{width}} {ours_time:>9.1f}  {theirs:<8} {theirs_time:>9.1f} "
+                  f"{ours_time / theirs_time:>7.2f}")
+    if per_node:
+        width = max(len(name) for name in per_node)
+        print(f"\nmedians of {options.repetitions} repetitions, ns")
+        print(f"{'benchmark':<{width}} {'ns':>9} {'nodes':>6} {'ns/node':>8}")
+        for name, (time, nodes) in sorted(per_node.items()):
+            print(f"{name:<{width}} {time:>9.1f} {nodes:>6.0f} {time / nodes:>8.1f}")
 
 
 if __name__ == "__main__":

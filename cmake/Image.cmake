@@ -23,6 +23,15 @@ add_library(image_objects OBJECT ${FIRMWARE_SOURCES} ${IMAGE_ONLY_SOURCES})
 target_include_directories(image_objects PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(image_objects PRIVATE ${IMAGE_FLAGS} ${WARNING_FLAGS})
 
+# The device path library, the driver and the base helpers are optimised as one program at the
+# link (-flto, still at -Oz): their many small parsers and converters share helpers across files,
+# and the image is smaller by some 400 bytes. The format engine's objects are built as before.
+file(GLOB WHOLE_PROGRAM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.cpp
+     ${PROJECT_SOURCE_DIR}/driver/*.cpp ${PROJECT_SOURCE_DIR}/devicepath/*.cpp
+     ${PROJECT_SOURCE_DIR}/print/*.cpp)
+set_source_files_properties(${WHOLE_PROGRAM_SOURCES} TARGET_DIRECTORY image_objects
+                            PROPERTIES COMPILE_OPTIONS -flto)
+
 # Symbols the linker must keep although the driver never calls them: the library tables, and
 # with them everything they reach. Each library adds its roots here.
 set(IMAGE_KEEP_SYMBOLS "")
@@ -36,7 +45,9 @@ foreach(Symbol ${IMAGE_KEEP_SYMBOLS})
 endforeach()
 
 # /Brepro: the PE timestamp becomes a hash of the image's contents, so two builds of the same
-# sources give the same bytes (the image is signed and measured at boot).
+# sources give the same bytes (the image is signed and measured at boot). The MS-DOS stub program
+# the linker adds is dropped afterwards: firmware never runs it, and without it the headers take
+# one 512-byte block of the file instead of two (scripts/trim-dos-stub.py).
 set(IMAGE_FILE ${CMAKE_BINARY_DIR}/ResultsCacheDxe.efi)
 add_custom_command(
   OUTPUT ${IMAGE_FILE}
@@ -53,7 +64,8 @@ add_custom_command(
           ${IMAGE_INCLUDE_FLAGS}
           /out:${IMAGE_FILE}
           $<TARGET_OBJECTS:image_objects>
-  DEPENDS image_objects $<TARGET_OBJECTS:image_objects>
+  COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/trim-dos-stub.py ${IMAGE_FILE}
+  DEPENDS image_objects $<TARGET_OBJECTS:image_objects> ${PROJECT_SOURCE_DIR}/scripts/trim-dos-stub.py
   COMMAND_EXPAND_LISTS
   VERBATIM
   COMMENT "Linking ResultsCacheDxe.efi")

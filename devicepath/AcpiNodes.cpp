@@ -10,6 +10,8 @@
 #include "base/StringLength.h"
 #include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
+#include "devicepath/Tables.h"
+#include "print/FormatItems.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -58,15 +60,15 @@ constexpr UINT16 FloppyProduct = 0x0604;
 constexpr UINT16 PciRootProduct = 0x0A03;
 constexpr UINT16 PcieRootProduct = 0x0A08;
 
-// The keywords an ACPI node of a PNP ID is written with.
+// The keywords an ACPI node of a PNP ID is written with, by their rows of TextToNodeTable.
 struct AcpiShortcutRow {
   UINT16 ProductNumber;
-  const CHAR16 *Keyword;
+  UINT8 Row;
 };
 constexpr AcpiShortcutRow AcpiShortcutTable[] = {
-    {KeyboardProduct, u"Keyboard"}, {ParallelPortProduct, u"ParallelPort"},
-    {SerialProduct, u"Serial"},     {FloppyProduct, u"Floppy"},
-    {PciRootProduct, u"PciRoot"},   {PcieRootProduct, u"PcieRoot"},
+    {KeyboardProduct, KeyboardRow}, {ParallelPortProduct, ParallelPortRow},
+    {SerialProduct, SerialRow},     {FloppyProduct, FloppyRow},
+    {PciRootProduct, PciRootRow},   {PcieRootProduct, PcieRootRow},
 };
 static_assert(sizeof(AcpiShortcutTable) / sizeof(AcpiShortcutTable[0]) == 6);
 
@@ -78,27 +80,26 @@ static_assert(sizeof(AcpiShortcutTable) / sizeof(AcpiShortcutTable[0]) == 6);
   return static_cast<UINT16>(EisaId >> 16);
 }
 
-// The ID text of a compressed EISA ID: three letters (a letter code 0 gives "@") and four hex
-// digits, in at most 10 characters and a terminator.
+// The ID text of a compressed EISA ID: three letters (a letter code 0 gives "@") and the product
+// number in four upper-case hex digits, as "%c%c%c%04X" writes them, and a NUL.
 struct EisaIdText {
-  CHAR16 Text[11];
+  CHAR8 Text[8];
 };
 
 [[nodiscard]] EisaIdText FormatEisaId(UINT32 EisaId) {
   EisaIdText Id;
-  FormatWide(Id.Text, sizeof(Id.Text), u"%c%c%c%04X", 0x40 + ((EisaId >> 10) & 0x1F),
-             0x40 + ((EisaId >> 5) & 0x1F), 0x40 + (EisaId & 0x1F),
-             static_cast<UINT32>(ProductNumberOf(EisaId)));
-  return Id;
-}
-
-// Writes Count characters narrowed to their low 8 bits, then a NUL; returns the byte after it.
-UINT8 *PutNarrowString(UINT8 *To, const CHAR16 *From, UINTN Count) {
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    *To++ = static_cast<UINT8>(From[Index]);
+  // From the last character back: the product number's digits, then the letters of five bits
+  // each, one shift at a time.
+  UINT32 Bits = EisaId >> 16;
+  for (UINTN Index = 7; Index-- > 3; Bits >>= 4) {
+    Id.Text[Index] = HexDigits[Bits & 0xF];
   }
-  *To++ = 0;
-  return To;
+  Bits = EisaId;
+  for (UINTN Index = 3; Index-- > 0; Bits >>= 5) {
+    Id.Text[Index] = static_cast<CHAR8>(0x40 + (Bits & 0x1F));
+  }
+  Id.Text[7] = 0;
+  return Id;
 }
 
 [[nodiscard]] UINT8 *StringsOf(AcpiExtendedNode *Node) {
@@ -180,16 +181,19 @@ UINT32 PackEisaIdText(const CHAR16 *Text) {
   }
   UINTN ProductNumber = 0;
   static_cast<VOID>(ScanHex(Text + 3, nullptr, &ProductNumber));
-  const UINTN Letters = ((Text[0] & 0x1F) << 10) | ((Text[1] & 0x1F) << 5) | (Text[2] & 0x1F);
-  return static_cast<UINT32>(((ProductNumber & 0xFFFF) << 16) | Letters);
+  // Five bits of each letter, the first letter highest.
+  UINT32 Letters = 0;
+  for (UINTN Index = 0; Index < 3; ++Index) {
+    Letters = Letters << 5 | (Text[Index] & 0x1F);
+  }
+  return static_cast<UINT32>((ProductNumber & 0xFFFF) << 16) | Letters;
 }
 
 // ---- Parsers -----------------------------------------------------------------------------------
 
 DevicePathNode *ParseAcpiShortcut(CHAR16 *Arguments, UINT16 ProductNumber) {
   CHAR16 *Parameter[1];
-  TakeParameters(Arguments, Parameter, 1);
-  auto *Node = CreateLayoutNode<AcpiHidNode>(AcpiType, AcpiSubType);
+  auto *Node = CreateLayoutNode<AcpiHidNode>(Arguments, Parameter, AcpiType, AcpiSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -200,8 +204,7 @@ DevicePathNode *ParseAcpiShortcut(CHAR16 *Arguments, UINT16 ProductNumber) {
 
 DevicePathNode *ParseAcpiNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<AcpiHidNode>(AcpiType, AcpiSubType);
+  auto *Node = CreateLayoutNode<AcpiHidNode>(Arguments, Parameter, AcpiType, AcpiSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -238,51 +241,56 @@ DevicePathNode *ParseParallelPortNode(CHAR16 *Arguments) {
   return ParseAcpiShortcut(Arguments, ParallelPortProduct);
 }
 
-DevicePathNode *ParseAcpiExNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[6];
-  TakeParameters(Arguments, Parameter, 6);
-  const CHAR16 *HidText = Parameter[0], *CidText = Parameter[1], *UidText = Parameter[2];
-  const CHAR16 *HidString = Parameter[3], *CidString = Parameter[4], *UidString = Parameter[5];
-  const UINTN HidLength = WideLength(HidString, TextScanBound);
-  const UINTN UidLength = WideLength(UidString, TextScanBound);
-  const UINTN CidLength = WideLength(CidString, TextScanBound);
-  // Each string carries its NUL: 16 fixed bytes and three terminators.
-  auto *Node = reinterpret_cast<AcpiExtendedNode *>(
-      CreateSizedNode(AcpiType, AcpiExtendedSubType,
-                      sizeof(AcpiExtendedNode) + 3 + HidLength + UidLength + CidLength));
+namespace {
+
+// An expanded node of the three IDs and the strings HIDSTR, UIDSTR and CIDSTR, stored in that
+// order, each narrowed and with its NUL; null when the node cannot be created.
+[[nodiscard]] DevicePathNode *CreateAcpiExNode(UINT32 Hid, UINT32 Cid, UINT32 Uid,
+                                               const CHAR16 *const (&Strings)[3]) {
+  UINTN Lengths[3];
+  // 16 fixed bytes and three terminators.
+  UINTN Size = sizeof(AcpiExtendedNode) + 3;
+  for (UINTN Index = 0; Index < 3; ++Index) {
+    Lengths[Index] = WideLength(Strings[Index], TextScanBound);
+    Size += Lengths[Index];
+  }
+  auto *Node =
+      reinterpret_cast<AcpiExtendedNode *>(CreateSizedNode(AcpiType, AcpiExtendedSubType, Size));
   if (Node == nullptr) {
     return nullptr;
   }
-  Node->HID = PackEisaIdText(HidText);
-  Node->CID = PackEisaIdText(CidText);
-  Node->UID = static_cast<UINT32>(TextToNumber(UidText));
-  // The node holds UIDSTR before CIDSTR.
-  UINT8 *Strings = PutNarrowString(StringsOf(Node), HidString, HidLength);
-  Strings = PutNarrowString(Strings, UidString, UidLength);
-  PutNarrowString(Strings, CidString, CidLength);
+  Node->HID = Hid;
+  Node->CID = Cid;
+  Node->UID = Uid;
+  // The zero-filled node supplies each NUL.
+  UINT8 *To = StringsOf(Node);
+  for (UINTN Index = 0; Index < 3; ++Index) {
+    StoreNarrowText(To, Strings[Index], Lengths[Index]);
+    To += Lengths[Index] + 1;
+  }
   return &Node->Header;
+}
+
+} // namespace
+
+DevicePathNode *ParseAcpiExNode(CHAR16 *Arguments) {
+  CHAR16 *Parameter[6];
+  TakeParameters(Arguments, Parameter, 6);
+  // HID, CID, UID, then HIDSTR, CIDSTR, UIDSTR: the node holds UIDSTR before CIDSTR.
+  const CHAR16 *const Strings[3] = {Parameter[3], Parameter[5], Parameter[4]};
+  return CreateAcpiExNode(PackEisaIdText(Parameter[0]), PackEisaIdText(Parameter[1]),
+                          static_cast<UINT32>(TextToNumber(Parameter[2])), Strings);
 }
 
 DevicePathNode *ParseAcpiExpNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[3];
   TakeParameters(Arguments, Parameter, 3);
-  const CHAR16 *HidText = Parameter[0], *CidText = Parameter[1], *UidString = Parameter[2];
-  const UINTN UidLength = WideLength(UidString, TextScanBound);
-  auto *Node = reinterpret_cast<AcpiExtendedNode *>(
-      CreateSizedNode(AcpiType, AcpiExtendedSubType, sizeof(AcpiExtendedNode) + 3 + UidLength));
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  Node->HID = PackEisaIdText(HidText);
-  // An empty CID text, or one that begins with "0", means no compatible ID.
-  Node->CID = CidText[0] == 0 || CidText[0] == u'0' ? 0 : PackEisaIdText(CidText);
-  Node->UID = 0;
-  // Empty HIDSTR, then UIDSTR, then empty CIDSTR.
-  UINT8 *Strings = StringsOf(Node);
-  *Strings++ = 0;
-  Strings = PutNarrowString(Strings, UidString, UidLength);
-  *Strings = 0;
-  return &Node->Header;
+  // An empty CID text, or one that begins with "0", means no compatible ID. The UID is 0, and the
+  // UIDSTR argument stands between an empty HIDSTR and an empty CIDSTR.
+  const CHAR16 *CidText = Parameter[1];
+  const UINT32 Cid = CidText[0] == 0 || CidText[0] == u'0' ? 0 : PackEisaIdText(CidText);
+  const CHAR16 *const Strings[3] = {u"", Parameter[2], u""};
+  return CreateAcpiExNode(PackEisaIdText(Parameter[0]), Cid, 0, Strings);
 }
 
 DevicePathNode *ParseAcpiAdrNode(CHAR16 *Arguments) {
@@ -315,18 +323,18 @@ VOID AcpiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   if ((Acpi->HID & 0xFFFF) != PnpLetters) {
-    AppendFormatted(Text, u"Acpi(0x%08x,0x%x)", Acpi->HID, Acpi->UID);
+    AppendNarrowFormatted(Text, "Acpi(0x%08x,0x%x)", Acpi->HID, Acpi->UID);
     return;
   }
   // The shortcut forms are written whatever AllowShortcuts says.
   const UINT16 ProductNumber = ProductNumberOf(Acpi->HID);
   for (const AcpiShortcutRow &Shortcut : AcpiShortcutTable) {
     if (Shortcut.ProductNumber == ProductNumber) {
-      AppendFormatted(Text, u"%s(0x%x)", Shortcut.Keyword, Acpi->UID);
+      AppendNarrowFormatted(Text, "%s(0x%x)", RowKeyword(Shortcut.Row), Acpi->UID);
       return;
     }
   }
-  AppendFormatted(Text, u"Acpi(PNP%04x,0x%x)", static_cast<UINT32>(ProductNumber), Acpi->UID);
+  AppendNarrowFormatted(Text, "Acpi(PNP%04x,0x%x)", static_cast<UINT32>(ProductNumber), Acpi->UID);
 }
 
 namespace {
@@ -347,16 +355,16 @@ bool RootBridgeToText(PoolText *Text, const AcpiExtendedView &Node) {
   const UINT16 Hid = ProductNumberOf(Node.HID), Cid = ProductNumberOf(Node.CID);
   const CHAR16 *Keyword = nullptr;
   if (Hid == PciRootProduct || (Cid == PciRootProduct && Hid != PcieRootProduct)) {
-    Keyword = u"PciRoot";
+    Keyword = RowKeyword(PciRootRow);
   } else if (Hid == PcieRootProduct || Cid == PcieRootProduct) {
-    Keyword = u"PcieRoot";
+    Keyword = RowKeyword(PcieRootRow);
   } else {
     return false;
   }
   if (Node.UID != 0) {
-    AppendFormatted(Text, u"%s(0x%x)", Keyword, Node.UID);
+    AppendNarrowFormatted(Text, "%s(0x%x)", Keyword, Node.UID);
   } else {
-    AppendFormatted(Text, u"%s(%a)", Keyword, Node.UidString);
+    AppendNarrowFormatted(Text, "%s(%a)", Keyword, Node.UidString);
   }
   return true;
 }
@@ -364,20 +372,12 @@ bool RootBridgeToText(PoolText *Text, const AcpiExtendedView &Node) {
 // DisplayOnly, general case: each ID as its number, or as its string when the number is 0.
 VOID AcpiExDisplayText(PoolText *Text, const AcpiExtendedView &Node, const EisaIdText &Hid,
                        const EisaIdText &Cid) {
-  if (Node.HID != 0) {
-    AppendFormatted(Text, u"AcpiEx(%s,", Hid.Text);
-  } else {
-    AppendFormatted(Text, u"AcpiEx(%a,", Node.HidString);
-  }
-  if (Node.CID != 0) {
-    AppendFormatted(Text, u"%s,", Cid.Text);
-  } else {
-    AppendFormatted(Text, u"%a,", Node.CidString);
-  }
+  const CHAR8 *HidText = Node.HID != 0 ? Hid.Text : Node.HidString;
+  const CHAR8 *CidText = Node.CID != 0 ? Cid.Text : Node.CidString;
   if (Node.UID != 0) {
-    AppendFormatted(Text, u"0x%x)", Node.UID);
+    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,0x%x)", HidText, CidText, Node.UID);
   } else {
-    AppendFormatted(Text, u"%a)", Node.UidString);
+    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,%a)", HidText, CidText, Node.UidString);
   }
 }
 
@@ -397,17 +397,15 @@ VOID AcpiExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN Displa
   }
   const EisaIdText Hid = FormatEisaId(View.HID), Cid = FormatEisaId(View.CID);
   if (View.HidString[0] == 0 && View.CidString[0] == 0 && View.UidString[0] != 0) {
-    if (View.CID == 0) {
-      AppendFormatted(Text, u"AcpiExp(%s,0,%a)", Hid.Text, View.UidString);
-    } else {
-      AppendFormatted(Text, u"AcpiExp(%s,%s,%a)", Hid.Text, Cid.Text, View.UidString);
-    }
+    // A CID of 0 is written "0", which reads back as no compatible ID.
+    AppendNarrowFormatted(Text, "AcpiExp(%a,%a,%a)", Hid.Text, View.CID == 0 ? "0" : Cid.Text,
+                          View.UidString);
   } else if (DisplayOnly) {
     AcpiExDisplayText(Text, View, Hid, Cid);
   } else {
     // The strings in text order: CIDSTR before UIDSTR.
-    AppendFormatted(Text, u"AcpiEx(%s,%s,0x%x,%a,%a,%a)", Hid.Text, Cid.Text, View.UID,
-                    View.HidString, View.CidString, View.UidString);
+    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,0x%x,%a,%a,%a)", Hid.Text, Cid.Text, View.UID,
+                          View.HidString, View.CidString, View.UidString);
   }
 }
 
@@ -416,12 +414,12 @@ VOID AcpiAdrNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   if (Adr == nullptr) {
     return;
   }
-  AppendFormatted(Text, u"AcpiAdr(0x%x", Adr->ADR);
+  AppendNarrowFormatted(Text, "AcpiAdr(0x%x", Adr->ADR);
   // Whole entries only: a remainder of fewer than four bytes is not read.
   const UINTN Further = (Node->Length - sizeof(AcpiAdrNode)) / AdrEntrySize;
   const UINT8 *Entries = NodeBytes(Node) + sizeof(AcpiAdrNode);
   for (UINTN Entry = 0; Entry < Further; ++Entry) {
-    AppendFormatted(Text, u",0x%x", LoadUint32(Entries + Entry * AdrEntrySize));
+    AppendNarrowFormatted(Text, ",0x%x", LoadUint32(Entries + Entry * AdrEntrySize));
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }

@@ -9,6 +9,7 @@
 #include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
+#include "print/FormatItems.h"
 
 // ---- Descriptions ------------------------------------------------------------------------------
 
@@ -96,43 +97,28 @@ DevicePathNode *ParseBbsPathNode(CHAR16 *Arguments) {
 
 // ---- Converters --------------------------------------------------------------------------------
 
-namespace {
-
-// Data bytes go out in pieces of this many, each piece one append.
-constexpr UINTN HexPieceBytes = 32;
-
-} // namespace
-
 VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
-  constexpr CHAR16 Digits[] = u"0123456789ABCDEF";
-  CHAR16 Piece[2 * HexPieceBytes + 1];
-  while (Count != 0) {
-    const UINTN Take = Count < HexPieceBytes ? Count : HexPieceBytes;
-    for (UINTN Index = 0; Index < Take; ++Index) {
-      Piece[2 * Index] = Digits[Bytes[Index] >> 4];
-      Piece[2 * Index + 1] = Digits[Bytes[Index] & 0xF];
-    }
-    Piece[2 * Take] = 0;
-    AppendFormatted(Text, u"%s", Piece);
-    Bytes += Take;
-    Count -= Take;
+  CHAR16 *const Digits = AppendSlots(Text, 2 * Count);
+  for (UINTN Index = 0; Digits != nullptr && Index < Count; ++Index) {
+    Digits[2 * Index] = static_cast<UINT8>(HexDigits[Bytes[Index] >> 4]);
+    Digits[2 * Index + 1] = static_cast<UINT8>(HexDigits[Bytes[Index] & 0xF]);
   }
 }
 
 VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node) {
   const CHAR16 *Name = GenericTypeName(Node->Type);
   if (Name != nullptr) {
-    AppendFormatted(Text, u"%s(0x%x", Name, static_cast<UINT32>(Node->SubType));
+    AppendNarrowFormatted(Text, "%s(0x%x", Name, static_cast<UINT32>(Node->SubType));
   } else {
-    AppendFormatted(Text, u"Path(0x%x,0x%x", static_cast<UINT32>(Node->Type),
-                    static_cast<UINT32>(Node->SubType));
+    AppendNarrowFormatted(Text, "Path(0x%x,0x%x", static_cast<UINT32>(Node->Type),
+                          static_cast<UINT32>(Node->SubType));
   }
   const UINTN DataSize = NodeDataSize(Node);
   if (DataSize != 0) {
-    AppendFormatted(Text, u",");
+    AppendNarrowText(Text, ",");
     AppendHexBytes(Text, NodeBytes(Node) + NodeHeaderSize, DataSize);
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }
 
 VOID EndInstanceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -141,5 +127,5 @@ VOID EndInstanceNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, 
     GenericNodeToText(Text, Node);
     return;
   }
-  AppendFormatted(Text, u",");
+  AppendNarrowText(Text, ",");
 }

@@ -89,19 +89,19 @@ constexpr NodeField BmcFields[] = {
 
 constexpr NodeDescription PciDescription =
     DescribeNode(u"Pci", HardwareType, PciSubType, sizeof(PciNode), KindExactLength, PciFields,
-                 u"Pci(0x%lx,0x%lx)");
+                 "Pci(0x%lx,0x%lx)");
 constexpr NodeDescription PcCardDescription =
     DescribeNode(u"PcCard", HardwareType, PcCardSubType, sizeof(PcCardNode), KindExactLength,
-                 PcCardFields, u"PcCard(0x%lx)");
+                 PcCardFields, "PcCard(0x%lx)");
 constexpr NodeDescription MemoryMappedDescription =
     DescribeNode(u"MemoryMapped", HardwareType, MemoryMappedSubType, sizeof(MemoryMappedNode),
-                 KindExactLength, MemoryMappedFields, u"MemoryMapped(0x%lx,0x%lx,0x%lx)");
+                 KindExactLength, MemoryMappedFields, "MemoryMapped(0x%lx,0x%lx,0x%lx)");
 constexpr NodeDescription CtrlDescription =
     DescribeNode(u"Ctrl", HardwareType, ControllerSubType, sizeof(ControllerNode), KindExactLength,
-                 ControllerFields, u"Ctrl(0x%lx)");
+                 ControllerFields, "Ctrl(0x%lx)");
 constexpr NodeDescription BmcDescription =
     DescribeNode(u"BMC", HardwareType, BmcSubType, sizeof(BmcNode), KindExactLength, BmcFields,
-                 u"BMC(0x%lx,0x%lx)");
+                 "BMC(0x%lx,0x%lx)");
 
 CHECK_NODE_DESCRIPTION(PciDescription, PciNode);
 CHECK_NODE_DESCRIPTION(PcCardDescription, PcCardNode);
@@ -112,33 +112,33 @@ CHECK_NODE_DESCRIPTION(BmcDescription, BmcNode);
 // ---- Parsers and converters --------------------------------------------------------------------
 
 DevicePathNode *ParsePciNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, PciDescription);
+  return ParseDescribedNode<PciDescription>(Arguments);
 }
 DevicePathNode *ParsePcCardNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, PcCardDescription);
+  return ParseDescribedNode<PcCardDescription>(Arguments);
 }
 DevicePathNode *ParseMemoryMappedNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, MemoryMappedDescription);
+  return ParseDescribedNode<MemoryMappedDescription>(Arguments);
 }
 DevicePathNode *ParseCtrlNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, CtrlDescription);
+  return ParseDescribedNode<CtrlDescription>(Arguments);
 }
 DevicePathNode *ParseBmcNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, BmcDescription);
+  return ParseDescribedNode<BmcDescription>(Arguments);
 }
 
 VOID PciNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, PciDescription);
+  DescribedNodeToText<PciDescription>(Text, Node);
 }
 VOID PcCardNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, PcCardDescription);
+  DescribedNodeToText<PcCardDescription>(Text, Node);
 }
 VOID MemoryMappedNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, MemoryMappedDescription);
+  DescribedNodeToText<MemoryMappedDescription>(Text, Node);
 }
 VOID CtrlNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, CtrlDescription);
+  DescribedNodeToText<CtrlDescription>(Text, Node);
 }
 VOID BmcNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, BmcDescription);
+  DescribedNodeToText<BmcDescription>(Text, Node);
 }

@@ -7,11 +7,10 @@ namespace {
 
 constexpr UINTN FilePathListLengthOffset = 4;
 
+// A little-endian field of Width bytes (1 to 4), read whatever its alignment.
 [[nodiscard]] UINT32 LoadLittleEndian(const UINT8 *Bytes, UINTN Width) {
   UINT32 Value = 0;
-  for (UINTN Index = 0; Index < Width; ++Index) {
-    Value |= static_cast<UINT32>(Bytes[Index]) << (8 * Index);
-  }
+  __builtin_memcpy(&Value, Bytes, Width);
   return Value;
 }
 

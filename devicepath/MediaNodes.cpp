@@ -19,6 +19,7 @@
 #include "base/Memory.h"
 #include "base/StringLength.h"
 #include "devicepath/Scanners.h"
+#include "devicepath/Tables.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -116,27 +117,10 @@ constexpr UINT8 MbrSignatureType = 1;
 constexpr UINT8 GuidSignatureType = 2;
 
 // The partition format words; each gives its format and signature type, 1 or 2.
-constexpr const CHAR16 *PartitionFormatWords[] = {u"MBR", u"GPT"};
+constexpr CHAR16 PartitionFormatWords[] = u"MBR\0GPT";
 // The BBS device type words, for the types 1 to 6.
-constexpr const CHAR16 *BbsDeviceTypeWords[] = {u"Floppy", u"HD",  u"CDROM",
-                                                u"PCMCIA", u"USB", u"Network"};
-constexpr UINTN BbsDeviceTypeWordCount = sizeof(BbsDeviceTypeWords) / sizeof(BbsDeviceTypeWords[0]);
-static_assert(BbsDeviceTypeWordCount == 6);
-
-// The position of Text among the words, compared exactly and case-sensitively; Count when none
-// matches.
-[[nodiscard, gnu::noinline]] UINTN FindWord(const CHAR16 *Text, const CHAR16 *const *Words,
-                                            UINTN Count) {
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    const CHAR16 *Left = Text, *Right = Words[Index];
-    for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
-    }
-    if (*Left == *Right) {
-      return Index;
-    }
-  }
-  return Count;
-}
+constexpr CHAR16 BbsDeviceTypeWords[] = u"Floppy\0HD\0CDROM\0PCMCIA\0USB\0Network";
+constexpr UINTN BbsDeviceTypeWordCount = 6;
 
 } // namespace
 
@@ -203,7 +187,7 @@ constexpr NodeDescription HardDriveDescription =
                  HardDriveFields, nullptr);
 constexpr NodeDescription CdromDescription =
     DescribeNode(u"CDROM", MediaType, CdromSubType, sizeof(CdromNode), KindExactLength, CdromFields,
-                 u"CDROM(0x%lx,0x%lx,0x%lx)");
+                 "CDROM(0x%lx,0x%lx,0x%lx)");
 // No keyword: the text is the path itself. The least path it prints has one character, since an
 // empty one would leave an empty segment in the text of a whole path.
 constexpr NodeDescription FilePathDescription =
@@ -211,18 +195,18 @@ constexpr NodeDescription FilePathDescription =
                  FilePathFields, nullptr, "PathName");
 constexpr NodeDescription MediaProtocolDescription =
     DescribeNode(u"Media", MediaType, MediaProtocolSubType, sizeof(MediaProtocolNode),
-                 KindExactLength, MediaProtocolFields, u"Media(%g)");
+                 KindExactLength, MediaProtocolFields, "Media(\0%g)");
 constexpr NodeDescription FvFileDescription =
     DescribeNode(u"FvFile", MediaType, FvFileSubType, sizeof(FvFileNode), KindExactLength,
-                 FvFileFields, u"FvFile(%g)");
-constexpr NodeDescription FvDescription =
-    DescribeNode(u"Fv", MediaType, FvSubType, sizeof(FvNode), KindExactLength, FvFields, u"Fv(%g)");
+                 FvFileFields, "FvFile(\0%g)");
+constexpr NodeDescription FvDescription = DescribeNode(u"Fv", MediaType, FvSubType, sizeof(FvNode),
+                                                       KindExactLength, FvFields, "Fv(\0%g)");
 constexpr NodeDescription OffsetDescription =
     DescribeNode(u"Offset", MediaType, OffsetSubType, sizeof(OffsetNode), KindExactLength,
-                 OffsetFields, u"Offset(0x%lx,0x%lx)");
+                 OffsetFields, "Offset(0x%lx,0x%lx)");
 constexpr NodeDescription RamDiskDescription =
     DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
-                 RamDiskFields, u"RamDisk(0x%lx,0x%lx,%ld,%g)");
+                 RamDiskFields, "RamDisk(0x%lx,0x%lx,%ld,\0%g)");
 // The four keyword forms print their own keyword, so their converter is code.
 constexpr NodeDescription RamDiskFormDescription =
     DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
@@ -244,37 +228,26 @@ CHECK_NODE_DESCRIPTION(BbsDescription, BbsNode);
 
 namespace {
 
-// The RAM disk types with a keyword of their own, in the order the converter compares them.
-struct RamDiskForm {
-  EFI_GUID DiskType;
-  const CHAR16 *Keyword;
+// The RAM disk types with a keyword of their own, in the order the converter compares them, which
+// is the order of their keywords' rows in TextToNodeTable from VirtualDiskRow on.
+constexpr EFI_GUID RamDiskForms[] = {
+    {0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}},
+    {0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}},
+    {0x5CEA02C9, 0x4D07, 0x69D3, {0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9}},
+    {0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}},
 };
-constexpr RamDiskForm RamDiskForms[] = {
-    {{0x77AB535A, 0x45FC, 0x624B, {0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E}},
-     u"VirtualDisk"},
-    {{0x3D5ABD30, 0x4175, 0x87CE, {0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB}}, u"VirtualCD"},
-    {{0x5CEA02C9, 0x4D07, 0x69D3, {0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9}},
-     u"PersistentVirtualDisk"},
-    {{0x08018188, 0x42CD, 0xBB48, {0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D}},
-     u"PersistentVirtualCD"},
-};
-static_assert(sizeof(RamDiskForms) / sizeof(RamDiskForms[0]) == 4);
+constexpr UINTN RamDiskFormCount = sizeof(RamDiskForms) / sizeof(RamDiskForms[0]);
+static_assert(RamDiskFormCount == 4);
 
 constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
-// The 16 bytes at Bytes, of any alignment, against a GUID.
-[[nodiscard]] bool SameGuid(const UINT8 *Bytes, const EFI_GUID &Guid) {
-  UINT64 Left[2], Right[2];
-  __builtin_memcpy(Left, Bytes, sizeof(Left));
-  __builtin_memcpy(Right, &Guid, sizeof(Right));
-  return Left[0] == Right[0] && Left[1] == Right[1];
-}
-
-// A keyword form's node: the three numbers from the text, the disk type from the keyword.
-[[nodiscard]] DevicePathNode *ParseRamDiskForm(CHAR16 *Arguments, const RamDiskForm &Form) {
-  DevicePathNode *Node = ParseDescribedNode(Arguments, RamDiskFormDescription);
+// A keyword form's node: the three numbers from the text, the disk type from the keyword. The
+// general form's parser reads the same numbers; the type it may read from a fourth argument is
+// overwritten.
+[[nodiscard]] DevicePathNode *ParseRamDiskForm(CHAR16 *Arguments, const EFI_GUID &DiskType) {
+  DevicePathNode *Node = ParseDescribedNode<RamDiskDescription>(Arguments);
   if (Node != nullptr) {
-    CopyBuffer(reinterpret_cast<UINT8 *>(Node) + DiskTypeOffset, &Form.DiskType, sizeof(EFI_GUID));
+    CopyBuffer(reinterpret_cast<UINT8 *>(Node) + DiskTypeOffset, &DiskType, sizeof(EFI_GUID));
   }
   return Node;
 }
@@ -285,8 +258,7 @@ constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
 DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[5];
-  TakeParameters(Arguments, Parameter, 5);
-  auto *Node = CreateLayoutNode<HardDriveNode>(MediaType, HardDriveSubType);
+  auto *Node = CreateLayoutNode<HardDriveNode>(Arguments, Parameter, MediaType, HardDriveSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -311,22 +283,22 @@ DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseCdromNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, CdromDescription);
+  return ParseDescribedNode<CdromDescription>(Arguments);
 }
 DevicePathNode *ParseMediaProtocolNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, MediaProtocolDescription);
+  return ParseDescribedNode<MediaProtocolDescription>(Arguments);
 }
 DevicePathNode *ParseFvFileNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, FvFileDescription);
+  return ParseDescribedNode<FvFileDescription>(Arguments);
 }
 DevicePathNode *ParseFvNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, FvDescription);
+  return ParseDescribedNode<FvDescription>(Arguments);
 }
 DevicePathNode *ParseOffsetNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, OffsetDescription);
+  return ParseDescribedNode<OffsetDescription>(Arguments);
 }
 DevicePathNode *ParseRamDiskNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, RamDiskDescription);
+  return ParseDescribedNode<RamDiskDescription>(Arguments);
 }
 DevicePathNode *ParseVirtualDiskNode(CHAR16 *Arguments) {
   return ParseRamDiskForm(Arguments, RamDiskForms[0]);
@@ -373,46 +345,53 @@ VOID HardDriveNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BO
     return;
   }
   // The partition format is not printed; the signature type says how to show the signature.
+  const UINT32 Number = Drive->PartitionNumber;
+  const UINT64 Start = Drive->PartitionStart, Size = Drive->PartitionSize;
   if (Drive->SignatureType == MbrSignatureType) {
-    AppendFormatted(Text, u"HD(%d,MBR,0x%08x,", Drive->PartitionNumber,
-                    LoadUint32(Drive->Signature));
+    AppendNarrowFormatted(Text, "HD(%d,MBR,0x%08x,0x%lx,0x%lx)", Number,
+                          LoadUint32(Drive->Signature), Start, Size);
   } else if (Drive->SignatureType == GuidSignatureType) {
-    AppendFormatted(Text, u"HD(%d,GPT,%g,", Drive->PartitionNumber, Drive->Signature);
+    AppendNarrowFormatted(Text, "HD(%d,GPT,%g,0x%lx,0x%lx)", Number, Drive->Signature, Start, Size);
   } else {
-    AppendFormatted(Text, u"HD(%d,%d,0,", Drive->PartitionNumber,
-                    static_cast<UINT32>(Drive->SignatureType));
+    AppendNarrowFormatted(Text, "HD(%d,%d,0,0x%lx,0x%lx)", Number,
+                          static_cast<UINT32>(Drive->SignatureType), Start, Size);
   }
-  AppendFormatted(Text, u"0x%lx,0x%lx)", Drive->PartitionStart, Drive->PartitionSize);
 }
 
 VOID CdromNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
   // DisplayOnly drops the start and the size.
   if (DisplayOnly && Node->Length == sizeof(CdromNode)) {
-    AppendFormatted(Text, u"CDROM(0x%x)", reinterpret_cast<const CdromNode *>(Node)->BootEntry);
+    AppendNarrowFormatted(Text, "CDROM(0x%x)",
+                          reinterpret_cast<const CdromNode *>(Node)->BootEntry);
     return;
   }
-  DescribedNodeToText(Text, Node, CdromDescription);
+  DescribedNodeToText<CdromDescription>(Text, Node);
 }
 
 VOID FilePathNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
   // One character and the terminator at least: an empty path would leave an empty segment in the
   // text of a whole path.
   if (TextFillsNodeOrGeneric(Text, Node, sizeof(FilePathNode), sizeof(CHAR16), 2)) {
-    AppendFormatted(Text, u"%s", NodeBytes(Node) + sizeof(FilePathNode));
+    // Every character but the terminator, copied as bytes: the node need not be aligned.
+    const UINTN Count = (Node->Length - sizeof(FilePathNode)) / sizeof(CHAR16) - 1;
+    CHAR16 *const Path = AppendSlots(Text, Count);
+    if (Path != nullptr) {
+      CopyBuffer(Path, NodeBytes(Node) + sizeof(FilePathNode), Count * sizeof(CHAR16));
+    }
   }
 }
 
 VOID MediaProtocolNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, MediaProtocolDescription);
+  DescribedNodeToText<MediaProtocolDescription>(Text, Node);
 }
 VOID FvFileNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, FvFileDescription);
+  DescribedNodeToText<FvFileDescription>(Text, Node);
 }
 VOID FvNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, FvDescription);
+  DescribedNodeToText<FvDescription>(Text, Node);
 }
 VOID OffsetNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, OffsetDescription);
+  DescribedNodeToText<OffsetDescription>(Text, Node);
 }
 
 VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -420,15 +399,15 @@ VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   // at only in a node of the layout's Length; any other prints generic.
   if (Node->Length == sizeof(RamDiskNode)) {
     const auto *Disk = reinterpret_cast<const RamDiskNode *>(Node);
-    for (const RamDiskForm &Form : RamDiskForms) {
-      if (SameGuid(NodeBytes(Node) + DiskTypeOffset, Form.DiskType)) {
-        AppendFormatted(Text, u"%s(0x%lx,0x%lx,%d)", Form.Keyword, Disk->StartingAddress,
-                        Disk->EndingAddress, static_cast<UINT32>(Disk->Instance));
-        return;
-      }
+    const UINTN Form = FindGuid(NodeBytes(Node) + DiskTypeOffset, RamDiskForms, RamDiskFormCount);
+    if (Form < RamDiskFormCount) {
+      AppendNarrowFormatted(Text, "%s(0x%lx,0x%lx,%d)", RowKeyword(VirtualDiskRow + Form),
+                            Disk->StartingAddress, Disk->EndingAddress,
+                            static_cast<UINT32>(Disk->Instance));
+      return;
     }
   }
-  DescribedNodeToText(Text, Node, RamDiskDescription);
+  DescribedNodeToText<RamDiskDescription>(Text, Node);
 }
 
 VOID BbsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
@@ -439,13 +418,14 @@ VOID BbsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOn
   const auto *Description = reinterpret_cast<const CHAR8 *>(NodeBytes(Node) + sizeof(BbsNode));
   const UINTN DeviceType = Bbs->DeviceType;
   if (DeviceType >= 1 && DeviceType <= BbsDeviceTypeWordCount) {
-    AppendFormatted(Text, u"BBS(%s,%a", BbsDeviceTypeWords[DeviceType - 1], Description);
+    AppendNarrowFormatted(Text, "BBS(%s,%a", WordAt(BbsDeviceTypeWords, DeviceType - 1),
+                          Description);
   } else {
-    AppendFormatted(Text, u"BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
+    AppendNarrowFormatted(Text, "BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
   }
   if (DisplayOnly) {
-    AppendFormatted(Text, u")");
+    AppendNarrowText(Text, ")");
   } else {
-    AppendFormatted(Text, u",0x%x)", static_cast<UINT32>(Bbs->StatusFlag));
+    AppendNarrowFormatted(Text, ",0x%x)", static_cast<UINT32>(Bbs->StatusFlag));
   }
 }

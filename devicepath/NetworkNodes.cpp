@@ -14,6 +14,7 @@
 
 #include "base/StringLength.h"
 #include "devicepath/Scanners.h"
+#include "print/Format.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -113,10 +114,8 @@ constexpr UINT16 TcpProtocol = 6;
 constexpr UINT16 UdpProtocol = 17;
 
 // AddressOrigin values in order; any value past the last prints as the last.
-constexpr const CHAR16 *Ipv6OriginWords[] = {u"Static", u"StatelessAutoConfigure",
-                                             u"StatefulAutoConfigure"};
-constexpr UINTN Ipv6OriginCount = sizeof(Ipv6OriginWords) / sizeof(Ipv6OriginWords[0]);
-static_assert(Ipv6OriginCount == 3);
+constexpr CHAR16 Ipv6OriginWords[] = u"Static\0StatelessAutoConfigure\0StatefulAutoConfigure";
+constexpr UINTN Ipv6OriginCount = 3;
 
 constexpr UINT16 HeaderDigestCrc32c = 0x0002;
 constexpr UINT16 DataDigestCrc32c = 0x0008;
@@ -188,7 +187,7 @@ constexpr NodeDescription Ipv6Description =
                  Ipv6Fields, nullptr);
 constexpr NodeDescription InfinibandDescription =
     DescribeNode(u"Infiniband", MessagingType, InfinibandSubType, sizeof(InfinibandNode),
-                 KindExactLength, InfinibandFields, u"Infiniband(0x%lx,%g,0x%lx,0x%lx,0x%lx)");
+                 KindExactLength, InfinibandFields, "Infiniband(0x%lx,\0%g,0x%lx,0x%lx,0x%lx)");
 // The least node has an empty name and its NUL.
 constexpr NodeDescription IscsiDescription = DescribeNode(
     u"iSCSI", MessagingType, IscsiSubType, sizeof(IscsiNode) + 1, 0, IscsiFields, nullptr,
@@ -196,7 +195,7 @@ constexpr NodeDescription IscsiDescription = DescribeNode(
     "Protocol");
 constexpr NodeDescription VlanDescription =
     DescribeNode(u"Vlan", MessagingType, VlanSubType, sizeof(VlanNode), KindExactLength, VlanFields,
-                 u"Vlan(%ld)");
+                 "Vlan(%ld)");
 
 CHECK_NODE_DESCRIPTION(MacDescription, MacNode);
 CHECK_NODE_DESCRIPTION(Ipv4Description, Ipv4Node);
@@ -223,25 +222,29 @@ VOID AppendIpv6Address(PoolText *Text, const UINT8 *Address) {
   for (UINTN Group = 0; Group < 8; ++Group) {
     Groups[Group] = static_cast<UINT32>(Address[2 * Group] << 8 | Address[2 * Group + 1]);
   }
-  AppendFormatted(Text, u"%04x:%04x:%04x:%04x:%04x:%04x:%04x:%04x", Groups[0], Groups[1],
-                  Groups[2], Groups[3], Groups[4], Groups[5], Groups[6], Groups[7]);
+  AppendNarrowFormatted(Text, "%04x:%04x:%04x:%04x:%04x:%04x:%04x:%04x", Groups[0], Groups[1],
+                        Groups[2], Groups[3], Groups[4], Groups[5], Groups[6], Groups[7]);
 }
 
 VOID AppendIpv4Address(PoolText *Text, const UINT8 *Address) {
-  AppendFormatted(Text, u"%d.%d.%d.%d", static_cast<UINT32>(Address[0]),
-                  static_cast<UINT32>(Address[1]), static_cast<UINT32>(Address[2]),
-                  static_cast<UINT32>(Address[3]));
+  AppendNarrowFormatted(Text, "%d.%d.%d.%d", Address[0], Address[1], Address[2], Address[3]);
 }
 
 namespace {
 
-// "TCP", "UDP", or the number in hex.
-VOID AppendProtocol(PoolText *Text, UINT16 Protocol) {
-  if (Protocol == TcpProtocol || Protocol == UdpProtocol) {
-    AppendFormatted(Text, Protocol == TcpProtocol ? u"TCP" : u"UDP");
-  } else {
-    AppendFormatted(Text, u"0x%x", static_cast<UINT32>(Protocol));
+// "0x" and the four hex digits of a 16-bit number, and a NUL.
+constexpr UINTN ProtocolTextSize = 7;
+
+// "TCP", "UDP", or the number in hex, written into Scratch.
+[[nodiscard]] const CHAR8 *ProtocolText(UINT16 Protocol, CHAR8 (&Scratch)[ProtocolTextSize]) {
+  if (Protocol == TcpProtocol) {
+    return "TCP";
   }
+  if (Protocol == UdpProtocol) {
+    return "UDP";
+  }
+  FormatFlagged(Scratch, sizeof(Scratch), 0, "0x%x", static_cast<UINT32>(Protocol));
+  return Scratch;
 }
 
 // A refused address text leaves the field as CreateNode made it: zero.
@@ -258,8 +261,7 @@ VOID ReadIpv6(const CHAR16 *Text, EFI_IPv6_ADDRESS *Address) {
 
 DevicePathNode *ParseMacNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<MacNode>(MessagingType, MacSubType);
+  auto *Node = CreateLayoutNode<MacNode>(Arguments, Parameter, MessagingType, MacSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -272,8 +274,7 @@ DevicePathNode *ParseMacNode(CHAR16 *Arguments) {
 
 DevicePathNode *ParseIpv4Node(CHAR16 *Arguments) {
   CHAR16 *Parameter[6];
-  TakeParameters(Arguments, Parameter, 6);
-  auto *Node = CreateLayoutNode<Ipv4Node>(MessagingType, Ipv4SubType);
+  auto *Node = CreateLayoutNode<Ipv4Node>(Arguments, Parameter, MessagingType, Ipv4SubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -291,18 +292,15 @@ DevicePathNode *ParseIpv4Node(CHAR16 *Arguments) {
 
 DevicePathNode *ParseIpv6Node(CHAR16 *Arguments) {
   CHAR16 *Parameter[6];
-  TakeParameters(Arguments, Parameter, 6);
-  auto *Node = CreateLayoutNode<Ipv6Node>(MessagingType, Ipv6SubType);
+  auto *Node = CreateLayoutNode<Ipv6Node>(Arguments, Parameter, MessagingType, Ipv6SubType);
   if (Node == nullptr) {
     return nullptr;
   }
   ReadIpv6(Parameter[0], &Node->RemoteIp);
   Node->Protocol = static_cast<UINT16>(ParseProtocolWord(Parameter[1]));
   // Any word but the first two, the empty text included, is the last origin.
-  UINT8 Origin = 0;
-  while (Origin + 1 < Ipv6OriginCount && !IsWord(Parameter[2], Ipv6OriginWords[Origin])) {
-    ++Origin;
-  }
+  const auto Origin =
+      static_cast<UINT8>(FindWord(Parameter[2], Ipv6OriginWords, Ipv6OriginCount - 1));
   Node->AddressOrigin = Origin;
   ReadIpv6(Parameter[3], &Node->LocalIp);
   // A prefix length without its gateway, or a gateway without its prefix length, gives neither.
@@ -314,7 +312,7 @@ DevicePathNode *ParseIpv6Node(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseInfinibandNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, InfinibandDescription);
+  return ParseDescribedNode<InfinibandDescription>(Arguments);
 }
 
 DevicePathNode *ParseIscsiNode(CHAR16 *Arguments) {
@@ -346,7 +344,7 @@ DevicePathNode *ParseIscsiNode(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseVlanNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, VlanDescription);
+  return ParseDescribedNode<VlanDescription>(Arguments);
 }
 
 // ---- Converters --------------------------------------------------------------------------------
@@ -356,10 +354,10 @@ VOID MacNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
   if (Mac == nullptr) {
     return;
   }
-  AppendFormatted(Text, u"MAC(");
-  AppendByteDigits(Text, Mac->MacAddress,
-                   Mac->IfType <= 1 ? ShortMacAddressSize : sizeof(Mac->MacAddress));
-  AppendFormatted(Text, u",0x%x)", static_cast<UINT32>(Mac->IfType));
+  AppendNarrowText(Text, "MAC(");
+  AppendHexBytes(Text, Mac->MacAddress,
+                 Mac->IfType <= 1 ? ShortMacAddressSize : sizeof(Mac->MacAddress));
+  AppendNarrowFormatted(Text, ",0x%x)", static_cast<UINT32>(Mac->IfType));
 }
 
 VOID Ipv4NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
@@ -367,22 +365,24 @@ VOID Ipv4NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayO
     return;
   }
   const auto *Ip = reinterpret_cast<const Ipv4Node *>(Node);
-  AppendFormatted(Text, u"IPv4(");
-  AppendIpv4Address(Text, Ip->RemoteIp.Addr);
-  if (!DisplayOnly) {
-    AppendFormatted(Text, u",");
-    AppendProtocol(Text, Ip->Protocol);
-    AppendFormatted(Text, u",%s,", Ip->StaticIp != 0 ? u"Static" : u"DHCP");
-    AppendIpv4Address(Text, Ip->LocalIp.Addr);
-    // A node of any other Length is written without its gateway and mask.
-    if (Node->Length == sizeof(Ipv4Node)) {
-      AppendFormatted(Text, u",");
-      AppendIpv4Address(Text, Ip->GatewayIp.Addr);
-      AppendFormatted(Text, u",");
-      AppendIpv4Address(Text, Ip->SubnetMask.Addr);
+  // The addresses in text order: the remote one; unless DisplayOnly, the local one after the
+  // protocol and the origin; and the gateway and the mask of a node of the whole layout only,
+  // which a node of any other Length is written without (and they are not read).
+  const UINT8 *const Addresses[] = {Ip->RemoteIp.Addr, Ip->LocalIp.Addr, Ip->GatewayIp.Addr,
+                                    Ip->SubnetMask.Addr};
+  const UINTN Count = DisplayOnly ? 1 : Node->Length == sizeof(Ipv4Node) ? 4 : 2;
+  AppendNarrowText(Text, "IPv4(");
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    if (Index == 1) {
+      CHAR8 Protocol[ProtocolTextSize];
+      AppendNarrowFormatted(Text, ",%a,%s", ProtocolText(Ip->Protocol, Protocol),
+                            Ip->StaticIp != 0 ? u"Static" : u"DHCP");
     }
+    const UINT8 *Address = Addresses[Index];
+    AppendNarrowFormatted(Text, Index == 0 ? "%d.%d.%d.%d" : ",%d.%d.%d.%d", Address[0], Address[1],
+                          Address[2], Address[3]);
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }
 
 VOID Ipv6NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
@@ -390,26 +390,26 @@ VOID Ipv6NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayO
     return;
   }
   const auto *Ip = reinterpret_cast<const Ipv6Node *>(Node);
-  AppendFormatted(Text, u"IPv6(");
+  AppendNarrowText(Text, "IPv6(");
   AppendIpv6Address(Text, Ip->RemoteIp.Addr);
   if (!DisplayOnly) {
-    AppendFormatted(Text, u",");
-    AppendProtocol(Text, Ip->Protocol);
     const UINTN Origin =
         Ip->AddressOrigin < Ipv6OriginCount ? Ip->AddressOrigin : Ipv6OriginCount - 1;
-    AppendFormatted(Text, u",%s,", Ipv6OriginWords[Origin]);
+    CHAR8 Protocol[ProtocolTextSize];
+    AppendNarrowFormatted(Text, ",%a,%s,", ProtocolText(Ip->Protocol, Protocol),
+                          WordAt(Ipv6OriginWords, Origin));
     AppendIpv6Address(Text, Ip->LocalIp.Addr);
     // A node of any other Length is written without its prefix length and gateway.
     if (Node->Length == sizeof(Ipv6Node)) {
-      AppendFormatted(Text, u",0x%x,", static_cast<UINT32>(Ip->PrefixLength));
+      AppendNarrowFormatted(Text, ",0x%x,", static_cast<UINT32>(Ip->PrefixLength));
       AppendIpv6Address(Text, Ip->GatewayIp.Addr);
     }
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }
 
 VOID InfinibandNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, InfinibandDescription);
+  DescribedNodeToText<InfinibandDescription>(Text, Node);
 }
 
 VOID IscsiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -423,13 +423,14 @@ VOID IscsiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEA
                                  : (Login & OneWayChap) != 0     ? u"CHAP_UNI"
                                                                  : u"CHAP_BI";
   // The LUN's bytes most significant first are its sixteen digits.
-  AppendFormatted(Text, u"iSCSI(%a,0x%x,0x%016lx,%s,%s,%s,%s)", Name,
-                  static_cast<UINT32>(Iscsi->TargetPortalGroupTag), LoadField(Node, IscsiLunField),
-                  (Login & HeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None",
-                  (Login & DataDigestCrc32c) != 0 ? u"CRC32C" : u"None", Authentication,
-                  Iscsi->NetworkProtocol == 0 ? u"TCP" : u"reserved");
+  AppendNarrowFormatted(Text, "iSCSI(%a,0x%x,0x%016lx,%s,%s,%s,%a)", Name,
+                        static_cast<UINT32>(Iscsi->TargetPortalGroupTag),
+                        LoadField(Node, IscsiLunField),
+                        (Login & HeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None",
+                        (Login & DataDigestCrc32c) != 0 ? u"CRC32C" : u"None", Authentication,
+                        Iscsi->NetworkProtocol == 0 ? "TCP" : "reserved");
 }
 
 VOID VlanNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, VlanDescription);
+  DescribedNodeToText<VlanDescription>(Text, Node);
 }

@@ -2,6 +2,7 @@
 // GUIDs with one format.
 #include "devicepath/NodeDescription.h"
 
+#include "base/StringLength.h"
 #include "devicepath/Scanners.h"
 
 UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field) {
@@ -41,18 +42,28 @@ namespace {
   }
 }
 
+// A record's fields follow its header; its format stands at its offset from the record's start.
+[[nodiscard]] const NodeField *FieldsOf(const DescribedKind &Kind) {
+  return reinterpret_cast<const NodeField *>(reinterpret_cast<const UINT8 *>(&Kind) +
+                                             sizeof(DescribedKind));
+}
+[[nodiscard]] const CHAR8 *FormatOf(const DescribedKind &Kind) {
+  return reinterpret_cast<const CHAR8 *>(&Kind) + Kind.FormatOffset;
+}
+
 } // namespace
 
-DevicePathNode *ParseDescribedNode(CHAR16 *Arguments, const NodeDescription &Kind) {
+DevicePathNode *ParseDescribedKind(CHAR16 *Arguments, const DescribedKind &Kind) {
   CHAR16 *Parameters[MaxDescribedArguments];
   TakeParameters(Arguments, Parameters, MaxDescribedArguments);
   DevicePathNode *Node = CreateNode(Kind.Type, Kind.SubType, Kind.Length);
   if (Node == nullptr) {
     return nullptr;
   }
+  const NodeField *Fields = FieldsOf(Kind);
   UINTN Next = 0;
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
-    const NodeField &Field = Kind.Fields[Index];
+    const NodeField &Field = Fields[Index];
     if (Field.Source == FieldSource::Fixed) {
       StoreField(Node, Field, Field.Value);
       continue;
@@ -65,6 +76,10 @@ DevicePathNode *ParseDescribedNode(CHAR16 *Arguments, const NodeDescription &Kin
       // A refused GUID text leaves the field zero.
       static_cast<VOID>(ParseGuidText(
           Argument, reinterpret_cast<EFI_GUID *>(reinterpret_cast<UINT8 *>(Node) + Field.Offset)));
+    } else if (Field.Source == FieldSource::HexBytes) {
+      // A text that is not that many hex digits leaves the bytes zero.
+      static_cast<VOID>(HexTextToBytes(
+          Argument, 2 * Field.Width, reinterpret_cast<UINT8 *>(Node) + Field.Offset, Field.Width));
     } else if ((Field.Flags & FieldEmptyValue) != 0 && Argument[0] == 0) {
       StoreField(Node, Field, Field.Value);
     } else {
@@ -74,53 +89,45 @@ DevicePathNode *ParseDescribedNode(CHAR16 *Arguments, const NodeDescription &Kin
   return Node;
 }
 
-VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeDescription &Kind) {
+VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const DescribedKind &Kind) {
   const bool Fits = (Kind.Flags & KindExactLength) != 0 ? Node->Length == Kind.Length
                                                         : Node->Length >= Kind.Length;
   if (!Fits) {
     GenericNodeToText(Text, Node);
     return;
   }
-  UINT64 Values[MaxPrintedFields] = {};
-  const EFI_GUID *Guid = nullptr;
-  UINTN Printed = 0, GuidAt = MaxPrintedFields;
+  // Room for the numbers before a pointer and as many after it as the second part may read.
+  UINT64 Values[2 * MaxPrintedFields] = {};
+  const VOID *Pointer = nullptr;
+  const NodeField *Bytes = nullptr;
+  UINTN Numbers = 0, BeforePointer = 0;
+  const NodeField *Fields = FieldsOf(Kind);
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
-    const NodeField &Field = Kind.Fields[Index];
+    const NodeField &Field = Fields[Index];
     if ((Field.Flags & FieldPrinted) == 0) {
       continue;
     }
-    if (Field.Kind == FieldKind::Guid) {
-      // "%g" reads the GUID byte by byte, so it may stand at any offset.
-      Guid = reinterpret_cast<const EFI_GUID *>(NodeBytes(Node) + Field.Offset);
-      GuidAt = Printed++;
+    if (node_description_checks::PrintedAsPointer(Field.Kind)) {
+      // "%g" reads the GUID byte by byte, so it may stand at any offset. No directive prints
+      // bytes: their digits go in just before the second part, whose "%a" then prints nothing.
+      Pointer = Field.Kind == FieldKind::Guid
+                    ? static_cast<const VOID *>(NodeBytes(Node) + Field.Offset)
+                    : "";
+      Bytes = Field.Kind == FieldKind::Bytes ? &Field : nullptr;
+      BeforePointer = Numbers;
     } else {
-      Values[Printed++] = LoadField(Node, Field);
+      Values[Numbers++] = LoadField(Node, Field);
     }
   }
-  // Each value goes in the type its directive reads: a GUID pointer where "%g" stands, UINT64
-  // elsewhere. Values past the format's directives are not read.
+  // Values past a format's directives are not read.
+  const CHAR8 *Format = FormatOf(Kind);
   const UINT64 *V = Values;
-  switch (GuidAt) {
-  case 0:
-    AppendFormatted(Text, Kind.Format, Guid, V[1], V[2], V[3], V[4], V[5]);
-    break;
-  case 1:
-    AppendFormatted(Text, Kind.Format, V[0], Guid, V[2], V[3], V[4], V[5]);
-    break;
-  case 2:
-    AppendFormatted(Text, Kind.Format, V[0], V[1], Guid, V[3], V[4], V[5]);
-    break;
-  case 3:
-    AppendFormatted(Text, Kind.Format, V[0], V[1], V[2], Guid, V[4], V[5]);
-    break;
-  case 4:
-    AppendFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], Guid, V[5]);
-    break;
-  case 5:
-    AppendFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4], Guid);
-    break;
-  default:
-    AppendFormatted(Text, Kind.Format, V[0], V[1], V[2], V[3], V[4], V[5]);
-    break;
+  AppendNarrowFormatted(Text, Format, V[0], V[1], V[2], V[3], V[4]);
+  if (Pointer != nullptr) {
+    if (Bytes != nullptr) {
+      AppendHexBytes(Text, NodeBytes(Node) + Bytes->Offset, Bytes->Width);
+    }
+    V += BeforePointer;
+    AppendNarrowFormatted(Text, Format + NarrowLength(Format) + 1, Pointer, V[0], V[1], V[2], V[3]);
   }
 }

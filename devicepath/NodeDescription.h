@@ -9,9 +9,12 @@
 //     Device    offset 5, 1 byte, TextToNumber of argument 0, printed first
 //     Function  offset 4, 1 byte, TextToNumber of argument 1, printed second
 //
-// The described converter hands every printed value to one AppendFormatted call as a UINT64 (a
-// GUID as a pointer to its bytes), so its format uses 64-bit directives: "Pci(0x%lx,0x%lx)"
-// prints what "Pci(0x%x,0x%x)" prints for the same fields. The checks below hold each
+// The described converter hands every printed number to an append as a UINT64, so its format uses
+// 64-bit directives: "Pci(0x%lx,0x%lx)" prints what "Pci(0x%x,0x%x)" prints for the same fields.
+// A GUID goes in as a pointer to its bytes ("%g"), and a run of bytes as a pointer to their hex
+// digits ("%a"), which no argument of a number's place may be; so the format of a kind that prints
+// one of them is two formats, one after the other, the second beginning at that directive:
+// "Infiniband(0x%lx,\0%g,0x%lx,0x%lx,0x%lx)". The checks below hold each
 // description against its packed layout and its format at compile time.
 #pragma once
 
@@ -55,6 +58,8 @@ enum class FieldSource : UINT8 {
   Guid,     // ParseGuidText of the next argument; a refused text leaves it zero
   Custom,   // the next argument, read by the kind's own parser
   Derived,  // set by the kind's own parser from other arguments, or from none
+  HexBytes, // the Width bytes that twice as many hex digits of the next argument spell, first
+            // digit first; any other text leaves them zero
 };
 
 // Field flags.
@@ -66,14 +71,15 @@ constexpr UINT8 FieldFollows = 0x08;    // starts where the previous field ends 
 // shorter node (IPv4 below 27 bytes) needs less than its layout, and its Length says so.
 constexpr UINT8 FieldWholeLayoutOnly = 0x10;
 
+// Eight bytes in the image, where the names are left out.
 struct NodeField {
 #if DEVICEPATH_FIELD_NAMES
   const char *Name;
 #endif
   UINT8 Offset;
   UINT8 Width; // bytes; 0 for a text of its own length and for the *Rest kinds
-  FieldKind Kind;
-  FieldSource Source;
+  FieldKind Kind : 4;
+  FieldSource Source : 4;
   UINT8 Flags;
   UINT32 Value; // the preset of a Fixed field, or what an empty argument gives
 };
@@ -83,17 +89,22 @@ constexpr UINT8 KindExactLength = 0x01;     // only a node of exactly Length byt
 constexpr UINT8 KindTypeFromText = 0x02;    // the generic "Path": Type is the first argument
 constexpr UINT8 KindSubTypeFromText = 0x04; // the generic keywords: SubType is an argument
 
+// The kind's keyword and the list of its text's arguments serve the host's dump and keyword
+// list; the image leaves them out.
 struct NodeDescription {
+#if DEVICEPATH_FIELD_NAMES
   const CHAR16 *Keyword; // the kind's name: the keyword of its text form
-  UINT8 Type;
-  UINT8 SubType;
+#endif
+  const NodeField *Fields;
+  // The described converter's format, CHAR8 as every converter's, in two parts split at "%g" for a
+  // kind that prints a GUID; null when the kind's converter is its own code.
+  const CHAR8 *Format;
   // The fixed length; or, for a kind whose Length varies, the least Length its own form needs.
   UINT16 Length;
+  UINT8 Type;
+  UINT8 SubType;
   UINT8 Flags;
   UINT8 FieldCount;
-  const NodeField *Fields;
-  // The described converter's format; null when the kind's converter is its own code.
-  const CHAR16 *Format;
 #if DEVICEPATH_FIELD_NAMES
   // The text's arguments, comma-separated, where they are not simply the fields read from the
   // text (a keyword whose parser is its own code); null otherwise.
@@ -105,19 +116,26 @@ struct NodeDescription {
 template <UINTN Count>
 constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType,
                                        UINT16 Length, UINT8 Flags, const NodeField (&Fields)[Count],
-                                       const CHAR16 *Format, const char *Arguments = nullptr) {
+                                       const CHAR8 *Format, const char *Arguments = nullptr) {
   static_assert(Count < 256);
+  (VOID) Keyword;
   (VOID) Arguments;
-  return NodeDescription{Keyword, Type,   SubType,
-                         Length,  Flags,  static_cast<UINT8>(Count),
-                         Fields,  Format, DEVICEPATH_NAME(Arguments)};
+  return NodeDescription{DEVICEPATH_NAME(Keyword) Fields,
+                         Format,
+                         Length,
+                         Type,
+                         SubType,
+                         Flags,
+                         static_cast<UINT8>(Count),
+                         DEVICEPATH_NAME(Arguments)};
 }
 // A kind with no fields past its header.
 constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType,
                                        UINT16 Length, UINT8 Flags, const char *Arguments) {
+  (VOID) Keyword;
   (VOID) Arguments;
-  return NodeDescription{
-      Keyword, Type, SubType, Length, Flags, 0, nullptr, nullptr, DEVICEPATH_NAME(Arguments)};
+  return NodeDescription{DEVICEPATH_NAME(Keyword) nullptr, nullptr, Length, Type, SubType, Flags, 0,
+                         DEVICEPATH_NAME(Arguments)};
 }
 
 // A field of a packed layout, its offset and width taken from the layout itself.
@@ -137,17 +155,33 @@ constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 
         Flags, 0                                                                                   \
   }
 
-// The most arguments a described parser takes, and values a described converter prints.
+// The most arguments a described parser takes, values a described converter prints, and bytes it
+// prints as hex digits.
 constexpr UINTN MaxDescribedArguments = 8;
-constexpr UINTN MaxPrintedFields = 6;
+constexpr UINTN MaxPrintedFields = 5;
+constexpr UINTN MaxPrintedBytes = 16;
+
+// A described kind as the parser and the converter read it: a record with no pointers, its
+// fields right after this header and its format at FormatOffset from the record's start (0 for
+// none). Records are built from the descriptions at compile time (DescribedRecord below), so the
+// image keeps neither the descriptions nor a relocation for any of their pointers.
+struct DescribedKind {
+  UINT16 Length;
+  UINT8 Type;
+  UINT8 SubType;
+  UINT8 Flags;
+  UINT8 FieldCount;
+  UINT16 FormatOffset;
+};
+static_assert(sizeof(DescribedKind) == 8);
 
 // The described parser: takes the arguments the fields read, creates the node of Length bytes
 // and fills every field. Null when the node cannot be created.
-[[nodiscard]] DevicePathNode *ParseDescribedNode(CHAR16 *Arguments, const NodeDescription &Kind);
+[[nodiscard]] DevicePathNode *ParseDescribedKind(CHAR16 *Arguments, const DescribedKind &Kind);
 
 // The described converter: the format with the printed fields, or the generic form of the node
 // when its Length is not the kind's (shorter, or longer for a kind of exact length).
-VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, const NodeDescription &Kind);
+VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const DescribedKind &Kind);
 
 // A field's number as the described converter passes it: zero-extended, or sign-extended from 32
 // bits for a signed field; big-endian fields are read most significant byte first.
@@ -176,7 +210,13 @@ constexpr bool IsNumberKind(FieldKind Kind) {
 
 constexpr bool ReadsArgument(FieldSource Source) {
   return Source == FieldSource::Number || Source == FieldSource::Number64 ||
-         Source == FieldSource::Hex || Source == FieldSource::Guid || Source == FieldSource::Custom;
+         Source == FieldSource::Hex || Source == FieldSource::Guid ||
+         Source == FieldSource::Custom || Source == FieldSource::HexBytes;
+}
+
+// The printed kinds that go in as a pointer: a GUID's bytes, and the hex digits of a run of bytes.
+[[nodiscard]] constexpr bool PrintedAsPointer(FieldKind Kind) {
+  return Kind == FieldKind::Guid || Kind == FieldKind::Bytes;
 }
 
 constexpr bool IsTailKind(FieldKind Kind) {
@@ -193,29 +233,29 @@ struct Directives {
   UINTN Count;
 };
 
-constexpr Directives FormatDirectives(const CHAR16 *Format) {
+constexpr Directives FormatDirectives(const CHAR8 *Format) {
   Directives Found = {{}, 0};
   for (UINTN Index = 0; Format[Index] != 0; ++Index) {
-    if (Format[Index] != u'%') {
+    if (Format[Index] != '%') {
       continue;
     }
     ++Index;
-    if (Format[Index] == u'%') {
+    if (Format[Index] == '%') {
       continue;
     }
     bool Long = false;
-    while (Format[Index] == u'-' || Format[Index] == u'+' || Format[Index] == u' ' ||
-           Format[Index] == u'0' || Format[Index] == u',' || Format[Index] == u'.' ||
-           (Format[Index] >= u'1' && Format[Index] <= u'9') || Format[Index] == u'l' ||
-           Format[Index] == u'L') {
-      Long = Long || Format[Index] == u'l' || Format[Index] == u'L';
+    while (Format[Index] == '-' || Format[Index] == '+' || Format[Index] == ' ' ||
+           Format[Index] == '0' || Format[Index] == ',' || Format[Index] == '.' ||
+           (Format[Index] >= '1' && Format[Index] <= '9') || Format[Index] == 'l' ||
+           Format[Index] == 'L') {
+      Long = Long || Format[Index] == 'l' || Format[Index] == 'L';
       ++Index;
     }
-    const CHAR16 Letter = Format[Index];
+    const CHAR8 Letter = Format[Index];
     char Kind = '?';
-    if (Letter == u'g') {
-      Kind = 'g';
-    } else if (Long && (Letter == u'x' || Letter == u'X' || Letter == u'd' || Letter == u'u')) {
+    if (Letter == 'g' || Letter == 'a') {
+      Kind = Letter;
+    } else if (Long && (Letter == 'x' || Letter == 'X' || Letter == 'd' || Letter == 'u')) {
       Kind = 'n';
     }
     if (Found.Count < sizeof(Found.Letters)) {
@@ -229,16 +269,37 @@ constexpr Directives FormatDirectives(const CHAR16 *Format) {
   return Found;
 }
 
+constexpr UINTN TextLength(const CHAR8 *Text) {
+  UINTN Length = 0;
+  while (Text[Length] != 0) {
+    ++Length;
+  }
+  return Length;
+}
+
+constexpr bool DirectivesAre(const Directives &Found, const char *Wanted, UINTN Count) {
+  if (Found.Count != Count) {
+    return false;
+  }
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    if (Found.Letters[Index] != Wanted[Index]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Each field of the fixed layout lies inside it and overlaps no other, together they cover it,
-// text arguments and printed values within their limits, and a described format whose
-// directives take the printed fields one by one: a 64-bit number for a number, "%g" for a GUID.
+// text arguments and printed values within their limits, at most one GUID or run of bytes among
+// them, and a described format whose directives take the printed fields one by one: a 64-bit
+// number for a number, and "%g" for a GUID or "%a" for bytes at the start of its second part.
 constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
   const bool Exact = (Kind.Flags & KindExactLength) != 0;
   if ((Exact && Kind.Length != LayoutSize) || Kind.Length < NodeHeaderSize ||
       LayoutSize < NodeHeaderSize || (Kind.FieldCount == 0) != (Kind.Fields == nullptr)) {
     return false;
   }
-  UINTN Arguments = 0, Printed = 0, Covered = 0;
+  UINTN Arguments = 0, Printed = 0, Covered = 0, GuidAt = MaxPrintedFields;
   char Wanted[MaxPrintedFields] = {};
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
     const NodeField &Field = Kind.Fields[Index];
@@ -282,11 +343,16 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
       ++Arguments;
     }
     if ((Field.Flags & FieldPrinted) != 0) {
-      if (Printed == MaxPrintedFields ||
-          !(IsNumberKind(Field.Kind) || Field.Kind == FieldKind::Guid)) {
+      const bool Pointer = PrintedAsPointer(Field.Kind);
+      if (Printed == MaxPrintedFields || !(IsNumberKind(Field.Kind) || Pointer) ||
+          (Pointer && GuidAt != MaxPrintedFields) ||
+          (Field.Kind == FieldKind::Bytes && Field.Width > MaxPrintedBytes)) {
         return false;
       }
-      Wanted[Printed++] = Field.Kind == FieldKind::Guid ? 'g' : 'n';
+      if (Pointer) {
+        GuidAt = Printed;
+      }
+      Wanted[Printed++] = Field.Kind == FieldKind::Guid ? 'g' : Pointer ? 'a' : 'n';
     }
   }
   // Every byte of the layout is some field's, so a dump of the node leaves none unexplained.
@@ -296,16 +362,14 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
   if (Kind.Format == nullptr) {
     return true;
   }
-  const Directives Found = FormatDirectives(Kind.Format);
-  if (Found.Count != Printed) {
+  // The numbers before a GUID in the first part, the GUID and what follows it in the second.
+  const UINTN First = GuidAt < Printed ? GuidAt : Printed;
+  if (!DirectivesAre(FormatDirectives(Kind.Format), Wanted, First)) {
     return false;
   }
-  for (UINTN Index = 0; Index < Printed; ++Index) {
-    if (Found.Letters[Index] != Wanted[Index]) {
-      return false;
-    }
-  }
-  return true;
+  return First == Printed ||
+         DirectivesAre(FormatDirectives(Kind.Format + TextLength(Kind.Format) + 1), Wanted + First,
+                       Printed - First);
 }
 
 } // namespace node_description_checks
@@ -314,3 +378,65 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
 #define CHECK_NODE_DESCRIPTION(Description, Layout)                                                \
   static_assert(node_description_checks::Consistent(Description, sizeof(Layout)),                  \
                 #Description " does not match " #Layout)
+
+// ---- Records -----------------------------------------------------------------------------------
+
+template <UINTN FieldCount, UINTN FormatSize> struct DescribedKindRecord {
+  DescribedKind Kind;
+  NodeField Fields[FieldCount];
+  CHAR8 Format[FormatSize];
+};
+
+namespace node_description_records {
+
+// Both parts of a format that prints a GUID, each with its terminator; the one part of any other.
+constexpr UINTN FormatSize(const NodeDescription &Kind) {
+  if (Kind.Format == nullptr) {
+    return 0;
+  }
+  UINTN Size = node_description_checks::TextLength(Kind.Format) + 1;
+  for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
+    if ((Kind.Fields[Index].Flags & FieldPrinted) != 0 &&
+        node_description_checks::PrintedAsPointer(Kind.Fields[Index].Kind)) {
+      Size += node_description_checks::TextLength(Kind.Format + Size) + 1;
+    }
+  }
+  return Size;
+}
+
+} // namespace node_description_records
+
+// The record of a description: its numbers, a copy of its fields and of its format.
+template <const NodeDescription &Description> constexpr auto DescribedRecord() {
+  constexpr UINTN Size = node_description_records::FormatSize(Description);
+  DescribedKindRecord<Description.FieldCount, Size != 0 ? Size : 1> Record = {};
+  static_assert(Description.FieldCount != 0 &&
+                __builtin_offsetof(decltype(Record), Fields) == sizeof(DescribedKind));
+  Record.Kind = {Description.Length,
+                 Description.Type,
+                 Description.SubType,
+                 Description.Flags,
+                 Description.FieldCount,
+                 static_cast<UINT16>(Size != 0 ? __builtin_offsetof(decltype(Record), Format) : 0)};
+  for (UINTN Index = 0; Index < Description.FieldCount; ++Index) {
+    Record.Fields[Index] = Description.Fields[Index];
+  }
+  for (UINTN Index = 0; Index < Size; ++Index) {
+    Record.Format[Index] = Description.Format[Index];
+  }
+  return Record;
+}
+
+template <const NodeDescription &Description>
+inline constexpr auto DescribedRecordOf = DescribedRecord<Description>();
+
+// The described parser and converter of a kind, as its own parser and converter call them:
+// inline, so that a kind's parser is a jump with the record's address.
+template <const NodeDescription &Description>
+[[nodiscard, gnu::always_inline]] inline DevicePathNode *ParseDescribedNode(CHAR16 *Arguments) {
+  return ParseDescribedKind(Arguments, DescribedRecordOf<Description>.Kind);
+}
+template <const NodeDescription &Description>
+[[gnu::always_inline]] inline VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node) {
+  DescribedKindToText(Text, Node, DescribedRecordOf<Description>.Kind);
+}

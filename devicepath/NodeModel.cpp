@@ -4,6 +4,7 @@
 
 #include "base/Memory.h"
 #include "base/Pool.h"
+#include "devicepath/Scanners.h"
 
 const DevicePathNode EndOfPathNode = {EndType, EndEntireSubType, NodeHeaderSize};
 
@@ -20,6 +21,12 @@ DevicePathNode *CreateNode(UINT8 Type, UINT8 SubType, UINT16 Length) {
   Node->SubType = SubType;
   Node->Length = Length;
   return Node;
+}
+
+DevicePathNode *CreateNodeForArguments(CHAR16 *Arguments, CHAR16 **Parameters, UINTN Count,
+                                       NodeKind Kind) {
+  TakeParameters(Arguments, Parameters, Count);
+  return CreateNode(Kind.Type, Kind.SubType, Kind.Length);
 }
 
 DevicePathNode *CreateSizedNode(UINT8 Type, UINT8 SubType, UINTN Size) {
@@ -40,12 +47,6 @@ const UINT8 *NodeBytes(const DevicePathNode *Node) {
 VOID StoreNarrowText(UINT8 *To, const CHAR16 *From, UINTN Count) {
   for (UINTN Index = 0; Index < Count; ++Index) {
     To[Index] = static_cast<UINT8>(From[Index]);
-  }
-}
-
-VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    AppendFormatted(Text, u"%02x", static_cast<UINT32>(Bytes[Index]));
   }
 }
 

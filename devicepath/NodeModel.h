@@ -52,6 +52,26 @@ template <typename Layout> [[nodiscard]] Layout *CreateLayoutNode(UINT8 Type, UI
   return reinterpret_cast<Layout *>(CreateNode(Type, SubType, sizeof(Layout)));
 }
 
+// What CreateNode takes, in one value.
+struct NodeKind {
+  UINT8 Type;
+  UINT8 SubType;
+  UINT16 Length;
+};
+static_assert(sizeof(NodeKind) == 4);
+// Takes the first Count arguments in text order, as TakeParameters does, then creates the node;
+// null when it cannot be created.
+[[nodiscard]] DevicePathNode *CreateNodeForArguments(CHAR16 *Arguments, CHAR16 **Parameters,
+                                                     UINTN Count, NodeKind Kind);
+// The same for a node of a fixed layout.
+template <typename Layout, UINTN Count>
+[[nodiscard]] Layout *CreateLayoutNode(CHAR16 *Arguments, CHAR16 *(&Parameters)[Count], UINT8 Type,
+                                       UINT8 SubType) {
+  static_assert(sizeof(Layout) >= sizeof(DevicePathNode) && sizeof(Layout) <= MaxNodeLength);
+  return reinterpret_cast<Layout *>(
+      CreateNodeForArguments(Arguments, Parameters, Count, {Type, SubType, sizeof(Layout)}));
+}
+
 // Unaligned little-endian fields past a node's fixed layout, such as the entries of a list.
 [[nodiscard]] inline UINT32 LoadUint32(const UINT8 *From) {
   UINT32 Value;
@@ -65,9 +85,6 @@ inline VOID StoreUint32(UINT8 *To, UINT32 Value) {
 // Count characters narrowed to their low 8 bits; no terminator is written.
 VOID StoreNarrowText(UINT8 *To, const CHAR16 *From, UINTN Count);
 
-// Count bytes as two upper-case hex digits each, in order, with nothing between them.
-VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count);
-
 // Bytes after the header as far as the node's Length reaches; none when Length is below 4.
 [[nodiscard]] UINTN NodeDataSize(const DevicePathNode *Node);
 [[nodiscard]] const UINT8 *NodeBytes(const DevicePathNode *Node);
@@ -76,7 +93,7 @@ VOID AppendByteDigits(PoolText *Text, const UINT8 *Bytes, UINTN Count);
 // for others), the subtype and the data bytes in hex; the generic parsers read it back into the
 // same bytes. It is also the text of every node too short for what its converter reads.
 VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node);
-// Count bytes as upper-case hex digit pairs, in order, with nothing between them.
+// Count bytes as upper-case hex digit pairs, in order, with nothing between them, as one piece.
 VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count);
 
 // Bounds. A converter asks for what it reads: its fixed layout, then any strings after it. When

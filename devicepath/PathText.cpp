@@ -57,6 +57,11 @@ namespace {
   return (*Node)->Length > Size - Offset ? EFI_BUFFER_TOO_SMALL : EFI_SUCCESS;
 }
 
+// Converters write a path's nodes into a working text of this many characters, which holds the
+// text of most paths; a longer one grows it as any text grows.
+constexpr UINTN WorkingCharacters = 256;
+constexpr CHAR16 NodeSeparator = u'/';
+
 } // namespace
 
 EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
@@ -77,29 +82,41 @@ EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
 
 EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts,
                       PoolText *Text, UINTN *Position) {
-  // The text exists, terminated, even for a path of the end node alone.
-  AppendFormatted(Text, u"");
+  // The walk finds the path's end or its fault first: every node before either is whole.
+  const EFI_STATUS Status = MeasurePath(Path, Size, Position);
+  constexpr UINTN Capacity = WorkingCharacters * sizeof(CHAR16);
+  PoolText Working = {};
+  Working.Str = static_cast<CHAR16 *>(ReallocateBuffer(0, Capacity, nullptr));
+  Working.Capacity = Working.Str != nullptr ? Capacity : 0;
+  Working.Incomplete = Working.Str == nullptr;
+  const auto *Bytes = static_cast<const UINT8 *>(Path);
   bool AfterNode = false;
-  for (UINTN Offset = 0;;) {
-    *Position = Offset;
-    const DevicePathNode *Node = nullptr;
-    const EFI_STATUS Status = NodeAt(static_cast<const UINT8 *>(Path), Size, Offset, &Node);
-    if (EFI_ERROR(Status)) {
-      return Status;
-    }
-    Offset += Node->Length;
+  for (UINTN Offset = 0; Working.Str != nullptr && Offset < *Position;) {
+    const auto *Node = reinterpret_cast<const DevicePathNode *>(Bytes + Offset);
     if (IsEndOfPath(Node)) {
-      *Position = Offset;
-      // A piece the text could not take leaves it incomplete: that is no success.
-      return Text->Str == nullptr || Text->Incomplete ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+      break;
     }
     // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
-    if (AfterNode && !IsEndOfInstance(Node)) {
-      AppendFormatted(Text, u"/");
+    const bool Instance = IsEndOfInstance(Node);
+    if (AfterNode && !Instance) {
+      AppendCharacters(&Working, &NodeSeparator, 1);
     }
-    NodeToText(Text, Node, DisplayOnly, AllowShortcuts);
-    AfterNode = !IsEndOfInstance(Node);
+    NodeToText(&Working, Node, DisplayOnly, AllowShortcuts);
+    AfterNode = !Instance;
+    Offset += Node->Length;
   }
+  // The path's text, or what was written before its fault, joins the caller's text as one piece:
+  // the text exists, terminated, even for a path of the end node alone.
+  AppendCharacters(Text, Working.Str, Working.Count);
+  FreeBlock(Working.Str);
+  if (Working.Incomplete) {
+    Text->Incomplete = TRUE;
+  }
+  // A piece the text could not take leaves it incomplete: that is no success.
+  if (!EFI_ERROR(Status) && (Text->Str == nullptr || Text->Incomplete)) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  return Status;
 }
 
 namespace {

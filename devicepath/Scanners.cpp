@@ -48,15 +48,6 @@ VOID SetEnd(const CHAR16 **End, const CHAR16 *Position) {
   return Value;
 }
 
-// Big-endian bytes of a GUID group as the number they spell.
-[[nodiscard]] UINTN BigEndianValue(const UINT8 *Bytes, UINTN Count) {
-  UINTN Value = 0;
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    Value = (Value << 8) | Bytes[Index];
-  }
-  return Value;
-}
-
 } // namespace
 
 CHAR16 *NextParameter(CHAR16 **Cursor) {
@@ -88,65 +79,76 @@ bool IsWord(const CHAR16 *Text, const CHAR16 *Word) {
   return *Text == *Word;
 }
 
-UINTN HexDigitValue(CHAR16 Character) {
+UINTN FindWord(const CHAR16 *Text, const CHAR16 *Words, UINTN Count) {
+  UINTN Index = 0;
+  for (; Index < Count && !IsWord(Text, Words); ++Index) {
+    Words = WordAt(Words, 1);
+  }
+  return Index;
+}
+
+const CHAR16 *WordAt(const CHAR16 *Words, UINTN Index) {
+  for (; Index != 0; --Index) {
+    while (*Words++ != 0) {
+    }
+  }
+  return Words;
+}
+
+namespace {
+
+// The value of a decimal or hex digit; 16 for any other character.
+[[nodiscard]] UINTN DigitOf(CHAR16 Character) {
   if (IsDecimalDigit(Character)) {
     return Character - u'0';
   }
-  if (Character >= u'a' && Character <= u'f') {
-    return Character - u'a' + 10;
-  }
-  if (Character >= u'A' && Character <= u'F') {
-    return Character - u'A' + 10;
-  }
-  return 0;
+  const CHAR16 Upper = Character & ~0x20;
+  return Upper >= u'A' && Upper <= u'F' ? Upper - u'A' + 10 : 16;
 }
 
-EFI_STATUS ScanDecimal(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
+// Both number grammars: blanks and zeros skipped, then digits of the radix while the value holds
+// them, all ones and the end at the digit on overflow. A hexadecimal text may have an "x" right
+// after a "0"; an "x" after anything else, or opening the text, is no number: 0, end at the start.
+[[nodiscard]] EFI_STATUS ScanNumber(const CHAR16 *Text, const CHAR16 **End, UINTN *Value,
+                                    UINTN Radix) {
   if (Text == nullptr || Value == nullptr || IsOverLengthLimit(Text)) {
     return EFI_INVALID_PARAMETER;
   }
   SetEnd(End, Text);
   const CHAR16 *Position = SkipBlanksAndZeros(Text);
   *Value = 0;
-  for (; IsDecimalDigit(*Position); ++Position) {
-    const UINTN Digit = *Position - u'0';
-    if (*Value > (MAX_UINTN - Digit) / 10) {
-      *Value = MAX_UINTN;
-      SetEnd(End, Position);
-      return EFI_UNSUPPORTED;
-    }
-    *Value = *Value * 10 + Digit;
-  }
-  SetEnd(End, Position);
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS ScanHex(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
-  if (Text == nullptr || Value == nullptr || IsOverLengthLimit(Text)) {
-    return EFI_INVALID_PARAMETER;
-  }
-  SetEnd(End, Text);
-  const CHAR16 *Position = SkipBlanksAndZeros(Text);
-  if (*Position == u'x' || *Position == u'X') {
-    // "0x1F" skips the x; " x1F" and "x1F" are not numbers, and the end stays at the start.
+  if (Radix == 16 && (*Position == u'x' || *Position == u'X')) {
     if (Position == Text || Position[-1] != u'0') {
-      *Value = 0;
       return EFI_SUCCESS;
     }
     ++Position;
   }
-  *Value = 0;
-  for (; IsHexDigit(*Position); ++Position) {
-    const UINTN Digit = HexDigitValue(*Position);
-    if (*Value > (MAX_UINTN - Digit) >> 4) {
+  for (UINTN Digit; (Digit = DigitOf(*Position)) < Radix; ++Position) {
+    // The value overflows exactly when it is above (2^64 - 1 - Digit) / Radix.
+    if (__builtin_mul_overflow(*Value, Radix, Value) ||
+        __builtin_add_overflow(*Value, Digit, Value)) {
       *Value = MAX_UINTN;
       SetEnd(End, Position);
       return EFI_UNSUPPORTED;
     }
-    *Value = (*Value << 4) + Digit;
   }
   SetEnd(End, Position);
   return EFI_SUCCESS;
+}
+
+} // namespace
+
+UINTN HexDigitValue(CHAR16 Character) {
+  const UINTN Digit = DigitOf(Character);
+  return Digit < 16 ? Digit : 0;
+}
+
+EFI_STATUS ScanDecimal(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
+  return ScanNumber(Text, End, Value, 10);
+}
+
+EFI_STATUS ScanHex(const CHAR16 *Text, const CHAR16 **End, UINTN *Value) {
+  return ScanNumber(Text, End, Value, 16);
 }
 
 UINTN HexTextValue(const CHAR16 *Text) {
@@ -190,30 +192,23 @@ EFI_STATUS ParseGuidText(const CHAR16 *Text, EFI_GUID *Guid) {
   if (Text == nullptr || Guid == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
-  // Groups are checked in text order, so a short text fails before anything past it is read.
-  struct Group {
-    UINTN Start;
-    UINTN Digits;
-  };
-  constexpr Group Groups[] = {{0, 8}, {9, 4}, {14, 4}, {19, 4}, {24, 12}};
-  UINT8 Bytes[16];
-  UINTN Filled = 0;
-  for (const Group &Each : Groups) {
-    if (Each.Start != 0 && Text[Each.Start - 1] != u'-') {
+  // The 16 bytes in text order, two digits each, a "-" before the 5th, 7th, 9th and 11th; each
+  // goes to its place in the GUID, where the first three groups are little-endian numbers.
+  // Bytes are checked in text order, so a short text fails before anything past it is read.
+  constexpr UINT8 Places[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  UINT8 Scratch[sizeof(EFI_GUID)];
+  for (UINTN Index = 0; Index < sizeof(Scratch); ++Index) {
+    if (Index == 4 || Index == 6 || Index == 8 || Index == 10) {
+      if (*Text++ != u'-') {
+        return EFI_UNSUPPORTED;
+      }
+    }
+    if (HexTextToBytes(Text, 2, Scratch + Places[Index], 1) != EFI_SUCCESS) {
       return EFI_UNSUPPORTED;
     }
-    if (HexTextToBytes(Text + Each.Start, Each.Digits, Bytes + Filled, sizeof(Bytes) - Filled) !=
-        EFI_SUCCESS) {
-      return EFI_UNSUPPORTED;
-    }
-    Filled += Each.Digits / 2;
+    Text += 2;
   }
-  EFI_GUID Scratch;
-  Scratch.Data1 = static_cast<UINT32>(BigEndianValue(Bytes, 4));
-  Scratch.Data2 = static_cast<UINT16>(BigEndianValue(Bytes + 4, 2));
-  Scratch.Data3 = static_cast<UINT16>(BigEndianValue(Bytes + 6, 2));
-  CopyBuffer(Scratch.Data4, Bytes + 8, sizeof(Scratch.Data4));
-  CopyBuffer(Guid, &Scratch, sizeof(Scratch));
+  CopyBuffer(Guid, Scratch, sizeof(Scratch));
   return EFI_SUCCESS;
 }
 
@@ -265,101 +260,58 @@ EFI_STATUS ParseIpv4Text(const CHAR16 *Text, EFI_IPv4_ADDRESS *Address) {
   return EFI_SUCCESS;
 }
 
-namespace {
-
-// The state of an IPv6 scan: the groups read so far and where the one "::" stood.
-struct Ipv6Scan {
+EFI_STATUS ParseIpv6Text(const CHAR16 *Text, EFI_IPv6_ADDRESS *Address) {
+  if (Text == nullptr || Address == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  // The groups read so far, and where the one "::" stood among them. The address ends at the
+  // first character that cannot continue it.
   UINT8 Bytes[16];
-  UINTN Filled;
-  UINTN GapAt;
-  bool HasGap;
-};
-
-// A group of at most four characters (leading zeros and an "x" count); null on a fault.
-[[nodiscard]] const CHAR16 *ReadIpv6Group(Ipv6Scan &Scan, const CHAR16 *Position) {
-  UINTN Value;
-  const CHAR16 *End;
-  if (ScanHex(Position, &End, &Value) != EFI_SUCCESS || End - Position > 4) {
-    return nullptr;
-  }
-  Scan.Bytes[Scan.Filled] = static_cast<UINT8>(Value >> 8);
-  Scan.Bytes[Scan.Filled + 1] = static_cast<UINT8>(Value);
-  Scan.Filled += 2;
-  return End;
-}
-
-// At a colon that is not a group separator: the second colon of "::", or at the text's start
-// the first of two. Returns the position after the colons, or null on a fault.
-[[nodiscard]] const CHAR16 *ReadIpv6Gap(Ipv6Scan &Scan, const CHAR16 *Text,
-                                        const CHAR16 *Position) {
-  if (Scan.HasGap || Scan.Filled == 16) {
-    return nullptr;
-  }
-  if (Position == Text) {
-    if (Position[1] != u':') {
-      return nullptr;
-    }
-    ++Position;
-  }
-  Scan.HasGap = true;
-  Scan.GapAt = Scan.Filled;
-  return Position + 1;
-}
-
-// The scan proper; returns false on a fault. The address ends at the first character that cannot
-// continue it.
-[[nodiscard]] bool ScanIpv6(Ipv6Scan &Scan, const CHAR16 *Text) {
+  UINTN Filled = 0, GapAt = 0;
+  bool HasGap = false;
   const CHAR16 *Position = Text;
   for (;;) {
     if (!IsHexDigit(*Position)) {
-      if (*Position != u':') {
-        return false;
+      // The second colon of "::", or at the text's start the first of two.
+      if (*Position != u':' || HasGap || Filled == 16 ||
+          (Position == Text && *++Position != u':')) {
+        return EFI_UNSUPPORTED;
       }
-      Position = ReadIpv6Gap(Scan, Text, Position);
-      if (Position == nullptr) {
-        return false;
-      }
+      ++Position;
+      HasGap = true;
+      GapAt = Filled;
       if (!IsHexDigit(*Position)) {
         // "::" at the end of the address, or before its prefix length.
         break;
       }
     }
-    Position = ReadIpv6Group(Scan, Position);
-    if (Position == nullptr) {
-      return false;
+    // A group of at most four characters, leading zeros and an "x" counted.
+    UINTN Value;
+    const CHAR16 *End;
+    if (ScanHex(Position, &End, &Value) != EFI_SUCCESS || End - Position > 4) {
+      return EFI_UNSUPPORTED;
     }
-    if (*Position != u':' || Scan.Filled == 16) {
+    Bytes[Filled++] = static_cast<UINT8>(Value >> 8);
+    Bytes[Filled++] = static_cast<UINT8>(Value);
+    Position = End;
+    if (*Position != u':' || Filled == 16) {
       break;
     }
     ++Position;
   }
-  if (*Position == u'/') {
-    // The prefix length must start with a digit; a hex letter there makes the decimal scan empty.
-    ++Position;
-    return IsHexDigit(*Position) && ScanPrefixLength(Position, 128) != nullptr;
-  }
-  return true;
-}
-
-} // namespace
-
-EFI_STATUS ParseIpv6Text(const CHAR16 *Text, EFI_IPv6_ADDRESS *Address) {
-  if (Text == nullptr || Address == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  Ipv6Scan Scan = {};
-  if (!ScanIpv6(Scan, Text)) {
+  // The prefix length must start with a digit; a hex letter there makes the decimal scan empty.
+  if (*Position == u'/' &&
+      (!IsHexDigit(Position[1]) || ScanPrefixLength(Position + 1, 128) == nullptr)) {
     return EFI_UNSUPPORTED;
   }
   // A full address leaves no room for "::"; a short one needs it.
-  if ((Scan.Filled == 16) == Scan.HasGap) {
+  if ((Filled == 16) == HasGap) {
     return EFI_UNSUPPORTED;
   }
   EFI_IPv6_ADDRESS Scratch = {};
-  const UINTN AfterGap = Scan.Filled - (Scan.HasGap ? Scan.GapAt : Scan.Filled);
-  const UINTN BeforeGap = Scan.Filled - AfterGap;
-  CopyBuffer(Scratch.Addr, Scan.Bytes, BeforeGap);
-  CopyBuffer(Scratch.Addr + 16 - AfterGap, Scan.Bytes + BeforeGap, AfterGap);
+  const UINTN AfterGap = HasGap ? Filled - GapAt : 0;
+  CopyBuffer(Scratch.Addr, Bytes, Filled - AfterGap);
+  CopyBuffer(Scratch.Addr + 16 - AfterGap, Bytes + Filled - AfterGap, AfterGap);
   CopyBuffer(Address, &Scratch, sizeof(Scratch));
   return EFI_SUCCESS;
 }

@@ -37,6 +37,12 @@ VOID TakeParameters(CHAR16 *Arguments, CHAR16 **Parameters, UINTN Count);
 // A word argument: the whole text is the word, compared exactly and case-sensitively, untrimmed.
 [[nodiscard]] bool IsWord(const CHAR16 *Text, const CHAR16 *Word);
 
+// Word lists: the words one after another, each ending in its terminator, as u"MBR\0GPT". The
+// position of Text among the first Count words of the list, as IsWord compares them, or Count;
+// and the word at a position.
+[[nodiscard]] UINTN FindWord(const CHAR16 *Text, const CHAR16 *Words, UINTN Count);
+[[nodiscard]] const CHAR16 *WordAt(const CHAR16 *Words, UINTN Index);
+
 // The value 0 to 15 of a hex digit; 0 for any other character.
 [[nodiscard]] UINTN HexDigitValue(CHAR16 Character);
 

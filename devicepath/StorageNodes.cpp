@@ -214,24 +214,24 @@ constexpr NodeDescription AtaDescription = DescribeNode(
     u"Ata", MessagingType, AtaSubType, sizeof(AtaNode), KindExactLength, AtaFields, nullptr);
 constexpr NodeDescription ScsiDescription =
     DescribeNode(u"Scsi", MessagingType, ScsiSubType, sizeof(ScsiNode), KindExactLength, ScsiFields,
-                 u"Scsi(0x%lx,0x%lx)");
+                 "Scsi(0x%lx,0x%lx)");
 constexpr NodeDescription FibreDescription =
     DescribeNode(u"Fibre", MessagingType, FibreSubType, sizeof(FibreNode), KindExactLength,
-                 FibreFields, u"Fibre(0x%lx,0x%lx)");
+                 FibreFields, "Fibre(0x%lx,0x%lx)");
 constexpr NodeDescription FibreExDescription =
     DescribeNode(u"FibreEx", MessagingType, FibreExSubType, sizeof(FibreExNode), KindExactLength,
-                 FibreExFields, u"FibreEx(0x%016lx,0x%016lx)");
+                 FibreExFields, "FibreEx(0x%016lx,0x%016lx)");
 constexpr NodeDescription I1394Description =
     DescribeNode(u"I1394", MessagingType, I1394SubType, sizeof(I1394Node), KindExactLength,
-                 I1394Fields, u"I1394(%016lx)");
+                 I1394Fields, "I1394(%016lx)");
 constexpr NodeDescription I2oDescription = DescribeNode(
-    u"I2O", MessagingType, I2oSubType, sizeof(I2oNode), KindExactLength, I2oFields, u"I2O(0x%lx)");
+    u"I2O", MessagingType, I2oSubType, sizeof(I2oNode), KindExactLength, I2oFields, "I2O(0x%lx)");
 constexpr NodeDescription UnitDescription =
     DescribeNode(u"Unit", MessagingType, UnitSubType, sizeof(UnitNode), KindExactLength, UnitFields,
-                 u"Unit(0x%lx)");
+                 "Unit(0x%lx)");
 constexpr NodeDescription SataDescription =
     DescribeNode(u"Sata", MessagingType, SataSubType, sizeof(SataNode), KindExactLength, SataFields,
-                 u"Sata(0x%lx,0x%lx,0x%lx)");
+                 "Sata(0x%lx,0x%lx,0x%lx)");
 constexpr NodeDescription SasExDescription = DescribeNode(
     u"SasEx", MessagingType, SasExSubType, sizeof(SasExNode), KindExactLength, SasExFields, nullptr,
     "SasAddress,Lun,RelativeTargetPort,DeviceType,Location,Connection,DriveBay");
@@ -239,12 +239,12 @@ constexpr NodeDescription NvmeDescription = DescribeNode(
     u"NVMe", MessagingType, NvmeSubType, sizeof(NvmeNode), KindExactLength, NvmeFields, nullptr);
 constexpr NodeDescription UfsDescription =
     DescribeNode(u"UFS", MessagingType, UfsSubType, sizeof(UfsNode), KindExactLength, UfsFields,
-                 u"UFS(0x%lx,0x%lx)");
+                 "UFS(0x%lx,0x%lx)");
 constexpr NodeDescription SdDescription = DescribeNode(
-    u"SD", MessagingType, SdSubType, sizeof(SlotNode), KindExactLength, SlotFields, u"SD(0x%lx)");
+    u"SD", MessagingType, SdSubType, sizeof(SlotNode), KindExactLength, SlotFields, "SD(0x%lx)");
 constexpr NodeDescription EmmcDescription =
     DescribeNode(u"eMMC", MessagingType, EmmcSubType, sizeof(SlotNode), KindExactLength, SlotFields,
-                 u"eMMC(0x%lx)");
+                 "eMMC(0x%lx)");
 
 CHECK_NODE_DESCRIPTION(AtaDescription, AtaNode);
 CHECK_NODE_DESCRIPTION(ScsiDescription, ScsiNode);
@@ -300,27 +300,26 @@ VOID AppendSasTopology(PoolText *Text, UINT16 Topology) {
   const UINT16 Info = Topology & TopologyInfoMask;
   if ((Topology & (TopologyInfoMask | TopologyNumberOnly)) == 0) {
     // Bits 4-6 and the bay are not shown.
-    AppendFormatted(Text, u"NoTopology,0,0,0");
+    AppendNarrowText(Text, "NoTopology,0,0,0");
     return;
   }
   if (Info > TopologyWithBay || (Topology & TopologyNumberOnly) != 0) {
-    AppendFormatted(Text, u"0x%x,0,0,0", static_cast<UINT32>(Topology));
+    AppendNarrowFormatted(Text, "0x%x,0,0,0", static_cast<UINT32>(Topology));
     return;
   }
   // The drive bay last: "0" for none, or its number.
-  AppendFormatted(Text, Info == TopologyWithoutBay ? u"%s,%s,%s,0" : u"%s,%s,%s,0x%x",
-                  (Topology & TopologySata) != 0 ? u"SATA" : u"SAS",
-                  (Topology & TopologyExternal) != 0 ? u"External" : u"Internal",
-                  (Topology & TopologyExpanded) != 0 ? u"Expanded" : u"Direct",
-                  static_cast<UINT32>((Topology >> TopologyBayShift) + 1));
+  AppendNarrowFormatted(Text, Info == TopologyWithoutBay ? "%s,%s,%s,0" : "%s,%s,%s,0x%x",
+                        (Topology & TopologySata) != 0 ? u"SATA" : u"SAS",
+                        (Topology & TopologyExternal) != 0 ? u"External" : u"Internal",
+                        (Topology & TopologyExpanded) != 0 ? u"Expanded" : u"Direct",
+                        static_cast<UINT32>((Topology >> TopologyBayShift) + 1));
 }
 
 // ---- Parsers -----------------------------------------------------------------------------------
 
 DevicePathNode *ParseAtaNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[3];
-  TakeParameters(Arguments, Parameter, 3);
-  auto *Node = CreateLayoutNode<AtaNode>(MessagingType, AtaSubType);
+  auto *Node = CreateLayoutNode<AtaNode>(Arguments, Parameter, MessagingType, AtaSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -331,40 +330,39 @@ DevicePathNode *ParseAtaNode(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseScsiNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, ScsiDescription);
+  return ParseDescribedNode<ScsiDescription>(Arguments);
 }
 DevicePathNode *ParseFibreNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, FibreDescription);
+  return ParseDescribedNode<FibreDescription>(Arguments);
 }
 DevicePathNode *ParseFibreExNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, FibreExDescription);
+  return ParseDescribedNode<FibreExDescription>(Arguments);
 }
 DevicePathNode *ParseI1394Node(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, I1394Description);
+  return ParseDescribedNode<I1394Description>(Arguments);
 }
 DevicePathNode *ParseI2oNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, I2oDescription);
+  return ParseDescribedNode<I2oDescription>(Arguments);
 }
 DevicePathNode *ParseUnitNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, UnitDescription);
+  return ParseDescribedNode<UnitDescription>(Arguments);
 }
 DevicePathNode *ParseSataNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, SataDescription);
+  return ParseDescribedNode<SataDescription>(Arguments);
 }
 DevicePathNode *ParseUfsNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, UfsDescription);
+  return ParseDescribedNode<UfsDescription>(Arguments);
 }
 DevicePathNode *ParseSdNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, SdDescription);
+  return ParseDescribedNode<SdDescription>(Arguments);
 }
 DevicePathNode *ParseEmmcNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, EmmcDescription);
+  return ParseDescribedNode<EmmcDescription>(Arguments);
 }
 
 DevicePathNode *ParseSasExNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[7];
-  TakeParameters(Arguments, Parameter, 7);
-  auto *Node = CreateLayoutNode<SasExNode>(MessagingType, SasExSubType);
+  auto *Node = CreateLayoutNode<SasExNode>(Arguments, Parameter, MessagingType, SasExSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -377,8 +375,7 @@ DevicePathNode *ParseSasExNode(CHAR16 *Arguments) {
 
 DevicePathNode *ParseNvmeNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<NvmeNode>(MessagingType, NvmeSubType);
+  auto *Node = CreateLayoutNode<NvmeNode>(Arguments, Parameter, MessagingType, NvmeSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -408,43 +405,43 @@ VOID AtaNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOn
     return;
   }
   if (DisplayOnly) {
-    AppendFormatted(Text, u"Ata(0x%x)", static_cast<UINT32>(Ata->Lun));
+    AppendNarrowFormatted(Text, "Ata(0x%x)", static_cast<UINT32>(Ata->Lun));
     return;
   }
   // Every channel but 1 is written "Primary", every drive but 1 "Master".
-  AppendFormatted(Text, u"Ata(%s,%s,0x%x)", Ata->Channel == 1 ? u"Secondary" : u"Primary",
-                  Ata->Drive == 1 ? u"Slave" : u"Master", static_cast<UINT32>(Ata->Lun));
+  AppendNarrowFormatted(Text, "Ata(%s,%s,0x%x)", Ata->Channel == 1 ? u"Secondary" : u"Primary",
+                        Ata->Drive == 1 ? u"Slave" : u"Master", static_cast<UINT32>(Ata->Lun));
 }
 
 VOID ScsiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, ScsiDescription);
+  DescribedNodeToText<ScsiDescription>(Text, Node);
 }
 VOID FibreNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, FibreDescription);
+  DescribedNodeToText<FibreDescription>(Text, Node);
 }
 VOID FibreExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, FibreExDescription);
+  DescribedNodeToText<FibreExDescription>(Text, Node);
 }
 VOID I1394NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, I1394Description);
+  DescribedNodeToText<I1394Description>(Text, Node);
 }
 VOID I2oNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, I2oDescription);
+  DescribedNodeToText<I2oDescription>(Text, Node);
 }
 VOID UnitNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, UnitDescription);
+  DescribedNodeToText<UnitDescription>(Text, Node);
 }
 VOID SataNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, SataDescription);
+  DescribedNodeToText<SataDescription>(Text, Node);
 }
 VOID UfsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, UfsDescription);
+  DescribedNodeToText<UfsDescription>(Text, Node);
 }
 VOID SdNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, SdDescription);
+  DescribedNodeToText<SdDescription>(Text, Node);
 }
 VOID EmmcNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, EmmcDescription);
+  DescribedNodeToText<EmmcDescription>(Text, Node);
 }
 
 VOID SasExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -452,10 +449,11 @@ VOID SasExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEA
   if (SasEx == nullptr) {
     return;
   }
-  AppendFormatted(Text, u"SasEx(0x%016lx,0x%016lx,0x%x,", LoadField(Node, SasAddressField),
-                  LoadField(Node, SasLunField), static_cast<UINT32>(SasEx->RelativeTargetPort));
+  AppendNarrowFormatted(Text, "SasEx(0x%016lx,0x%016lx,0x%x,", LoadField(Node, SasAddressField),
+                        LoadField(Node, SasLunField),
+                        static_cast<UINT32>(SasEx->RelativeTargetPort));
   AppendSasTopology(Text, SasEx->DeviceTopology);
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }
 
 VOID NvmeNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -465,6 +463,7 @@ VOID NvmeNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
   }
   // From the last byte to the first: the order of the text.
   const UINT8 *Eui64 = NodeBytes(Node) + __builtin_offsetof(NvmeNode, Eui64);
-  AppendFormatted(Text, u"NVMe(0x%x,%02x-%02x-%02x-%02x-%02x-%02x-%02x-%02x)", Nvme->NamespaceId,
-                  Eui64[7], Eui64[6], Eui64[5], Eui64[4], Eui64[3], Eui64[2], Eui64[1], Eui64[0]);
+  AppendNarrowFormatted(Text, "NVMe(0x%x,%02x-%02x-%02x-%02x-%02x-%02x-%02x-%02x)",
+                        Nvme->NamespaceId, Eui64[7], Eui64[6], Eui64[5], Eui64[4], Eui64[3],
+                        Eui64[2], Eui64[1], Eui64[0]);
 }

@@ -440,6 +440,48 @@ static_assert(KeywordDescriptionsInStep() && NodeDescriptionsInStep());
 
 namespace {
 
+constexpr bool RowHolds(UINTN Row, const CHAR16 *Keyword) {
+  const CHAR16 *Left = TextToNodeTable[Row].Keyword;
+  for (; *Left != 0 && *Left == *Keyword; ++Left, ++Keyword) {
+  }
+  return *Left == *Keyword;
+}
+
+} // namespace
+
+static_assert(RowHolds(PciRootRow, u"PciRoot") && RowHolds(PcieRootRow, u"PcieRoot") &&
+              RowHolds(FloppyRow, u"Floppy") && RowHolds(KeyboardRow, u"Keyboard") &&
+              RowHolds(SerialRow, u"Serial") && RowHolds(ParallelPortRow, u"ParallelPort"));
+static_assert(RowHolds(VenPcAnsiRow, u"VenPcAnsi") && RowHolds(VenVt100Row, u"VenVt100") &&
+              RowHolds(VenVt100PlusRow, u"VenVt100Plus") && RowHolds(VenUtf8Row, u"VenUtf8") &&
+              RowHolds(UartFlowCtrlRow, u"UartFlowCtrl") && RowHolds(SasRow, u"SAS") &&
+              RowHolds(DebugPortRow, u"DebugPort"));
+namespace {
+constexpr bool UsbClassRowsHold() {
+  constexpr const CHAR16 *Keywords[] = {u"UsbClass",       u"UsbAudio",
+                                        u"UsbCDCControl",  u"UsbHID",
+                                        u"UsbImage",       u"UsbPrinter",
+                                        u"UsbMassStorage", u"UsbHub",
+                                        u"UsbCDCData",     u"UsbSmartCard",
+                                        u"UsbVideo",       u"UsbDiagnostic",
+                                        u"UsbWireless",    u"UsbDeviceFirmwareUpdate",
+                                        u"UsbIrdaBridge",  u"UsbTestAndMeasurement"};
+  for (UINTN Index = 0; Index < sizeof(Keywords) / sizeof(Keywords[0]); ++Index) {
+    if (!RowHolds(UsbClassRow + Index, Keywords[Index])) {
+      return false;
+    }
+  }
+  return true;
+}
+} // namespace
+static_assert(UsbClassRowsHold());
+static_assert(RowHolds(VirtualDiskRow, u"VirtualDisk") &&
+              RowHolds(VirtualDiskRow + 1, u"VirtualCD") &&
+              RowHolds(VirtualDiskRow + 2, u"PersistentVirtualDisk") &&
+              RowHolds(VirtualDiskRow + 3, u"PersistentVirtualCD"));
+
+namespace {
+
 [[nodiscard]] bool SameText(const CHAR16 *Left, const CHAR16 *Right) {
   for (; *Left != 0 && *Left == *Right; ++Left, ++Right) {
   }
@@ -451,38 +493,61 @@ namespace {
 namespace {
 
 // Lookups without a walk through the rows. Node kinds by Type and SubType: the row of
-// NodeToTextTable plus one, 0 for none; types 1 to 5 and the end type, subtypes below 32.
-constexpr UINTN IndexedTypes = 6;
-constexpr UINTN IndexedSubTypes = 32;
+// NodeToTextTable plus one, 0 for none, in one run of slots for each type with rows, as long as
+// its largest subtype with a row needs.
+// Types 1 to 5 and the end type.
+constexpr UINTN IndexedTypeCount = 6;
 
 constexpr UINTN TypeSlot(UINT8 Type) {
   if (Type >= HardwareType && Type <= BbsType) {
     return Type - HardwareType;
   }
-  return Type == EndType ? IndexedTypes - 1 : IndexedTypes;
+  return Type == EndType ? IndexedTypeCount - 1 : IndexedTypeCount;
+}
+
+// The subtypes each indexed type takes, its largest one with a row and one more.
+constexpr UINTN SubTypesOf(UINTN Slot) {
+  UINTN Count = 0;
+  for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
+    if (TypeSlot(NodeToTextTable[Row].Type) == Slot && NodeToTextTable[Row].SubType >= Count) {
+      Count = NodeToTextTable[Row].SubType + 1;
+    }
+  }
+  return Count;
+}
+
+constexpr UINTN IndexSlots() {
+  UINTN Slots = 0;
+  for (UINTN Slot = 0; Slot < IndexedTypeCount; ++Slot) {
+    Slots += SubTypesOf(Slot);
+  }
+  return Slots;
 }
 
 struct KindIndex {
-  UINT8 Row[IndexedTypes][IndexedSubTypes];
+  UINT8 Start[IndexedTypeCount + 1]; // each type's first slot; the last entry ends the runs
+  UINT8 Row[IndexSlots()];
 };
 
 constexpr KindIndex IndexKinds() {
   KindIndex Index = {};
+  for (UINTN Slot = 0; Slot < IndexedTypeCount; ++Slot) {
+    Index.Start[Slot + 1] = static_cast<UINT8>(Index.Start[Slot] + SubTypesOf(Slot));
+  }
   for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
-    Index.Row[TypeSlot(NodeToTextTable[Row].Type)][NodeToTextTable[Row].SubType] =
-        static_cast<UINT8>(Row + 1);
+    const UINTN Slot = TypeSlot(NodeToTextTable[Row].Type);
+    Index.Row[Index.Start[Slot] + NodeToTextTable[Row].SubType] = static_cast<UINT8>(Row + 1);
   }
   return Index;
 }
 
 constexpr bool EveryKindIndexed() {
   for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
-    if (TypeSlot(NodeToTextTable[Row].Type) >= IndexedTypes ||
-        NodeToTextTable[Row].SubType >= IndexedSubTypes) {
+    if (TypeSlot(NodeToTextTable[Row].Type) == IndexedTypeCount) {
       return false;
     }
   }
-  return CountRows(NodeToTextTable) < 255;
+  return CountRows(NodeToTextTable) < 255 && IndexSlots() < 256;
 }
 static_assert(EveryKindIndexed());
 
@@ -538,10 +603,11 @@ NodeParser FindNodeParser(const CHAR16 *Keyword) {
 
 NodeConverter FindNodeConverter(UINT8 Type, UINT8 SubType) {
   const UINTN Slot = TypeSlot(Type);
-  if (Slot >= IndexedTypes || SubType >= IndexedSubTypes) {
+  if (Slot == IndexedTypeCount ||
+      SubType >= ConverterIndex.Start[Slot + 1] - ConverterIndex.Start[Slot]) {
     return nullptr;
   }
-  const UINTN Row = ConverterIndex.Row[Slot][SubType];
+  const UINTN Row = ConverterIndex.Row[ConverterIndex.Start[Slot] + SubType];
   return Row == 0 ? nullptr : NodeToTextTable[Row - 1].Converter;
 }
 

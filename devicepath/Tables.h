@@ -41,6 +41,31 @@ extern "C" const KeywordDescriptionRow KeywordDescriptionTable[];
 // Row for row beside NodeToTextTable: the layout of each node kind.
 extern "C" const NodeDescriptionRow NodeDescriptionTable[];
 
+// Rows of TextToNodeTable, whose order is fixed, for the converters that write a keyword of a row
+// other than their own kind's: they take it from the table rather than keep pointers to it. The
+// checks beside the table hold each row to its keyword.
+enum KeywordRow : UINT8 {
+  PciRootRow = 10,
+  PcieRootRow = 11,
+  FloppyRow = 12,
+  KeyboardRow = 13,
+  SerialRow = 14,
+  ParallelPortRow = 15,
+  VenPcAnsiRow = 29,
+  VenVt100Row = 30,
+  VenVt100PlusRow = 31,
+  VenUtf8Row = 32,
+  UartFlowCtrlRow = 33,
+  SasRow = 34,
+  DebugPortRow = 40,
+  UsbClassRow = 45,    // then the fifteen USB class keywords, in the order of their classes
+  VirtualDiskRow = 79, // then VirtualCD, PersistentVirtualDisk and PersistentVirtualCD
+};
+
+[[nodiscard]] inline const CHAR16 *RowKeyword(UINTN Row) {
+  return TextToNodeTable[Row].Keyword;
+}
+
 // Exact, case-sensitive comparison of the whole keyword; null when no row has it.
 [[nodiscard]] NodeParser FindNodeParser(const CHAR16 *Keyword);
 // Null when no row has the pair.

@@ -15,6 +15,7 @@
 #include "base/StringLength.h"
 #include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
+#include "devicepath/Tables.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -72,8 +73,9 @@ static_assert(sizeof(UartNode) == 19 && __builtin_offsetof(UartNode, Reserved) =
               __builtin_offsetof(UartNode, Parity) == 17 &&
               __builtin_offsetof(UartNode, StopBits) == 18);
 
-// The classes with a keyword of their own, in the order the converter looks for them: each row
-// fixes the class, and the subclass where it is not 0. Any other node is written with "UsbClass",
+// The classes with a keyword of their own, in the order the converter looks for them, which is
+// the order of their rows in TextToNodeTable: each fixes the class, and the subclass where it is
+// not 0. Any other node is written with "UsbClass",
 // which takes both from the text.
 enum UsbClassKeyword : UINTN {
   AudioKeyword,
@@ -96,26 +98,8 @@ enum UsbClassKeyword : UINTN {
 constexpr UINT8 KeywordClasses[] = {0x01, 0x02, 0x03, 0x06, 0x07, 0x08, 0x09, 0x0A,
                                     0x0B, 0x0E, 0xDC, 0xE0, 0xFE, 0xFE, 0xFE};
 constexpr UINT8 KeywordSubClasses[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x02, 0x03};
-constexpr const CHAR16 *ClassKeywords[] = {
-    u"UsbAudio",
-    u"UsbCDCControl",
-    u"UsbHID",
-    u"UsbImage",
-    u"UsbPrinter",
-    u"UsbMassStorage",
-    u"UsbHub",
-    u"UsbCDCData",
-    u"UsbSmartCard",
-    u"UsbVideo",
-    u"UsbDiagnostic",
-    u"UsbWireless",
-    u"UsbDeviceFirmwareUpdate",
-    u"UsbIrdaBridge",
-    u"UsbTestAndMeasurement",
-};
 static_assert(sizeof(KeywordClasses) == UsbClassKeywordCount &&
-              sizeof(KeywordSubClasses) == UsbClassKeywordCount &&
-              sizeof(ClassKeywords) / sizeof(ClassKeywords[0]) == UsbClassKeywordCount);
+              sizeof(KeywordSubClasses) == UsbClassKeywordCount);
 
 constexpr UsbClassPreset AnyClass = {1, 0, 1, 0};
 
@@ -130,7 +114,7 @@ constexpr UINT8 DefaultDataBits = 8;
 // Parity 0 to 5 by letter, stop bits 0 to 3 by word.
 constexpr CHAR16 ParityLetters[] = u"DNEOMS";
 constexpr UINT8 ParityCount = 6;
-constexpr const CHAR16 *StopBitsWords[] = {u"D", u"1", u"1.5", u"2"};
+constexpr CHAR16 StopBitsWords[] = u"D\0001\0001.5\0002";
 constexpr UINT8 StopBitsCount = 4;
 
 } // namespace
@@ -183,7 +167,7 @@ constexpr NodeField UartFields[] = {
 
 constexpr NodeDescription UsbDescription =
     DescribeNode(u"USB", MessagingType, UsbSubType, sizeof(UsbNode), KindExactLength, UsbFields,
-                 u"USB(0x%lx,0x%lx)");
+                 "USB(0x%lx,0x%lx)");
 // The least node has an empty serial number.
 constexpr NodeDescription UsbWwidDescription = DescribeNode(
     u"UsbWwid", MessagingType, UsbWwidSubType, sizeof(UsbWwidNode), 0, UsbWwidFields, nullptr);
@@ -245,11 +229,11 @@ CHECK_NODE_DESCRIPTION(UsbTestAndMeasurementDescription, UsbClassNode);
 // ---- USB ---------------------------------------------------------------------------------------
 
 DevicePathNode *ParseUsbNode(CHAR16 *Arguments) {
-  return ParseDescribedNode(Arguments, UsbDescription);
+  return ParseDescribedNode<UsbDescription>(Arguments);
 }
 
 VOID UsbNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText(Text, Node, UsbDescription);
+  DescribedNodeToText<UsbDescription>(Text, Node);
 }
 
 // ---- USB class ---------------------------------------------------------------------------------
@@ -346,13 +330,13 @@ VOID UsbClassNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
   // keyword that fixes the class, three for one that fixes both.
   const UINT32 Class = Usb->DeviceClass, SubClass = Usb->DeviceSubClass;
   const UINT32 Protocol = Usb->DeviceProtocol;
-  const CHAR16 *Keyword = u"UsbClass";
+  UINTN KeywordAt = UsbClassRow;
   UINT32 Third = Class, Fourth = SubClass;
   UINTN Shown = 5;
   for (UINTN Row = 0; Row < UsbClassKeywordCount; ++Row) {
     if (KeywordClasses[Row] == Class &&
         (KeywordSubClasses[Row] == 0 || KeywordSubClasses[Row] == SubClass)) {
-      Keyword = ClassKeywords[Row];
+      KeywordAt = UsbClassRow + 1 + Row;
       Shown = KeywordSubClasses[Row] == 0 ? 4 : 3;
       Third = Shown == 4 ? SubClass : Protocol;
       Fourth = Protocol;
@@ -360,11 +344,12 @@ VOID UsbClassNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
     }
   }
   // The last Shown values of the five-value form; the values past them are not read.
-  static constexpr CHAR16 FiveValues[] = u"0x%x,0x%x,0x%x,0x%x,0x%x)";
+  static constexpr CHAR8 FiveValues[] = "0x%x,0x%x,0x%x,0x%x,0x%x)";
   constexpr UINTN ValueLength = 5; // "0x%x,"
-  AppendFormatted(Text, u"%s(", Keyword);
-  AppendFormatted(Text, FiveValues + (5 - Shown) * ValueLength, static_cast<UINT32>(Usb->VendorId),
-                  static_cast<UINT32>(Usb->ProductId), Third, Fourth, Protocol);
+  AppendNarrowFormatted(Text, "%s(", RowKeyword(KeywordAt));
+  AppendNarrowFormatted(Text, FiveValues + (5 - Shown) * ValueLength,
+                        static_cast<UINT32>(Usb->VendorId), static_cast<UINT32>(Usb->ProductId),
+                        Third, Fourth, Protocol);
 }
 
 // ---- USB WWID ----------------------------------------------------------------------------------
@@ -405,22 +390,21 @@ VOID UsbWwidNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   while (Shown < Count && (Serial[2 * Shown] | Serial[2 * Shown + 1]) != 0) {
     ++Shown;
   }
-  AppendFormatted(Text, u"UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")", static_cast<UINT32>(Wwid->VendorId),
-                  static_cast<UINT32>(Wwid->ProductId), static_cast<UINT32>(Wwid->InterfaceNumber),
-                  Shown, Serial);
+  AppendNarrowFormatted(Text, "UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")",
+                        static_cast<UINT32>(Wwid->VendorId), static_cast<UINT32>(Wwid->ProductId),
+                        static_cast<UINT32>(Wwid->InterfaceNumber), Shown, Serial);
 }
 
 // ---- UART --------------------------------------------------------------------------------------
 
 DevicePathNode *ParseUartNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[4];
-  TakeParameters(Arguments, Parameter, 4);
-  const CHAR16 *BaudRate = Parameter[0], *DataBits = Parameter[1];
-  const CHAR16 *Parity = Parameter[2], *StopBits = Parameter[3];
-  auto *Node = CreateLayoutNode<UartNode>(MessagingType, UartSubType);
+  auto *Node = CreateLayoutNode<UartNode>(Arguments, Parameter, MessagingType, UartSubType);
   if (Node == nullptr) {
     return nullptr;
   }
+  const CHAR16 *BaudRate = Parameter[0], *DataBits = Parameter[1];
+  const CHAR16 *Parity = Parameter[2], *StopBits = Parameter[3];
   Node->BaudRate = IsWord(BaudRate, u"DEFAULT") ? DefaultBaudRate : TextToNumber(BaudRate);
   Node->DataBits =
       IsWord(DataBits, u"DEFAULT") ? DefaultDataBits : static_cast<UINT8>(TextToNumber(DataBits));
@@ -432,12 +416,9 @@ DevicePathNode *ParseUartNode(CHAR16 *Arguments) {
     }
   }
   // Stop bits by the whole word: "1.5" is 2 and "2" is 3, "1.50" is the number 1.
-  Node->StopBits = static_cast<UINT8>(TextToNumber(StopBits));
-  for (UINT8 Value = 0; Value < StopBitsCount; ++Value) {
-    if (IsWord(StopBits, StopBitsWords[Value])) {
-      Node->StopBits = Value;
-    }
-  }
+  const UINTN StopBitsWord = FindWord(StopBits, StopBitsWords, StopBitsCount);
+  Node->StopBits =
+      static_cast<UINT8>(StopBitsWord < StopBitsCount ? StopBitsWord : TextToNumber(StopBits));
   return &Node->Header;
 }
 
@@ -447,11 +428,15 @@ VOID UartNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   // The baud rate is unsigned: a rate of 2^63 or more written as a negative number would read
-  // back as 0. A zero field is the word, which takes no value.
-  AppendFormatted(Text, Uart->BaudRate != 0 ? u"Uart(%lu," : u"Uart(DEFAULT,", Uart->BaudRate);
-  AppendFormatted(Text, Uart->DataBits != 0 ? u"%d," : u"DEFAULT,",
-                  static_cast<UINT32>(Uart->DataBits));
+  // back as 0. A zero field is the word, which takes no value: with a precision of 0, "%.*lu" and
+  // "%.*d" print no digit for 0, and the word stands in their place.
+  const UINT64 BaudRate = Uart->BaudRate;
+  const UINT32 DataBits = Uart->DataBits;
   const UINT32 Parity = Uart->Parity < ParityCount ? ParityLetters[Uart->Parity] : u'x';
-  const CHAR16 *StopBits = Uart->StopBits < StopBitsCount ? StopBitsWords[Uart->StopBits] : u"x";
-  AppendFormatted(Text, u"%c,%s)", Parity, StopBits);
+  const CHAR16 *StopBits =
+      Uart->StopBits < StopBitsCount ? WordAt(StopBitsWords, Uart->StopBits) : u"x";
+  AppendNarrowFormatted(Text, "Uart(%s%.*lu,%s%.*d,%c,%s)", BaudRate != 0 ? u"" : u"DEFAULT",
+                        static_cast<UINTN>(BaudRate != 0), BaudRate,
+                        DataBits != 0 ? u"" : u"DEFAULT", static_cast<UINTN>(DataBits != 0),
+                        DataBits, Parity, StopBits);
 }

@@ -17,6 +17,7 @@
 #include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/StorageNodes.h"
+#include "devicepath/Tables.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -74,26 +75,24 @@ enum KnownVendor : UINTN {
   KnownVendorCount,
 };
 
-struct KnownVendorRow {
-  EFI_GUID Guid;
-  const CHAR16 *Keyword;
+constexpr EFI_GUID KnownVendorGuids[] = {
+    {0xE0C14753, 0xF9BE, 0x11D2, {0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}},
+    {0xDFA66065, 0xB419, 0x11D3, {0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}},
+    {0x7BAEC70B, 0x57E0, 0x4C76, {0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43}},
+    {0xAD15A0D6, 0x8BEC, 0x4ACF, {0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88}},
+    {0x37499A9D, 0x542F, 0x4C89, {0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4}},
+    {0xD487DDB4, 0x008B, 0x11D9, {0xAF, 0xDC, 0x00, 0x10, 0x83, 0xFF, 0xCA, 0x4D}},
+    {0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}},
 };
-
-constexpr KnownVendorRow KnownVendorTable[] = {
-    {{0xE0C14753, 0xF9BE, 0x11D2, {0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}}, u"VenPcAnsi"},
-    {{0xDFA66065, 0xB419, 0x11D3, {0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}}, u"VenVt100"},
-    {{0x7BAEC70B, 0x57E0, 0x4C76, {0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43}},
-     u"VenVt100Plus"},
-    {{0xAD15A0D6, 0x8BEC, 0x4ACF, {0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88}}, u"VenUtf8"},
-    {{0x37499A9D, 0x542F, 0x4C89, {0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4}},
-     u"UartFlowCtrl"},
-    {{0xD487DDB4, 0x008B, 0x11D9, {0xAF, 0xDC, 0x00, 0x10, 0x83, 0xFF, 0xCA, 0x4D}}, u"SAS"},
-    {{0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}}, u"DebugPort"},
-};
-static_assert(sizeof(KnownVendorTable) / sizeof(KnownVendorTable[0]) == KnownVendorCount);
+// Each GUID's keyword, by its row of TextToNodeTable.
+constexpr UINT8 KnownVendorRows[] = {VenPcAnsiRow,    VenVt100Row, VenVt100PlusRow, VenUtf8Row,
+                                     UartFlowCtrlRow, SasRow,      DebugPortRow};
+static_assert(sizeof(KnownVendorGuids) / sizeof(KnownVendorGuids[0]) == KnownVendorCount &&
+              sizeof(KnownVendorRows) == KnownVendorCount);
 
 // FlowControlMap values 0 to 2; bits 0-1 equal to 3 have no word.
-constexpr const CHAR16 *FlowControlWords[] = {u"None", u"Hardware", u"XonXoff"};
+constexpr CHAR16 FlowControlWords[] = u"None\0Hardware\0XonXoff";
+constexpr UINTN FlowControlWordCount = 3;
 constexpr UINT32 FlowControlMask = 0x3;
 
 } // namespace
@@ -208,7 +207,7 @@ namespace {
 [[nodiscard]] DevicePathNode *CreateKnownVendorNode(KnownVendor Vendor, UINT16 Length) {
   DevicePathNode *Node = CreateNode(MessagingType, MessagingVendorSubType, Length);
   if (Node != nullptr) {
-    CopyBuffer(reinterpret_cast<UINT8 *>(Node) + VendorGuidOffset, &KnownVendorTable[Vendor].Guid,
+    CopyBuffer(reinterpret_cast<UINT8 *>(Node) + VendorGuidOffset, &KnownVendorGuids[Vendor],
                sizeof(EFI_GUID));
   }
   return Node;
@@ -245,11 +244,8 @@ DevicePathNode *ParseUartFlowControlNode(CHAR16 *Arguments) {
     return nullptr;
   }
   // Words only: "None", any other text and a number alike give 0.
-  for (UINT32 Map = 1; Map <= 2; ++Map) {
-    if (IsWord(Parameter[0], FlowControlWords[Map])) {
-      Node->FlowControlMap = Map;
-    }
-  }
+  const UINTN Map = FindWord(Parameter[0], FlowControlWords, FlowControlWordCount);
+  Node->FlowControlMap = Map < FlowControlWordCount ? static_cast<UINT32>(Map) : 0;
   return &Node->Header;
 }
 
@@ -285,7 +281,7 @@ bool FlowControlToText(PoolText *Text, const DevicePathNode *Node) {
   if (Map == FlowControlMask) {
     return false;
   }
-  AppendFormatted(Text, u"UartFlowCtrl(%s)", FlowControlWords[Map]);
+  AppendNarrowFormatted(Text, "UartFlowCtrl(%s)", WordAt(FlowControlWords, Map));
   return true;
 }
 
@@ -295,26 +291,17 @@ bool SasToText(PoolText *Text, const DevicePathNode *Node) {
     return false;
   }
   const auto *Sas = reinterpret_cast<const SasVendorNode *>(Node);
-  AppendFormatted(Text, u"SAS(0x%lx,0x%lx,0x%x,", Sas->SasAddress, Sas->Lun,
-                  static_cast<UINT32>(Sas->RelativeTargetPort));
+  AppendNarrowFormatted(Text, "SAS(0x%lx,0x%lx,0x%x,", Sas->SasAddress, Sas->Lun,
+                        static_cast<UINT32>(Sas->RelativeTargetPort));
   AppendSasTopology(Text, Sas->DeviceTopology);
-  AppendFormatted(Text, u",0x%x)", Sas->Reserved);
+  AppendNarrowFormatted(Text, ",0x%x)", Sas->Reserved);
   return true;
 }
 
 // The short form of a messaging vendor node of a known GUID; false when it has none.
 bool KnownVendorToText(PoolText *Text, const DevicePathNode *Node) {
-  // The node's GUID may stand at any alignment: compared as two unaligned halves.
-  UINT64 Guid[2];
-  __builtin_memcpy(Guid, reinterpret_cast<const UINT8 *>(Node) + VendorGuidOffset, sizeof(Guid));
-  UINTN Vendor = 0;
-  for (; Vendor < KnownVendorCount; ++Vendor) {
-    UINT64 Known[2];
-    __builtin_memcpy(Known, &KnownVendorTable[Vendor].Guid, sizeof(Known));
-    if (Known[0] == Guid[0] && Known[1] == Guid[1]) {
-      break;
-    }
-  }
+  const UINTN Vendor = FindGuid(reinterpret_cast<const UINT8 *>(Node) + VendorGuidOffset,
+                                KnownVendorGuids, KnownVendorCount);
   switch (Vendor) {
   case KnownVendorCount:
     return false;
@@ -323,7 +310,7 @@ bool KnownVendorToText(PoolText *Text, const DevicePathNode *Node) {
   case SasDevice:
     return SasToText(Text, Node);
   default:
-    AppendFormatted(Text, u"%s()", KnownVendorTable[Vendor].Keyword);
+    AppendNarrowFormatted(Text, "%s()", RowKeyword(KnownVendorRows[Vendor]));
     return true;
   }
 }
@@ -337,20 +324,16 @@ VOID VendorNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLE
   if (Node->Type == MessagingType && AllowShortcuts && KnownVendorToText(Text, Node)) {
     return;
   }
-  const CHAR16 *Prefix = u"?";
-  if (Node->Type == HardwareType) {
-    Prefix = u"Hw";
-  } else if (Node->Type == MessagingType) {
-    Prefix = u"Msg";
-  } else if (Node->Type == MediaType) {
-    Prefix = u"Media";
-  }
+  // By type: hardware, messaging, media; no other type has a vendor row.
+  static constexpr CHAR8 Prefixes[][6] = {"?", "Hw", "?", "Msg", "Media"};
+  const CHAR8 *Prefix =
+      Prefixes[Node->Type < sizeof(Prefixes) / sizeof(Prefixes[0]) ? Node->Type : 0];
   const auto *Bytes = reinterpret_cast<const UINT8 *>(Node);
-  AppendFormatted(Text, u"Ven%s(%g", Prefix, Bytes + VendorGuidOffset);
+  AppendNarrowFormatted(Text, "Ven%a(%g", Prefix, Bytes + VendorGuidOffset);
   const UINTN DataSize = Node->Length - sizeof(VendorNode);
   if (DataSize != 0) {
-    AppendFormatted(Text, u",");
+    AppendNarrowText(Text, ",");
     AppendHexBytes(Text, Bytes + sizeof(VendorNode), DataSize);
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }

@@ -1,7 +1,7 @@
-// Messaging wireless and naming nodes both ways. Each keeps its own code: hex addresses without
-// separators, an SSID cut at 32 bytes, a list of name servers of one family, and a URI. The
-// narrow texts are printed with a precision that stops at the node's end, so no converter needs
-// a terminated copy of its node.
+// Messaging wireless and naming nodes both ways. The two Bluetooth kinds, an address in hex digits
+// without separators, are descriptions; the others keep their own code: an SSID cut at 32 bytes,
+// a list of name servers of one family, and a URI. The narrow texts are printed with a precision
+// that stops at the node's end, so no converter needs a terminated copy of its node.
 //
 //   Bluetooth(001122334455)         03 1B 0A 00 00 11 22 33 44 55
 //   BluetoothLE(001122334455,0x01)  03 1E 0B 00 00 11 22 33 44 55 01
@@ -66,12 +66,6 @@ constexpr UINTN MaxDnsServers = (MaxNodeLength - sizeof(DnsNode)) / DnsSlotSize;
 static_assert(MaxDnsServers == 4095);
 constexpr UINTN MaxUriLength = MaxNodeLength - sizeof(UriNode);
 
-// The address of a Bluetooth node as 12 hex digits and no separators; a text that is not that
-// leaves the address zero. Digits after the twelfth are not read.
-VOID ReadBluetoothAddress(const CHAR16 *Text, UINT8 (&Address)[6]) {
-  static_cast<VOID>(HexTextToBytes(Text, 2 * sizeof(Address), Address, sizeof(Address)));
-}
-
 // Narrow characters before the first NUL, at most Count: a text that may fill its field.
 [[nodiscard]] UINTN NarrowTextLength(const UINT8 *Text, UINTN Count) {
   UINTN Length = 0;
@@ -116,11 +110,11 @@ VOID ReadBluetoothAddress(const CHAR16 *Text, UINT8 (&Address)[6]) {
 namespace {
 
 constexpr NodeField BluetoothFields[] = {
-    NODE_FIELD(BluetoothNode, Address, Bytes, Custom, 0, 0),
+    NODE_FIELD(BluetoothNode, Address, Bytes, HexBytes, FieldPrinted, 0),
 };
 constexpr NodeField BluetoothLeFields[] = {
-    NODE_FIELD(BluetoothLeNode, Address, Bytes, Custom, 0, 0),
-    NODE_FIELD(BluetoothLeNode, AddressType, Unsigned, Number, 0, 0),
+    NODE_FIELD(BluetoothLeNode, Address, Bytes, HexBytes, FieldPrinted, 0),
+    NODE_FIELD(BluetoothLeNode, AddressType, Unsigned, Number, FieldPrinted, 0),
 };
 constexpr NodeField WiFiFields[] = {
     NODE_FIELD(WiFiNode, Ssid, Bytes, Custom, 0, 0),
@@ -138,10 +132,10 @@ constexpr NodeField UriFields[] = {
 
 constexpr NodeDescription BluetoothDescription =
     DescribeNode(u"Bluetooth", MessagingType, BluetoothSubType, sizeof(BluetoothNode),
-                 KindExactLength, BluetoothFields, nullptr);
+                 KindExactLength, BluetoothFields, "Bluetooth(\0%a)");
 constexpr NodeDescription BluetoothLeDescription =
     DescribeNode(u"BluetoothLE", MessagingType, BluetoothLeSubType, sizeof(BluetoothLeNode),
-                 KindExactLength, BluetoothLeFields, nullptr);
+                 KindExactLength, BluetoothLeFields, "BluetoothLE(\0%a,0x%02lx)");
 constexpr NodeDescription WiFiDescription =
     DescribeNode(u"Wi-Fi", MessagingType, WiFiSubType, sizeof(WiFiNode), KindExactLength,
                  WiFiFields, nullptr, "SSID");
@@ -161,32 +155,16 @@ CHECK_NODE_DESCRIPTION(UriDescription, UriNode);
 // ---- Parsers -----------------------------------------------------------------------------------
 
 DevicePathNode *ParseBluetoothNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[1];
-  TakeParameters(Arguments, Parameter, 1);
-  auto *Node = CreateLayoutNode<BluetoothNode>(MessagingType, BluetoothSubType);
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  ReadBluetoothAddress(Parameter[0], Node->Address);
-  return &Node->Header;
+  return ParseDescribedNode<BluetoothDescription>(Arguments);
 }
 
 DevicePathNode *ParseBluetoothLeNode(CHAR16 *Arguments) {
-  CHAR16 *Parameter[2];
-  TakeParameters(Arguments, Parameter, 2);
-  auto *Node = CreateLayoutNode<BluetoothLeNode>(MessagingType, BluetoothLeSubType);
-  if (Node == nullptr) {
-    return nullptr;
-  }
-  ReadBluetoothAddress(Parameter[0], Node->Address);
-  Node->AddressType = static_cast<UINT8>(TextToNumber(Parameter[1]));
-  return &Node->Header;
+  return ParseDescribedNode<BluetoothLeDescription>(Arguments);
 }
 
 DevicePathNode *ParseWiFiNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[1];
-  TakeParameters(Arguments, Parameter, 1);
-  auto *Node = CreateLayoutNode<WiFiNode>(MessagingType, WiFiSubType);
+  auto *Node = CreateLayoutNode<WiFiNode>(Arguments, Parameter, MessagingType, WiFiSubType);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -239,23 +217,11 @@ DevicePathNode *ParseUriNode(CHAR16 *Arguments) {
 // ---- Converters --------------------------------------------------------------------------------
 
 VOID BluetoothNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *Bluetooth = FixedNodeOrGeneric<BluetoothNode>(Text, Node);
-  if (Bluetooth == nullptr) {
-    return;
-  }
-  AppendFormatted(Text, u"Bluetooth(");
-  AppendByteDigits(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
-  AppendFormatted(Text, u")");
+  DescribedNodeToText<BluetoothDescription>(Text, Node);
 }
 
 VOID BluetoothLeNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  const auto *Bluetooth = FixedNodeOrGeneric<BluetoothLeNode>(Text, Node);
-  if (Bluetooth == nullptr) {
-    return;
-  }
-  AppendFormatted(Text, u"BluetoothLE(");
-  AppendByteDigits(Text, Bluetooth->Address, sizeof(Bluetooth->Address));
-  AppendFormatted(Text, u",0x%02x)", static_cast<UINT32>(Bluetooth->AddressType));
+  DescribedNodeToText<BluetoothLeDescription>(Text, Node);
 }
 
 VOID WiFiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -264,8 +230,8 @@ VOID WiFiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   // Up to the first zero byte, and never past the 32 bytes.
-  AppendFormatted(Text, u"Wi-Fi(%.*a)", NarrowTextLength(WiFi->Ssid, sizeof(WiFi->Ssid)),
-                  WiFi->Ssid);
+  AppendNarrowFormatted(Text, "Wi-Fi(%.*a)", NarrowTextLength(WiFi->Ssid, sizeof(WiFi->Ssid)),
+                        WiFi->Ssid);
 }
 
 VOID DnsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -276,10 +242,10 @@ VOID DnsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
   const UINTN Servers = (Node->Length - sizeof(DnsNode)) / DnsSlotSize;
   const bool Ipv6 = reinterpret_cast<const DnsNode *>(Node)->IsIpv6 != 0;
   const UINT8 *Slot = NodeBytes(Node) + sizeof(DnsNode);
-  AppendFormatted(Text, u"Dns(");
+  AppendNarrowText(Text, "Dns(");
   for (UINTN Server = 0; Server < Servers; ++Server, Slot += DnsSlotSize) {
     if (Server != 0) {
-      AppendFormatted(Text, u",");
+      AppendNarrowText(Text, ",");
     }
     if (Ipv6) {
       AppendIpv6Address(Text, Slot);
@@ -287,7 +253,7 @@ VOID DnsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
       AppendIpv4Address(Text, Slot);
     }
   }
-  AppendFormatted(Text, u")");
+  AppendNarrowText(Text, ")");
 }
 
 VOID UriNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -296,5 +262,6 @@ VOID UriNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
   }
   // The precision ends the text at the node's end; a zero byte inside the URI ends it earlier.
   const UINT8 *Uri = NodeBytes(Node) + sizeof(UriNode);
-  AppendFormatted(Text, u"Uri(%.*a)", NarrowTextLength(Uri, Node->Length - sizeof(UriNode)), Uri);
+  AppendNarrowFormatted(Text, "Uri(%.*a)", NarrowTextLength(Uri, Node->Length - sizeof(UriNode)),
+                        Uri);
 }

@@ -85,8 +85,7 @@ const UINT8 *FindResultsReuseHob() {
     }
     if (Header.HobType == EFI_HOB_TYPE_GUID_EXTENSION &&
         Header.HobLength >= sizeof(EFI_HOB_GUID_TYPE) &&
-        GuidsEqual(ReadHobField<EFI_GUID>(Hob, __builtin_offsetof(EFI_HOB_GUID_TYPE, Name)),
-                   ResultsReuseHobGuid)) {
+        HoldsGuid(Hob + __builtin_offsetof(EFI_HOB_GUID_TYPE, Name), ResultsReuseHobGuid)) {
       return Hob;
     }
     Hob += Header.HobLength;
@@ -173,7 +172,7 @@ VOID *FindHobList() {
     return nullptr;
   }
   for (UINTN Index = 0; Index < SystemTablePtr->NumberOfTableEntries; ++Index) {
-    if (GuidsEqual(Table[Index].VendorGuid, HobListGuid)) {
+    if (HoldsGuid(&Table[Index].VendorGuid, HobListGuid)) {
       HobListCache = Table[Index].VendorTable;
       return HobListCache;
     }

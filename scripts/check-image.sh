@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the driver image: PE32+, x86-64, an EFI boot-service driver (subsystem 11), base
-# relocations present, no import table; built with optimisation; and byte for byte the same as
-# a second, independent build of the same sources. Prints one line and exits non-zero on a
+# relocations present, no import table; built with optimisation; byte for byte the same as a
+# second, independent build of the same sources; and no larger than the budget in
+# cmake/image-budget.txt, which only ever goes down. Prints one line and exits non-zero on a
 # failure.
 #
 #   check-image.sh [IMAGE [SECOND_IMAGE]]
@@ -65,6 +66,13 @@ if ! difference=$(cmp "$image" "$second" 2>&1); then
   fail "not reproducible: ${difference:-differs from $second}"
 fi
 
+# The budget: the image may shrink, never grow past it.
+budget_file=$(dirname "$0")/../cmake/image-budget.txt
+[ -f "$budget_file" ] || fail "no budget file $budget_file"
+budget=$(tr -d '[:space:]' <"$budget_file")
+[[ "$budget" =~ ^[0-9]+$ ]] || fail "the budget in $budget_file is not a byte count"
 size=$(stat -c %s "$image")
+[ "$size" -le "$budget" ] || fail "$size bytes, over the budget of $budget bytes (cmake/image-budget.txt)"
+
 echo "image check: $image ok: PE32+, x86-64, subsystem 11, $relocations relocations, no imports," \
-  "optimised ($share% stack traffic), reproducible, $size bytes"
+  "optimised ($share% stack traffic), reproducible, $size bytes (budget $budget)"

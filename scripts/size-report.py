@@ -5,6 +5,8 @@ Prints the image's sections, then each object's code and data as they ended up i
 (after the linker dropped what nothing reaches and folded identical pieces), largest first,
 then the largest functions and tables. The per-object figures come from linking the build
 tree's objects once more, exactly as the build does, into a scratch file with a detailed map.
+Objects optimised together at the link come out of it as one; each of their pieces is counted
+for the object that defines its symbol (a function inlined into another counts for that one).
 
 Usage: size-report.py [BUILD_DIR] [--top N]   (BUILD_DIR defaults to build/efi)
 """
@@ -47,32 +49,69 @@ def link_command(build_dir):
     commands = subprocess.run([tool("ninja"), "-C", build_dir, "-t", "commands", "image"],
                               check=True, capture_output=True, text=True).stdout
     for line in reversed(commands.splitlines()):
-        if "lld-link" in line:
-            # The build runs it as "cd <dir> && lld-link ...".
-            return shlex.split(line.split("&&", 1)[-1])
+        # The build runs it as "cd <dir> && lld-link ... && <the steps after it>".
+        for step in line.split("&&"):
+            if "lld-link" in step:
+                return shlex.split(step)
     sys.exit(f"size report: no lld-link command for the image in {build_dir}")
 
 
 def detailed_map(build_dir, scratch):
-    """Links the objects again into scratch and returns the detailed map's lines."""
+    """Links the objects again into scratch; returns the detailed map's lines, with symbols not
+    demangled, and the link's object files."""
     arguments = []
     for argument in link_command(build_dir):
         if argument.lower().startswith(("/out:", "/map")):
             continue
         arguments.append(argument)
+    objects = [argument for argument in arguments if argument.lower().endswith(".obj")]
     map_file = os.path.join(scratch, "image.map")
-    arguments += [f"/out:{os.path.join(scratch, IMAGE_NAME)}", f"/lldmap:{map_file}"]
+    arguments += [f"/out:{os.path.join(scratch, IMAGE_NAME)}", f"/lldmap:{map_file}",
+                  "/demangle:no"]
     subprocess.run(arguments, check=True, cwd=build_dir)
     with open(map_file, encoding="utf-8") as lines:
-        return lines.read().splitlines()
+        return lines.read().splitlines(), [os.path.join(build_dir, name) for name in objects]
 
 
-def contributions(map_lines):
+def defining_objects(objects):
+    """Each symbol an object defines, to that object's name (the first when several do)."""
+    nm = tool("llvm-nm", "llvm-nm-14")
+    owners = {}
+    for path in objects:
+        output = subprocess.run([nm, "--defined-only", "--just-symbol-name", path], check=True,
+                                capture_output=True, text=True).stdout
+        for symbol in output.split():
+            owners.setdefault(symbol, object_name(path))
+    return owners
+
+
+def object_name(path):
+    name = re.sub(r".*/image_objects\.dir/(\./)?", "", path)
+    return re.sub(r"\.obj$", "", name)
+
+
+def demangled(symbols):
+    """The readable names of MSVC-mangled symbols, in order; other names stay as they are."""
+    undname = tool("llvm-undname", "llvm-undname-14")
+    names = []
+    for symbol in symbols:
+        name = symbol
+        if symbol.startswith("?"):
+            # llvm-undname echoes its input, then writes the readable name.
+            lines = subprocess.run([undname, symbol], capture_output=True,
+                                   text=True).stdout.splitlines()
+            if len(lines) >= 2 and lines[1].strip():
+                name = lines[1].strip()
+        names.append(name)
+    return names
+
+
+def contributions(map_lines, owners):
     """Bytes by (object, code or data), and by (object, symbol) for the largest-pieces list."""
     by_object = collections.defaultdict(lambda: [0, 0])
     pieces = []
     output_section = None
-    current = None  # [object, size, first symbol]
+    current = None  # [object, size, first symbol, section, code or data]
     entry = re.compile(r"^([0-9a-f]+) ([0-9a-f]+) +\d+ (.*)$")
     for line in map_lines[1:]:
         match = entry.match(line)
@@ -87,15 +126,16 @@ def contributions(map_lines):
         if ":(" in text:
             # An input section: "<path>.obj:(<section>)".
             path, section = text.rsplit(":(", 1)
-            name = re.sub(r".*/image_objects\.dir/(\./)?", "", path)
-            name = re.sub(r"\.obj$", "", name)
             kind = 0 if output_section == ".text" else 1
-            by_object[name][kind] += size
-            current = [name, size, None, section.rstrip(")")]
+            current = [object_name(path), size, None, section.rstrip(")"), kind]
             if size > 0:
                 pieces.append(current)
         elif current is not None and current[2] is None:
             current[2] = text
+            # A piece of the objects optimised together belongs to its symbol's own object.
+            current[0] = owners.get(text, current[0])
+    for name, size, _, _, kind in pieces:
+        by_object[name][kind] += size
     return by_object, pieces
 
 
@@ -115,7 +155,8 @@ def main():
         print(f"{name:<10} {virtual:>10} {raw:>10}")
 
     with tempfile.TemporaryDirectory() as scratch:
-        by_object, pieces = contributions(detailed_map(build_dir, scratch))
+        map_lines, objects = detailed_map(build_dir, scratch)
+        by_object, pieces = contributions(map_lines, defining_objects(objects))
 
     rows = sorted(by_object.items(), key=lambda item: (-sum(item[1]), item[0]))
     print(f"\n{'object':<40} {'code':>8} {'data':>8} {'total':>8}")
@@ -127,8 +168,9 @@ def main():
     print(f"{'all objects':<40} {code:>8} {data:>8} {code + data:>8}")
 
     print(f"\nlargest {options.top} pieces")
-    for name, size, symbol, section in sorted(pieces, key=lambda piece: -piece[1])[:options.top]:
-        label = symbol or section
+    largest = sorted(pieces, key=lambda piece: -piece[1])[:options.top]
+    names = demangled([symbol or section for _, _, symbol, section, _ in largest])
+    for (name, size, _, _, _), label in zip(largest, names):
         print(f"{size:>8}  {name:<32} {label[:90]}")
 
 

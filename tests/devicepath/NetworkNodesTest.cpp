@@ -319,7 +319,7 @@ constexpr NodeField PrintedFlaggedFields[] = {
 };
 
 constexpr auto ShowsLess = [](const NodeField (&Fields)[2], UINT16 Length, UINT8 Flags,
-                              const CHAR16 *Format = nullptr) {
+                              const CHAR8 *Format = nullptr) {
   return DescribeNode(u"Less", 3, 0x70, Length, Flags, Fields, Format);
 };
 using node_description_checks::Consistent;
@@ -332,7 +332,7 @@ static_assert(!Consistent(ShowsLess(FlaggedFields, 6, 0), sizeof(ShowsLessNode))
               "a flagged field inside the least Length");
 static_assert(!Consistent(ShowsLess(FlaggedFields, 6, KindExactLength), sizeof(ShowsLessNode)),
               "a kind of exact length shows all or nothing");
-static_assert(!Consistent(ShowsLess(PrintedFlaggedFields, 5, 0, u"L(0x%lx,0x%lx)"),
+static_assert(!Consistent(ShowsLess(PrintedFlaggedFields, 5, 0, "L(0x%lx,0x%lx)"),
                           sizeof(ShowsLessNode)),
               "the described converter prints every printed field");
 

@@ -39,19 +39,19 @@ constexpr NodeField SampleFields[] = {
 };
 constexpr NodeDescription SampleKind =
     DescribeNode(u"Sample", 0x03, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
-                 u"Sample(0x%lx,0x%016lx,%g,%ld,0x%lx)");
+                 "Sample(0x%lx,0x%016lx,\0%g,%ld,0x%lx)");
 CHECK_NODE_DESCRIPTION(SampleKind, SampleNode);
 
 Bytes ParseSample(const std::u16string &Arguments) {
   std::u16string Writable = Arguments;
-  return TakeNode(ParseDescribedNode(Writable.data(), SampleKind));
+  return TakeNode(ParseDescribedNode<SampleKind>(Writable.data()));
 }
 
 std::string SampleText(const Bytes &Node) {
   auto Block = std::make_unique<UINT8[]>(Node.size());
   std::memcpy(Block.get(), Node.data(), Node.size());
   PoolText Text = {};
-  DescribedNodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), SampleKind);
+  DescribedNodeToText<SampleKind>(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()));
   return TakeText(Text);
 }
 
@@ -165,30 +165,87 @@ constexpr NodeField GuidAsNumberFields[] = {
     NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
 };
 
-constexpr auto Pair = [](const NodeField (&Fields)[2], const CHAR16 *Format, UINT16 Length) {
+constexpr auto Pair = [](const NodeField (&Fields)[2], const CHAR8 *Format, UINT16 Length) {
   return DescribeNode(u"Pair", 1, 0x70, Length, KindExactLength, Fields, Format);
 };
 
-static_assert(Consistent(Pair(PairFields, u"Pair(0x%lx,0x%lx)", 6), sizeof(PairNode)));
-static_assert(!Consistent(Pair(PairFields, u"Pair(0x%x,0x%lx)", 6), sizeof(PairNode)),
+static_assert(Consistent(Pair(PairFields, "Pair(0x%lx,0x%lx)", 6), sizeof(PairNode)));
+static_assert(!Consistent(Pair(PairFields, "Pair(0x%x,0x%lx)", 6), sizeof(PairNode)),
               "a 32-bit directive would read a 64-bit value");
-static_assert(!Consistent(Pair(PairFields, u"Pair(0x%lx)", 6), sizeof(PairNode)),
+static_assert(!Consistent(Pair(PairFields, "Pair(0x%lx)", 6), sizeof(PairNode)),
               "fewer directives than printed fields");
-static_assert(!Consistent(Pair(PairFields, u"Pair(0x%lx,0x%lx,%g)", 6), sizeof(PairNode)),
+static_assert(!Consistent(Pair(PairFields, "Pair(0x%lx,0x%lx,%g)", 6), sizeof(PairNode)),
               "more directives than printed fields");
-static_assert(Consistent(Pair(PairFields, u"Pair(100%%,0x%lx,0x%lx)", 6), sizeof(PairNode)),
+static_assert(Consistent(Pair(PairFields, "Pair(100%%,0x%lx,0x%lx)", 6), sizeof(PairNode)),
               "%% is no directive");
-static_assert(!Consistent(Pair(PairFields, u"Pair(0x%lx,0x%lx)", 7), sizeof(PairNode)),
+static_assert(!Consistent(Pair(PairFields, "Pair(0x%lx,0x%lx)", 7), sizeof(PairNode)),
               "a Length that is not the layout's");
-static_assert(!Consistent(Pair(OverlappingFields, u"Pair(0x%lx)", 6), sizeof(PairNode)),
+static_assert(!Consistent(Pair(OverlappingFields, "Pair(0x%lx)", 6), sizeof(PairNode)),
               "overlapping fields");
 static_assert(!Consistent(DescribeNode(u"Pair", 1, 0x70, 6, KindExactLength, UncoveredFields,
-                                       u"Pair(0x%lx)"),
+                                       "Pair(0x%lx)"),
                           sizeof(PairNode)),
               "a byte of the layout that no field describes");
 static_assert(!Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength,
-                                       GuidAsNumberFields, u"S(0x%lx)"),
+                                       GuidAsNumberFields, "S(0x%lx)"),
                           sizeof(SampleNode)),
               "a GUID under a number directive");
+
+// A GUID goes in as a pointer: its "%g" opens the second part of the format.
+constexpr auto SampleWith = [](const CHAR8 *Format) {
+  return DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
+                      Format);
+};
+static_assert(Consistent(SampleWith("S(0x%lx,0x%lx,\0%g,%ld,0x%lx)"), sizeof(SampleNode)));
+static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,%g,%ld,0x%lx)"), sizeof(SampleNode)),
+              "a GUID in the same part as the numbers before it");
+static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,\0%ld,%g,0x%lx)"), sizeof(SampleNode)),
+              "a second part that does not begin at the GUID");
+constexpr NodeField GuidOnlyFields[] = {
+    NODE_FIELD(SampleNode, Port, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Wwn, Unsigned, Number64, 0, 0),
+    NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
+    NODE_FIELD(SampleNode, Partition, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0),
+    NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
+    NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
+};
+static_assert(Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength,
+                                      GuidOnlyFields, "S(\0%g)"),
+                         sizeof(SampleNode)),
+              "a format whose first part prints nothing");
+
+// A run of bytes goes in as the pointer to its digits: "%a", opening the format's second part.
+#pragma pack(push, 1)
+struct AddressNode {
+  DevicePathNode Header;
+  UINT8 Address[6];
+  UINT8 Kind;
+};
+struct WideAddressNode {
+  DevicePathNode Header;
+  UINT8 Address[MaxPrintedBytes + 1];
+};
+#pragma pack(pop)
+constexpr NodeField AddressFields[] = {
+    NODE_FIELD(AddressNode, Address, Bytes, HexBytes, FieldPrinted, 0),
+    NODE_FIELD(AddressNode, Kind, Unsigned, Number, FieldPrinted, 0),
+};
+constexpr NodeField WideAddressFields[] = {
+    NODE_FIELD(WideAddressNode, Address, Bytes, HexBytes, FieldPrinted, 0),
+};
+constexpr auto Address = [](const CHAR8 *Format) {
+  return DescribeNode(u"Address", 3, 0x7D, sizeof(AddressNode), KindExactLength, AddressFields,
+                      Format);
+};
+static_assert(Consistent(Address("A(\0%a,0x%lx)"), sizeof(AddressNode)));
+static_assert(!Consistent(Address("A(\0%g,0x%lx)"), sizeof(AddressNode)),
+              "bytes under a GUID directive");
+static_assert(!Consistent(Address("A(%a,0x%lx)"), sizeof(AddressNode)),
+              "bytes in the same part as what comes before them");
+static_assert(!Consistent(DescribeNode(u"Wide", 3, 0x7C, sizeof(WideAddressNode), KindExactLength,
+                                       WideAddressFields, "W(\0%a)"),
+                          sizeof(WideAddressNode)),
+              "more bytes than the converter prints");
 
 } // namespace

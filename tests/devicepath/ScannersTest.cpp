@@ -164,6 +164,27 @@ TEST(NextParameter, GivesAnEmptyLastArgumentAfterATrailingComma) {
   EXPECT_EQ(std::u16string(NextParameter(&Cursor)), u"");
 }
 
+TEST(WordLists, FindAWholeWordCaseSensitivelyAndGiveTheWordAtAPosition) {
+  // The words follow one another, each with its terminator; "1" must not match "1.5".
+  constexpr CHAR16 Words[] = u"D\0"
+                             u"1\0"
+                             u"1.5\0"
+                             u"2";
+  const struct {
+    const char16_t *Text;
+    UINTN Found;
+  } Cases[] = {{u"D", 0},  {u"1", 1}, {u"1.5", 2}, {u"2", 3},
+               {u"1.", 4}, {u"d", 4}, {u"", 4},    {u"2 ", 4}};
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(CaseName(std::u16string_view(Case.Text)));
+    EXPECT_EQ(FindWord(Case.Text, Words, 4), Case.Found);
+  }
+  EXPECT_EQ(FindWord(u"2", Words, 3), 3u) << "only the first Count words are looked at";
+  EXPECT_EQ(std::u16string(WordAt(Words, 0)), u"D");
+  EXPECT_EQ(std::u16string(WordAt(Words, 2)), u"1.5");
+  EXPECT_EQ(std::u16string(WordAt(Words, 3)), u"2");
+}
+
 TEST(HexDigitValue, ReadsBothCasesAndGivesZeroForOtherCharacters) {
   EXPECT_EQ(HexDigitValue(u'0'), 0u);
   EXPECT_EQ(HexDigitValue(u'9'), 9u);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The image check refuses what it guards against: an image compiled without optimisation (seen
-in its compile flags, and in its code when the flags claim otherwise) and two builds that differ.
+in its compile flags, and in its code when the flags claim otherwise), two builds that differ, and
+an image grown past the budget in cmake/image-budget.txt.
 
     check_image_refusals.py SOURCE_DIR
 
@@ -62,7 +63,8 @@ def unoptimised_build(folder):
 
     link = subprocess.run(["ninja", "-C", BUILD, "-t", "commands", "ResultsCacheDxe.efi"],
                           capture_output=True, text=True, check=True).stdout.splitlines()[-1]
-    words = shlex.split(link.split("&&", 1)[1])
+    # The link is one step of the image's command, "cd <dir> && lld-link ... && <what follows>".
+    words = shlex.split(next(step for step in link.split("&&") if "lld-link" in step))
     words = [w for w in words if not w.endswith(".obj") and not w.lower().startswith(("/out:", "/map:"))]
     objects = sorted(os.path.join(folder, "objects", name) for name in os.listdir(os.path.join(folder, "objects")))
     words += ["/out:" + os.path.join(folder, "ResultsCacheDxe.efi")] + objects
@@ -105,6 +107,20 @@ def main():
             image.seek(pe_offset + 8)
             image.write(struct.pack("<I", stamp ^ 0x5A5A5A5A))
         expect("a second build with another timestamp", GOOD, other, "not reproducible")
+
+        # An image one file block larger than the budget allows, built the same way twice.
+        grown = os.path.join(scratch, "grown")
+        os.makedirs(grown)
+        budget = int(open(os.path.join(SOURCE, "cmake", "image-budget.txt")).read())
+        pieces = []
+        for name in ("ResultsCacheDxe.efi", "second.efi"):
+            path = os.path.join(grown, name)
+            shutil.copy(GOOD, path)
+            with open(path, "ab") as image:
+                image.write(bytes(budget - os.path.getsize(GOOD) + 512))
+            pieces.append(path)
+        shutil.copy(os.path.join(BUILD, "compile_commands.json"), grown)
+        expect("an image past the budget", pieces[0], pieces[1], "over the budget")
 
         expect("no second build", GOOD, os.path.join(scratch, "missing.efi"), "no second build")
         expect("the image compared with itself", GOOD, GOOD, "compared with itself")
