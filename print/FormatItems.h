@@ -41,8 +41,100 @@ enum NumberKind : UINT32 {
   NumberNoPlus = 0x20,     // "u" drops a "+" request but keeps a blank one
 };
 
-// Conversions "d", "u", "x", "X" and "p", told apart by Kind.
-void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentList &Arguments);
+// The longest number is the grouped 64-bit maximum: 18,446,744,073,709,551,615.
+constexpr UINTN NumberScratchSize = 26;
+
+// Eight hexadecimal digits of Value, most significant first, as a word's bytes in memory order.
+// Each nibble is spread to a byte of its own, then turned into "0" to "9" or "A" to "F" with
+// no carry between the bytes.
+inline UINT64 HexadecimalWord(UINT32 Value) {
+  UINT64 Nibbles = Value;
+  Nibbles = (Nibbles | (Nibbles << 16)) & 0x0000FFFF0000FFFF;
+  Nibbles = (Nibbles | (Nibbles << 8)) & 0x00FF00FF00FF00FF;
+  Nibbles = (Nibbles | (Nibbles << 4)) & 0x0F0F0F0F0F0F0F0F;
+  // Byte i holds nibble i, least significant first: the most significant one goes first.
+  Nibbles = __builtin_bswap64(Nibbles);
+  // One in each byte whose nibble is 10 or more.
+  const UINT64 Letters = ((Nibbles + 0x0606060606060606) >> 4) & 0x0101010101010101;
+  return Nibbles + 0x3030303030303030 + Letters * ('A' - '9' - 1);
+}
+
+// Writes the hexadecimal digits of Value so that they end just before Last; returns the first
+// digit. Small values go a digit at a time, larger ones eight at a time.
+UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last);
+
+// The same in radix 10, with a "," before every group of three digits but never in front.
+inline UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last, bool Grouping) {
+  UINTN InGroup = 0;
+  do {
+    if (Grouping && InGroup == 3) {
+      *--Last = ',';
+      InGroup = 0;
+    }
+    *--Last = static_cast<UINT8>('0' + Value % 10);
+    Value /= 10;
+    ++InGroup;
+  } while (Value != 0);
+  return Last;
+}
+
+// Fetches the argument at the width its conversion and the "l" request give.
+inline UINT64 FetchNumber(UINT32 Requests, UINT32 Kind, ArgumentList &Arguments) {
+  if ((Requests & Wide64) != 0 || (Kind & NumberAlways64) != 0) {
+    return __builtin_va_arg(Arguments.List, UINT64);
+  }
+  if ((Kind & NumberSigned) != 0) {
+    return static_cast<UINT64>(INT64{__builtin_va_arg(Arguments.List, INT32)});
+  }
+  return __builtin_va_arg(Arguments.List, UINT32);
+}
+
+inline bool IsNegative(UINT32 Kind, UINT64 Value) {
+  return (Kind & NumberSigned) != 0 && static_cast<INT64>(Value) < 0;
+}
+
+// A number with flags, a width or a precision.
+void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT64 Value);
+
+// Conversions "d", "u", "x", "X" and "p", told apart by Kind, into output of OutputSize.
+SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind,
+                             ArgumentList &Arguments, UINTN OutputSize) {
+  UINT64 Value = FetchNumber(Spec.Requests, Kind, Arguments);
+  if ((Spec.Requests & ~Wide64) != 0) {
+    EmitFilledNumber(Out, Spec, Kind, Value);
+    return;
+  }
+  // No flags, width or precision: the digits and a "-" are the whole item.
+  const bool Negative = IsNegative(Kind, Value);
+  if (Negative) {
+    Value = 0 - Value;
+  }
+  UINT8 Scratch[NumberScratchSize];
+  UINT8 *const Last = Scratch + NumberScratchSize;
+  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Value, Last, false)
+                                             : HexadecimalDigits(Value, Last);
+  if (Negative) {
+    *--First = '-';
+  }
+  const auto Length = static_cast<UINTN>(Last - First);
+  if (Length > RoomOf(Out, OutputSize)) {
+    // Cut off at the end of the buffer, or only counted.
+    EmitText(Out, First, Length, 1);
+    return;
+  }
+  // The whole number fits. Most numbers are a few digits: a plain loop for those, the word
+  // moves for longer ones.
+  UINT8 *const To = Out.To;
+  if (Length > 4) {
+    Out.To = PutText(To, OutputSize, First, Length, 1);
+    return;
+  }
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    StoreChar(To + Index * OutputSize, First[Index], OutputSize);
+  }
+  Out.To = To + Length * OutputSize;
+}
 // A text argument with a width or a precision, or a null one.
 void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN TextCharSize);
 
@@ -60,9 +152,11 @@ void EmitCharacter(OutputSink &Out, const Directive &Spec, ArgumentList &Argumen
 void EmitGuid(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
 void EmitTime(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
 void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
-// A line feed or carriage return at the cursor: "\r\n" for a line feed with an optional
-// carriage return after it, or a carriage return with a line feed after it; "\r" for a lone
-// carriage return. Consumes the characters it stands for.
-void EmitLineEnd(OutputSink &Out, const Directive &Spec, FormatCursor &Format);
+// A line feed or carriage return at Format, whose characters are FormatSize bytes: "\r\n" for a
+// line feed with an optional carriage return after it, or a carriage return with a line feed
+// after it; "\r" for a lone carriage return. Returns the position after the characters it
+// stands for.
+const UINT8 *EmitLineEnd(OutputSink &Out, const Directive &Spec, const UINT8 *Format,
+                         UINTN FormatSize);
 // Any other character, as itself.
 void EmitLiteral(OutputSink &Out, const Directive &Spec, UINTN Character, UINTN CharSize);

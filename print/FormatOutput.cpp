@@ -1,10 +1,9 @@
 // The engine's writer: text copies within and between the two character sizes, fills, items
-// with their field width, and the word-at-a-time text measure and copy. Nothing here writes at
-// or past the terminator slot.
+// with their field width, and the word-at-a-time text measure and copy. Nothing here writes at or
+// past the terminator slot.
 #include "print/FormatOutput.h"
 
 #include "print/FormatItems.h"
-
 #include "print/TextWords.h"
 
 namespace {
@@ -33,25 +32,6 @@ void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
     __builtin_memcpy(To + Bytes - 8, &Last, 8);
   } else {
     __builtin_memcpy(To, From, Bytes);
-  }
-}
-
-// Length copies of Character, each CharSize bytes, low byte first. Fills are short: a plain
-// loop beats the set-up of a wider one.
-void FillSlots(UINT8 *To, UINTN Length, UINTN Character, UINTN CharSize) {
-  const auto Low = static_cast<UINT8>(Character);
-  if (CharSize == 1) {
-#pragma clang loop vectorize(disable) unroll(disable)
-    for (UINTN Index = 0; Index < Length; ++Index) {
-      To[Index] = Low;
-    }
-    return;
-  }
-  const auto High = static_cast<UINT8>(Character >> 8);
-#pragma clang loop vectorize(disable) unroll(disable)
-  for (UINTN Index = 0; Index < Length; ++Index) {
-    To[2 * Index] = Low;
-    To[2 * Index + 1] = High;
   }
 }
 
@@ -95,31 +75,37 @@ UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length, UINTN T
   return To + Length * ToSize;
 }
 
+UINT8 *PutFill(UINT8 *To, UINTN Count, UINTN Character, UINTN CharSize) {
+  const auto Low = static_cast<UINT8>(Character);
+  if (CharSize == 1) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Count; ++Index) {
+      To[Index] = Low;
+    }
+    return To + Count;
+  }
+  const auto High = static_cast<UINT8>(Character >> 8);
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    To[2 * Index] = Low;
+    To[2 * Index + 1] = High;
+  }
+  return To + 2 * Count;
+}
+
 void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize) {
-  const UINTN Count = Out.Count;
-  Out.Count = Count + Length;
-  if (Count >= Out.Capacity) {
-    return;
-  }
-  const UINTN Written = Minimum(Length, Out.Capacity - Count);
-  UINT8 *To = Out.Buffer + Count * Out.CharSize;
-  if (TextCharSize == Out.CharSize) {
-    MoveBytes(To, Text, Written * TextCharSize);
-  } else {
-    ConvertChars(To, Out.CharSize, Text, Written);
-  }
+  const UINTN Written = Minimum(Length, RoomOf(Out, Out.CharSize));
+  Out.Over += Length - Written;
+  Out.To = PutText(Out.To, Out.CharSize, Text, Written, TextCharSize);
 }
 
 void EmitFill(OutputSink &Out, INTN Count, UINTN Character) {
   if (Count <= 0) {
     return;
   }
-  const UINTN First = Out.Count;
-  Out.Count = First + static_cast<UINTN>(Count);
-  if (First < Out.Capacity) {
-    FillSlots(Out.Buffer + First * Out.CharSize,
-              Minimum(static_cast<UINTN>(Count), Out.Capacity - First), Character, Out.CharSize);
-  }
+  const UINTN Written = Minimum(static_cast<UINTN>(Count), RoomOf(Out, Out.CharSize));
+  Out.Over += static_cast<UINTN>(Count) - Written;
+  Out.To = PutFill(Out.To, Written, Character, Out.CharSize);
 }
 
 UINT8 *FillChars(UINT8 *Position, UINT8 *End, INTN Count, UINTN Character, UINTN CharSize) {
@@ -128,26 +114,23 @@ UINT8 *FillChars(UINT8 *Position, UINT8 *End, INTN Count, UINTN Character, UINTN
   }
   const UINTN Length =
       Minimum(static_cast<UINTN>(Count), static_cast<UINTN>(End - Position) / CharSize);
-  FillSlots(Position, Length, Character, CharSize);
-  return Position + Length * CharSize;
+  return PutFill(Position, Length, Character, CharSize);
 }
 
 void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN Limit) {
   // Past a full buffer nothing more can show: unless every character counts, the text is read
   // no further.
-  const UINTN Count = Out.Count;
-  if (TextCharSize == Out.CharSize && Count < Out.Capacity) {
-    const UINTN Bound = Minimum(Out.Capacity - Count, Limit);
-    UINT8 *To = Out.Buffer + Count * TextCharSize;
+  const UINTN Room = RoomOf(Out, Out.CharSize);
+  if (TextCharSize == Out.CharSize && Room != 0) {
+    const UINTN Bound = Minimum(Room, Limit);
     UINTN Length =
-        TextCharSize == 1 ? CopyTextOf<1>(To, Text, Bound) : CopyTextOf<2>(To, Text, Bound);
+        TextCharSize == 1 ? CopyTextOf<1>(Out.To, Text, Bound) : CopyTextOf<2>(Out.To, Text, Bound);
+    Out.To += Length * TextCharSize;
     if (Length == Bound && Bound < Limit && Out.WholeCount) {
-      Length += TextLength(Text + Length * TextCharSize, TextCharSize, Limit - Length);
+      Out.Over += TextLength(Text + Length * TextCharSize, TextCharSize, Limit - Length);
     }
-    Out.Count = Count + Length;
     return;
   }
-  const UINTN Room = Count < Out.Capacity ? Out.Capacity - Count : 0;
   const UINTN Needed = Out.WholeCount ? Limit : Minimum(Limit, Room);
   EmitText(Out, Text, TextLength(Text, TextCharSize, Needed), TextCharSize);
 }
@@ -162,45 +145,29 @@ void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item) {
   const UINTN Body = Item.Body > Length ? Item.Body : Length;
   const auto Blanks = static_cast<INTN>(Spec.Width - Body);
   const UINTN Fill = Spec.Has(WidthGiven) && Blanks > 0 ? static_cast<UINTN>(Blanks) : 0;
-  if (Fill == 0 && Body == Length && Item.Prefix == 0) {
-    EmitText(Out, Item.Text, Item.Length, Item.TextCharSize);
-    return;
-  }
-  const UINTN Total = Body + Fill;
-  const UINTN Count = Out.Count;
-  if (Total <= Out.Capacity && Count <= Out.Capacity - Total) {
+  const UINTN Before = Spec.Has(LeftAlign) ? 0 : Fill;
+#if !defined(__OPTIMIZE_SIZE__)
+  const UINTN Size = Out.CharSize;
+  if (Body + Fill <= RoomOf(Out, Size)) {
     // The whole item fits: written in one go.
-    const UINTN Size = Out.CharSize;
-    UINT8 *To = Out.Buffer + Count * Size;
-    const UINTN Before = Spec.Has(LeftAlign) ? 0 : Fill;
-    FillSlots(To, Before, ' ', Size);
-    To += Before * Size;
+    UINT8 *To = PutFill(Out.To, Before, ' ', Size);
     if (Item.Prefix != 0) {
-      FillSlots(To, 1, Item.Prefix, Size);
+      StoreChar(To, Item.Prefix, Size);
       To += Size;
     }
-    FillSlots(To, Body - Length, Item.BodyFill, Size);
-    To += (Body - Length) * Size;
-    if (Item.TextCharSize == Size) {
-      MoveBytes(To, Item.Text, Item.Length * Size);
-    } else {
-      ConvertChars(To, Size, Item.Text, Item.Length);
-    }
-    To += Item.Length * Size;
-    FillSlots(To, Fill - Before, ' ', Size);
-    Out.Count = Count + Total;
+    To = PutFill(To, Body - Length, Item.BodyFill, Size);
+    To = PutText(To, Size, Item.Text, Item.Length, Item.TextCharSize);
+    Out.To = PutFill(To, Fill - Before, ' ', Size);
     return;
   }
+#endif
   // Cut off at the end of the buffer, or only counted.
-  if (!Spec.Has(LeftAlign)) {
-    EmitWidthFill(Out, Spec, Body);
-  }
+  EmitFill(Out, static_cast<INTN>(Before), ' ');
   if (Item.Prefix != 0) {
-    EmitChar(Out, Item.Prefix);
+    const UINT8 Prefix = static_cast<UINT8>(Item.Prefix);
+    EmitText(Out, &Prefix, 1, 1);
   }
   EmitFill(Out, static_cast<INTN>(Body - Length), Item.BodyFill);
   EmitText(Out, Item.Text, Item.Length, Item.TextCharSize);
-  if (Spec.Has(LeftAlign)) {
-    EmitWidthFill(Out, Spec, Body);
-  }
+  EmitFill(Out, static_cast<INTN>(Fill - Before), ' ');
 }

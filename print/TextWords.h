@@ -5,24 +5,6 @@
 #include "efi/Types.h"
 #include "print/FormatOutput.h"
 
-// A character of a size known at compile time, at any alignment.
-template <UINTN Size> inline UINTN LoadChar(const UINT8 *From) {
-  if constexpr (Size == 1) {
-    return From[0];
-  } else {
-    UINT16 Character;
-    __builtin_memcpy(&Character, From, sizeof(Character));
-    return Character;
-  }
-}
-
-template <UINTN Size> inline void StoreChar(UINT8 *To, UINTN Character) {
-  To[0] = static_cast<UINT8>(Character);
-  if constexpr (Size == 2) {
-    To[1] = static_cast<UINT8>(Character >> 8);
-  }
-}
-
 // One bit a character in the high bit of each lane of a word: set where the lane is zero. Lanes
 // above the first zero one may be set by its borrow, so only the lowest set bit tells where.
 // The quick test has no misses, only alarms for lanes above 0x80; the exact one settles those.
@@ -54,18 +36,50 @@ template <UINTN Size> struct ZeroLanes {
 template <UINTN Size>
 inline const UINT8 *ScanChars(UINT8 *To, const UINT8 *From, const UINT8 *Stop) {
   for (; From < Stop; From += Size) {
-    const UINTN Character = LoadChar<Size>(From);
+    const UINTN Character = ReadChar(From, Size);
     if (Character == 0) {
       return From;
     }
     if (To != nullptr) {
-      StoreChar<Size>(To, Character);
+      StoreChar(To, Character, Size);
       To += Size;
     }
   }
   return Stop;
 }
 
+// One word of a text, for the two readers below, with their exemption.
+__attribute__((no_sanitize("address"), always_inline)) inline UINT64 LoadWord(const UINT8 *From) {
+  UINT64 Word;
+  __builtin_memcpy(&Word, From, 8);
+  return Word;
+}
+
+inline void StoreWord(UINT8 *To, UINT64 Word) {
+  __builtin_memcpy(To, &Word, 8);
+}
+
+// The first Bytes bytes (fewer than eight) of Word, in memory order.
+inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
+  if ((Bytes & 4) != 0) {
+    const auto Four = static_cast<UINT32>(Word);
+    __builtin_memcpy(To, &Four, 4);
+    To += 4;
+    Word >>= 32;
+  }
+  if ((Bytes & 2) != 0) {
+    const auto Two = static_cast<UINT16>(Word);
+    __builtin_memcpy(To, &Two, 2);
+    To += 2;
+    Word >>= 16;
+  }
+  if ((Bytes & 1) != 0) {
+    To[0] = static_cast<UINT8>(Word);
+  }
+}
+
+// Copies Text to To up to its terminator, at most Limit characters; returns the characters
+// copied.
 template <UINTN Size>
 __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN CopyTextOf(UINT8 *To, const UINT8 *Text,
                                                                       UINTN Limit) {
@@ -82,30 +96,60 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN CopyTextOf(UINT8 *To,
   const ZeroLanes<Size> Zeros;
   const auto Bytes = static_cast<UINTN>(End - Text);
   auto Offset = static_cast<UINTN>(From - Text);
-  // Moves one word unless it holds a terminator. It reads as the function around it does, so it
-  // carries the same exemption.
-  auto Moved = [&]() __attribute__((no_sanitize("address"))) {
-    UINT64 Word;
-    __builtin_memcpy(&Word, Text + Offset, 8);
-    if (Zeros.Maybe(Word) && Zeros.Of(Word) != 0) {
-      return false;
-    }
-    __builtin_memcpy(To + Offset, &Word, 8);
-    Offset += 8;
-    return true;
-  };
-  // Each word is read only once the one before it was moved. Built for speed, four go in a
-  // round while four fit; built for size (-Os), one.
-  bool Going = true;
+  // Each word is read only once the one before it held no terminator. Built for speed, four
+  // go in a round while four fit; built for size, one.
+  UINT64 Word = 0;
+  bool Found = false;
 #if !defined(__OPTIMIZE_SIZE__)
-  while (Going && Bytes - Offset >= 32) {
-    Going = Moved() && Moved() && Moved() && Moved();
+  while (Bytes - Offset >= 32) {
+    Word = LoadWord(Text + Offset);
+    if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
+      Found = true;
+      break;
+    }
+    StoreWord(To + Offset, Word);
+    Word = LoadWord(Text + Offset + 8);
+    if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
+      Offset += 8;
+      Found = true;
+      break;
+    }
+    StoreWord(To + Offset + 8, Word);
+    Word = LoadWord(Text + Offset + 16);
+    if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
+      Offset += 16;
+      Found = true;
+      break;
+    }
+    StoreWord(To + Offset + 16, Word);
+    Word = LoadWord(Text + Offset + 24);
+    if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
+      Offset += 24;
+      Found = true;
+      break;
+    }
+    StoreWord(To + Offset + 24, Word);
+    Offset += 32;
   }
 #endif
-  while (Going && Bytes - Offset >= 8) {
-    Going = Moved();
+  if (!Found) {
+    while (Bytes - Offset >= 8) {
+      Word = LoadWord(Text + Offset);
+      if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
+        Found = true;
+        break;
+      }
+      StoreWord(To + Offset, Word);
+      Offset += 8;
+    }
   }
-  // The word that holds the terminator, or the characters after the last whole words.
+  if (Found) {
+    // The characters of the word before its terminator.
+    const UINTN Before = (static_cast<UINTN>(__builtin_ctzll(Zeros.Of(Word))) >> 3) - (Size - 1);
+    StoreBytes(To + Offset, Word, Before);
+    return (Offset + Before) / Size;
+  }
+  // The characters after the last whole words, up to Limit.
   From = ScanChars<Size>(To + Offset, Text + Offset, End);
   return static_cast<UINTN>(From - Text) / Size;
 }
@@ -128,7 +172,7 @@ __attribute__((no_sanitize("address"))) inline UINTN TextLengthOf(const UINT8 *T
   // The bytes before Text in its first word count as characters that are not zero.
   Value |= (UINT64{1} << (8 * Before)) - 1;
   for (;;) {
-    if (Zeros.Maybe(Value) && Zeros.Of(Value) != 0) {
+    if (__builtin_expect(Zeros.Maybe(Value), 0) && Zeros.Of(Value) != 0) {
       const UINT8 *Terminator = Word + (__builtin_ctzll(Zeros.Of(Value)) >> 3) - (Size - 1);
       return static_cast<UINTN>(Terminator - Text) / Size;
     }
