@@ -232,6 +232,15 @@ SPEED_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 
   return Wanted == Result::Written ? Written : Written + Out.Over;
 }
 
+#if !defined(__OPTIMIZE_SIZE__)
+// Built for speed, each pairing of sizes has a copy of the engine of its own.
+template <UINTN FormatSize, UINTN OutputSize>
+[[gnu::noinline]] UINTN RunSized(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
+                                 ArgumentList &Arguments, Result Wanted) {
+  return Run(Buffer, BufferSize, Flags, Format, Arguments, Wanted, FormatSize, OutputSize);
+}
+#endif
+
 // The entry points' common start: a null format is refused, then the engine runs.
 UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
             ArgumentList &Arguments, Result Wanted) {
@@ -239,17 +248,18 @@ UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
     return 0;
   }
   const auto *Characters = static_cast<const UINT8 *>(Format);
-  const UINTN Size = (Flags & FlagWideFormat) != 0 ? 2 : 1;
-  const UINTN OutputSize = (Flags & FlagWideOutput) != 0 ? 2 : 1;
+  const bool WideFormat = (Flags & FlagWideFormat) != 0;
+  const bool WideOutput = (Flags & FlagWideOutput) != 0;
 #if defined(__OPTIMIZE_SIZE__)
-  return Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, Size, OutputSize);
+  return Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, WideFormat ? 2 : 1,
+             WideOutput ? 2 : 1);
 #else
-  if (Size == 2) {
-    return OutputSize == 2 ? Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, 2, 2)
-                           : Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, 2, 1);
+  if (WideFormat) {
+    return WideOutput ? RunSized<2, 2>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted)
+                      : RunSized<2, 1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
   }
-  return OutputSize == 1 ? Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, 1, 1)
-                         : Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, 1, 2);
+  return WideOutput ? RunSized<1, 2>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted)
+                    : RunSized<1, 1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
 #endif
 }
 // The same on a copy of the caller's argument list, which the caller goes on owning.

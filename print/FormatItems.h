@@ -9,27 +9,21 @@
 // Serves radix 10 and 16 and the GUID text, so hexadecimal digits are always upper case.
 inline constexpr CHAR8 HexDigits[] = "0123456789ABCDEF";
 
-// One item as the fill rules see it: an optional sign prefix, a body of at least Body
-// characters filled with BodyFill before the text, and the text itself.
-struct FormatItem {
-  const UINT8 *Text;
-  UINTN Length;
-  UINTN TextCharSize;
-  UINTN Prefix; // 0 for none
-  UINTN BodyFill;
-  UINTN Body;
-};
-
-// Field-width blanks for an item of Body characters; none when the width is not larger.
-inline void EmitWidthFill(OutputSink &Out, const Directive &Spec, UINTN Body) {
-  if (Spec.Has(WidthGiven)) {
-    EmitFill(Out, static_cast<INTN>(Spec.Width - Body), ' ');
-  }
+// Field-width blanks for an item of Body characters: none when no width was given or it is not
+// larger. The width is taken as a signed difference, so that a huge one fetched by "*" gives none.
+inline UINTN WidthFill(const Directive &Spec, UINTN Body) {
+  const auto Blanks = static_cast<INTN>(Spec.Width - Body);
+  return Spec.Has(WidthGiven) && Blanks > 0 ? static_cast<UINTN>(Blanks) : 0;
 }
 
-// Emits the item within the directive's width: blanks before it unless left-aligned, the
-// prefix, the body fill up to Body characters, the text, then blanks after it if left-aligned.
-void EmitItem(OutputSink &Out, const Directive &Spec, const FormatItem &Item);
+inline void EmitWidthFill(OutputSink &Out, const Directive &Spec, UINTN Body) {
+  EmitFill(Out, static_cast<INTN>(WidthFill(Spec, Body)), ' ');
+}
+
+// A text item within the directive's width: a body of at least Body characters, blanks before
+// the text, and the field's blanks before the body, or after it when left-aligned.
+void EmitTextBody(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN Length,
+                  UINTN TextCharSize, UINTN Body);
 
 // What sets the number conversions apart, as bits of a kind word.
 enum NumberKind : UINT32 {
@@ -63,11 +57,51 @@ inline UINT64 HexadecimalWord(UINT32 Value) {
 // digit. Small values go a digit at a time, larger ones eight at a time.
 UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last);
 
-// The same in radix 10, with a "," before every group of three digits but never in front.
-inline UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last, bool Grouping) {
+// The same in radix 10. Built for speed, two digits at a time from a table of the hundred
+// pairs; built for size, one at a time.
+#if !defined(__OPTIMIZE_SIZE__)
+struct DigitPairTable {
+  CHAR8 Pairs[200];
+};
+constexpr DigitPairTable MakeDigitPairs() {
+  DigitPairTable Table = {};
+  for (UINTN Value = 0; Value < 100; ++Value) {
+    Table.Pairs[2 * Value] = static_cast<CHAR8>('0' + Value / 10);
+    Table.Pairs[2 * Value + 1] = static_cast<CHAR8>('0' + Value % 10);
+  }
+  return Table;
+}
+inline constexpr DigitPairTable DigitPairs = MakeDigitPairs();
+static_assert(DigitPairs.Pairs[0] == '0' && DigitPairs.Pairs[85] == '2' &&
+              DigitPairs.Pairs[199] == '9');
+#endif
+
+inline UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last) {
+#if defined(__OPTIMIZE_SIZE__)
+  do {
+    *--Last = static_cast<UINT8>('0' + Value % 10);
+    Value /= 10;
+  } while (Value != 0);
+#else
+  for (; Value >= 100; Value /= 100) {
+    Last -= 2;
+    __builtin_memcpy(Last, &DigitPairs.Pairs[2 * (Value % 100)], 2);
+  }
+  if (Value >= 10) {
+    Last -= 2;
+    __builtin_memcpy(Last, &DigitPairs.Pairs[2 * Value], 2);
+  } else {
+    *--Last = static_cast<UINT8>('0' + Value);
+  }
+#endif
+  return Last;
+}
+
+// Radix 10 with a "," before every group of three digits, but never in front.
+inline UINT8 *GroupedDigits(UINT64 Value, UINT8 *Last) {
   UINTN InGroup = 0;
   do {
-    if (Grouping && InGroup == 3) {
+    if (InGroup == 3) {
       *--Last = ',';
       InGroup = 0;
     }
@@ -96,23 +130,54 @@ inline bool IsNegative(UINT32 Kind, UINT64 Value) {
 // A number with flags, a width or a precision.
 void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT64 Value);
 
-// Conversions "d", "u", "x", "X" and "p", told apart by Kind, into output of OutputSize.
+#if !defined(__OPTIMIZE_SIZE__)
+// A number in a width of at most WidthNumberLimit with no request but "l", "-" and zero fill:
+// zero fill (asked for, or the kind's own) takes all of the width unless left-aligned;
+// otherwise blanks fill it, before the number or after it. Built for speed only.
+constexpr UINTN WidthNumberLimit = 32;
+void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind, UINT64 Value);
+#endif
+
+// Length CHAR8 digits put at To in the size OutputSize; the caller has made sure they fit. Most
+// numbers are a few digits: a plain loop for those, the word moves for longer ones.
+SPEED_INLINE UINT8 *PutDigits(UINT8 *To, const UINT8 *Digits, UINTN Length, UINTN OutputSize) {
+  if (Length > 4) {
+    return PutText(To, OutputSize, Digits, Length, 1);
+  }
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    StoreChar(To + Index * OutputSize, Digits[Index], OutputSize);
+  }
+  return To + Length * OutputSize;
+}
+
+// Conversions "d", "u", "x", "X" and "p", told apart by Kind, into output of OutputSize. Built
+// for speed, a number with no request but "l" is written here, each kind's and size's own copy:
+// the digits and a "-" are the whole item; a small width goes to EmitWidthNumber. The rest, and
+// all of them when built for size, go to EmitFilledNumber.
 SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind,
                              ArgumentList &Arguments, UINTN OutputSize) {
-  UINT64 Value = FetchNumber(Spec.Requests, Kind, Arguments);
-  if ((Spec.Requests & ~Wide64) != 0) {
-    EmitFilledNumber(Out, Spec, Kind, Value);
+  const UINT64 Argument = FetchNumber(Spec.Requests, Kind, Arguments);
+#if defined(__OPTIMIZE_SIZE__)
+  static_cast<void>(OutputSize);
+  EmitFilledNumber(Out, Spec, Kind, Argument);
+#else
+  const UINT32 Requests = Spec.Requests;
+  if ((Requests & ~Wide64) != 0) {
+    if ((Requests & ~(Wide64 | LeftAlign | ZeroFill)) == WidthGiven &&
+        Spec.Width <= WidthNumberLimit) {
+      EmitWidthNumber(Out, Requests, Spec.Width, Kind, Argument);
+      return;
+    }
+    EmitFilledNumber(Out, Spec, Kind, Argument);
     return;
   }
-  // No flags, width or precision: the digits and a "-" are the whole item.
-  const bool Negative = IsNegative(Kind, Value);
-  if (Negative) {
-    Value = 0 - Value;
-  }
+  const bool Negative = IsNegative(Kind, Argument);
   UINT8 Scratch[NumberScratchSize];
   UINT8 *const Last = Scratch + NumberScratchSize;
-  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Value, Last, false)
-                                             : HexadecimalDigits(Value, Last);
+  UINT8 *First = (Kind & NumberDecimal) != 0
+                     ? DecimalDigits(Negative ? 0 - Argument : Argument, Last)
+                     : HexadecimalDigits(Argument, Last);
   if (Negative) {
     *--First = '-';
   }
@@ -122,19 +187,10 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
     EmitText(Out, First, Length, 1);
     return;
   }
-  // The whole number fits. Most numbers are a few digits: a plain loop for those, the word
-  // moves for longer ones.
-  UINT8 *const To = Out.To;
-  if (Length > 4) {
-    Out.To = PutText(To, OutputSize, First, Length, 1);
-    return;
-  }
-#pragma clang loop vectorize(disable) unroll(disable)
-  for (UINTN Index = 0; Index < Length; ++Index) {
-    StoreChar(To + Index * OutputSize, First[Index], OutputSize);
-  }
-  Out.To = To + Length * OutputSize;
+  Out.To = PutDigits(Out.To, First, Length, OutputSize);
+#endif
 }
+
 // A text argument with a width or a precision, or a null one.
 void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN TextCharSize);
 

@@ -2,6 +2,14 @@
 // with their prefix and zero or blank fill.
 #include "print/FormatItems.h"
 
+namespace {
+
+// Digits at the end, and in front of them the zeros of most bodies and the prefix.
+constexpr UINTN FilledScratchSize = 64;
+static_assert(FilledScratchSize > NumberScratchSize);
+
+} // namespace
+
 UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
   if (Value <= 0xFFFF) {
     do {
@@ -19,6 +27,67 @@ UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
   const auto Bits = static_cast<UINTN>(64 - __builtin_clzll(Value));
   return Last - (Bits + 3) / 4;
 }
+
+#if !defined(__OPTIMIZE_SIZE__)
+namespace {
+
+// Eight copies of a CHAR8 character, stored as one word.
+void FillWord(UINT8 *To, UINT64 Pattern) {
+  __builtin_memcpy(To, &Pattern, 8);
+}
+
+} // namespace
+
+void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind, UINT64 Value) {
+  // The field is built whole as CHAR8 text around the digits, which end at Last: it is at most
+  // WidthNumberLimit characters, so four words of fill before the digits and four after them
+  // cover any field, and the scratch area holds them beside the longest digits.
+  static_assert(WidthNumberLimit == 32);
+  UINT8 Scratch[NumberScratchSize + 2 * WidthNumberLimit];
+  UINT8 *const Last = Scratch + NumberScratchSize + WidthNumberLimit;
+  const bool Negative = IsNegative(Kind, Value);
+  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Negative ? 0 - Value : Value, Last)
+                                             : HexadecimalDigits(Value, Last);
+  const UINTN Shown = static_cast<UINTN>(Last - First) + (Negative ? 1 : 0);
+  const UINTN Field = Width > Shown ? Width : Shown;
+  UINT8 *Start;
+  if (((Requests & ZeroFill) != 0 || (Kind & NumberZeroFilled) != 0) &&
+      (Requests & LeftAlign) == 0) {
+    // Zeros between the sign and the digits take the whole width.
+    constexpr UINT64 Zeros = 0x3030303030303030;
+    FillWord(First - 8, Zeros);
+    FillWord(First - 16, Zeros);
+    FillWord(First - 24, Zeros);
+    FillWord(First - 32, Zeros);
+    Start = Last - Field;
+    if (Negative) {
+      *Start = '-';
+    }
+  } else {
+    // Blanks before the sign, or after the digits when left-aligned.
+    constexpr UINT64 Blanks = 0x2020202020202020;
+    FillWord(First - 8, Blanks);
+    FillWord(First - 16, Blanks);
+    FillWord(First - 24, Blanks);
+    FillWord(First - 32, Blanks);
+    FillWord(Last, Blanks);
+    FillWord(Last + 8, Blanks);
+    FillWord(Last + 16, Blanks);
+    FillWord(Last + 24, Blanks);
+    if (Negative) {
+      *--First = '-';
+    }
+    Start = (Requests & LeftAlign) != 0 ? First : Last - Field;
+  }
+  const UINTN Size = Out.CharSize;
+  if (Field > RoomOf(Out, Size)) {
+    // Cut off at the end of the buffer, or only counted.
+    EmitText(Out, Start, Field, 1);
+    return;
+  }
+  Out.To = PutText(Out.To, Size, Start, Field, 1);
+}
+#endif
 
 // A number with flags, a width or a precision. The sign prefix: "-" for a negative "d", else
 // "+" (which wins) or a blank when requested and the conversion keeps the request.
@@ -42,21 +111,50 @@ void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT6
   if ((Kind & NumberZeroFilled) != 0) {
     Requests |= ZeroFill;
   }
-  UINT8 Scratch[NumberScratchSize];
-  UINT8 *const Last = Scratch + NumberScratchSize;
+  UINT8 Scratch[FilledScratchSize];
+  UINT8 *const Last = Scratch + FilledScratchSize;
   UINT8 *First = Last;
   // "%.0d" of 0 prints no digits at all; "%+.0d" still prints its "+".
   if (Value != 0 || (Requests & PrecisionGiven) == 0 || Spec.Precision != 0) {
-    First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Value, Last, (Requests & Grouping) != 0)
-                                        : HexadecimalDigits(Value, Last);
+    if ((Kind & NumberDecimal) == 0) {
+      First = HexadecimalDigits(Value, Last);
+    } else if ((Requests & Grouping) != 0) {
+      First = GroupedDigits(Value, Last);
+    } else {
+      First = DecimalDigits(Value, Last);
+    }
   }
   const auto Length = static_cast<UINTN>(Last - First);
-  const UINTN PrefixLength = Prefix != 0 ? 1 : 0;
-  UINTN Body = ((Requests & PrecisionGiven) != 0 ? Spec.Precision : 1) + PrefixLength;
+  const UINTN Shown = Length + (Prefix != 0 ? 1 : 0);
+  // The body: the precision's digits, or the whole width with zero fill; never less than shown.
+  UINTN Body = ((Requests & PrecisionGiven) != 0 ? Spec.Precision : 1) + Shown - Length;
   if ((Requests & (ZeroFill | WidthGiven | PrecisionGiven | LeftAlign)) ==
       (ZeroFill | WidthGiven)) {
     Body = Spec.Width;
   }
-  const Directive Settled = {Requests, Spec.Width, Spec.Precision};
-  EmitItem(Out, Settled, {First, Length, 1, Prefix, '0', Body});
+  if (Body < Shown) {
+    Body = Shown;
+  }
+  const UINTN Zeros = Body - Shown;
+  const UINTN Fill = WidthFill(Spec, Body);
+  const UINTN Trailing = (Requests & LeftAlign) != 0 ? Fill : 0;
+  if (Zeros < static_cast<UINTN>(First - Scratch)) {
+    // The zeros and the prefix go in front of the digits, and the number is one text.
+    First -= Zeros;
+    PutFill(First, Zeros, '0', 1);
+    if (Prefix != 0) {
+      *--First = static_cast<UINT8>(Prefix);
+    }
+    EmitPadded(Out, Fill - Trailing, First, static_cast<UINTN>(Last - First), 1, Trailing);
+    return;
+  }
+  // A body too wide for the scratch area goes in pieces.
+  EmitFill(Out, static_cast<INTN>(Fill - Trailing), ' ');
+  if (Prefix != 0) {
+    const auto Sign = static_cast<UINT8>(Prefix);
+    EmitText(Out, &Sign, 1, 1);
+  }
+  EmitFill(Out, static_cast<INTN>(Zeros), '0');
+  EmitText(Out, First, Length, 1);
+  EmitFill(Out, static_cast<INTN>(Trailing), ' ');
 }

@@ -53,20 +53,118 @@ inline void StoreChar(UINT8 *To, UINTN Character, UINTN CharSize) {
   __builtin_memcpy(To, &Wide, sizeof(Wide));
 }
 
-// Length characters of Text put at To in the size ToSize, widened with a zero high byte or cut
-// to the low byte; the caller has made sure they fit. No byte of Text past its Length
-// characters is read. Returns the slot after them.
-UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length, UINTN TextCharSize);
+// Bytes between buffers that do not overlap, reading none of From past Bytes. Pieces of up to
+// 16 bytes (digits, most literal runs) take two overlapping moves each way instead of a call.
+SPEED_INLINE void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
+  if (Bytes < 4) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Bytes; ++Index) {
+      To[Index] = From[Index];
+    }
+  } else if (Bytes < 8) {
+    UINT32 First;
+    UINT32 Last;
+    __builtin_memcpy(&First, From, 4);
+    __builtin_memcpy(&Last, From + Bytes - 4, 4);
+    __builtin_memcpy(To, &First, 4);
+    __builtin_memcpy(To + Bytes - 4, &Last, 4);
+  } else if (Bytes <= 16) {
+    UINT64 First;
+    UINT64 Last;
+    __builtin_memcpy(&First, From, 8);
+    __builtin_memcpy(&Last, From + Bytes - 8, 8);
+    __builtin_memcpy(To, &First, 8);
+    __builtin_memcpy(To + Bytes - 8, &Last, 8);
+  } else {
+    __builtin_memcpy(To, From, Bytes);
+  }
+}
+
+// Length characters of one size put at To in the other: CHAR8 ones widened with a zero high
+// byte, four at a time, each byte spread to a lane of its own; CHAR16 ones cut to their low
+// byte.
+SPEED_INLINE void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN Length) {
+  if (ToSize == 1) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Length; ++Index) {
+      To[Index] = From[2 * Index];
+    }
+    return;
+  }
+  for (; Length >= 4; Length -= 4, From += 4, To += 8) {
+    UINT32 Four;
+    __builtin_memcpy(&Four, From, 4);
+    UINT64 Wide = Four;
+    Wide = (Wide | (Wide << 16)) & 0x0000FFFF0000FFFF;
+    Wide = (Wide | (Wide << 8)) & 0x00FF00FF00FF00FF;
+    __builtin_memcpy(To, &Wide, 8);
+  }
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    To[2 * Index] = From[Index];
+    To[2 * Index + 1] = 0;
+  }
+}
+
+// Length characters of Text put at To in the size ToSize, widened or cut to the low byte; the
+// caller has made sure they fit. No byte of Text past its Length characters is read. Returns
+// the slot after them.
+SPEED_INLINE UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length,
+                            UINTN TextCharSize) {
+  if (TextCharSize == ToSize) {
+    MoveBytes(To, Text, Length * ToSize);
+  } else {
+    ConvertChars(To, ToSize, Text, Length);
+  }
+  return To + Length * ToSize;
+}
 
 // Count copies of Character at To in the size CharSize; the caller has made sure they fit.
-// Returns the slot after them.
-UINT8 *PutFill(UINT8 *To, UINTN Count, UINTN Character, UINTN CharSize);
+// Returns the slot after them. Built for speed, a fill goes in overlapping word, half-word or
+// quarter-word stores of the character repeated; built for size, a character at a time.
+SPEED_INLINE UINT8 *PutFill(UINT8 *To, UINTN Count, UINTN Character, UINTN CharSize) {
+  const UINTN Bytes = Count * CharSize;
+#if defined(__OPTIMIZE_SIZE__)
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Bytes; Index += CharSize) {
+    StoreChar(To + Index, Character, CharSize);
+  }
+#else
+  // The character in every lane; a store at any whole number of characters from To keeps the
+  // lanes in step.
+  const UINT64 Pattern = CharSize == 1 ? 0x0101010101010101 * (Character & 0xFF)
+                                       : 0x0001000100010001 * (Character & 0xFFFF);
+  if (Bytes >= 8) {
+    UINT8 *const Last = To + Bytes - 8;
+    for (UINT8 *At = To; At < Last; At += 8) {
+      __builtin_memcpy(At, &Pattern, 8);
+    }
+    __builtin_memcpy(Last, &Pattern, 8);
+  } else if (Bytes >= 4) {
+    const auto Half = static_cast<UINT32>(Pattern);
+    __builtin_memcpy(To, &Half, 4);
+    __builtin_memcpy(To + Bytes - 4, &Half, 4);
+  } else if (Bytes >= 2) {
+    const auto Quarter = static_cast<UINT16>(Pattern);
+    __builtin_memcpy(To, &Quarter, 2);
+    __builtin_memcpy(To + Bytes - 2, &Quarter, 2);
+  } else if (Bytes == 1) {
+    To[0] = static_cast<UINT8>(Character);
+  }
+#endif
+  return To + Bytes;
+}
 
 // Length characters of Text, cut off at the terminator slot.
 void EmitText(OutputSink &Out, const UINT8 *Text, UINTN Length, UINTN TextCharSize);
 
 // Count copies of Character; a Count of zero or less emits nothing.
 void EmitFill(OutputSink &Out, INTN Count, UINTN Character);
+
+// Leading blanks, Length characters of Text, then Trailing blanks, cut off at the terminator
+// slot.
+void EmitPadded(OutputSink &Out, UINTN Leading, const UINT8 *Text, UINTN Length, UINTN TextCharSize,
+                UINTN Trailing);
 
 // The characters of Text before its terminator, at most Limit. No character past Limit is read,
 // and no byte past the aligned eight-byte word that holds the terminator, so no read crosses
