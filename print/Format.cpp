@@ -119,11 +119,11 @@ SPEED_INLINE void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN C
     EmitNumber(Out, Spec, NumberZeroFilled | NumberAlways64 | NumberNoSign, Arguments, OutputSize);
     break;
   case 'a':
-    EmitTextArgument(Out, Spec, 1, Arguments);
+    EmitTextArgument(Out, Spec, 1, Arguments, OutputSize);
     break;
   case 's':
   case 'S':
-    EmitTextArgument(Out, Spec, 2, Arguments);
+    EmitTextArgument(Out, Spec, 2, Arguments, OutputSize);
     break;
   case 'c':
     EmitCharacter(Out, Spec, Arguments);
@@ -233,11 +233,16 @@ SPEED_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 
 }
 
 #if !defined(__OPTIMIZE_SIZE__)
-// Built for speed, each pairing of sizes has a copy of the engine of its own.
+// Built for speed, each pairing of sizes has a copy of the engine of its own, and so has the
+// pool text's measuring pass.
 template <UINTN FormatSize, UINTN OutputSize>
 [[gnu::noinline]] UINTN RunSized(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
                                  ArgumentList &Arguments, Result Wanted) {
-  return Run(Buffer, BufferSize, Flags, Format, Arguments, Wanted, FormatSize, OutputSize);
+  if (Wanted == Result::Measured) {
+    return Run(Buffer, BufferSize, Flags, Format, Arguments, Result::Measured, FormatSize,
+               OutputSize);
+  }
+  return Run(Buffer, BufferSize, Flags, Format, Arguments, Result::Written, FormatSize, OutputSize);
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include "print/FormatDirective.h"
 #include "print/FormatOutput.h"
+#include "print/TextWords.h"
 
 // Serves radix 10 and 16 and the GUID text, so hexadecimal digits are always upper case.
 inline constexpr CHAR8 HexDigits[] = "0123456789ABCDEF";
@@ -194,15 +195,29 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
 // A text argument with a width or a precision, or a null one.
 void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN TextCharSize);
 
-// Conversions "a" (CHAR8 text) and "s"/"S" (CHAR16 text).
-inline void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
-                             ArgumentList &Arguments) {
+// Conversions "a" (CHAR8 text) and "s"/"S" (CHAR16 text) into output of OutputSize. Built for
+// speed, a text of the output's own size with room for it is copied here, each size's own copy.
+SPEED_INLINE void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
+                                   ArgumentList &Arguments, UINTN OutputSize) {
   const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
-  if (Text != nullptr && (Spec.Requests & (WidthGiven | PrecisionGiven)) == 0) {
-    EmitWholeText(Out, Text, TextCharSize, MaxFieldSize);
+  if (Text == nullptr || (Spec.Requests & (WidthGiven | PrecisionGiven)) != 0) {
+    EmitTextItem(Out, Spec, Text, TextCharSize);
     return;
   }
-  EmitTextItem(Out, Spec, Text, TextCharSize);
+#if !defined(__OPTIMIZE_SIZE__)
+  const UINTN Room = RoomOf(Out, OutputSize);
+  if (TextCharSize == OutputSize && Room != 0 && !Out.WholeCount) {
+    // In writing mode a text is read no further than the buffer holds.
+    const UINTN Bound = Room < MaxFieldSize ? Room : MaxFieldSize;
+    const UINTN Length =
+        OutputSize == 1 ? CopyTextOf<1>(Out.To, Text, Bound) : CopyTextOf<2>(Out.To, Text, Bound);
+    Out.To += Length * OutputSize;
+    return;
+  }
+#else
+  static_cast<void>(OutputSize);
+#endif
+  EmitWholeText(Out, Text, TextCharSize, MaxFieldSize);
 }
 void EmitCharacter(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
 void EmitGuid(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);

@@ -48,8 +48,18 @@ inline const UINT8 *ScanChars(UINT8 *To, const UINT8 *From, const UINT8 *Stop) {
   return Stop;
 }
 
-// One word of a text, for the two readers below, with their exemption.
-__attribute__((no_sanitize("address"), always_inline)) inline UINT64 LoadWord(const UINT8 *From) {
+// One word of a text, for the two readers below, with their exemption. In the sanitizer build
+// the readers are inlined into checked callers, whose checks would then cover this read too, so
+// there it stays a call of its own.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WORD_READ_INLINE __attribute__((noinline)) inline
+#endif
+#endif
+#if !defined(WORD_READ_INLINE)
+#define WORD_READ_INLINE inline
+#endif
+__attribute__((no_sanitize("address"))) WORD_READ_INLINE UINT64 LoadWord(const UINT8 *From) {
   UINT64 Word;
   __builtin_memcpy(&Word, From, 8);
   return Word;
