@@ -24,12 +24,22 @@ inline bool IsSpecial(UINTN Character) {
 }
 
 // Lanes of a word of format characters that lie below "&": the special characters and a few
-// others. Only the lowest set lane is sure to be one of them.
-inline UINT64 LowLanes(UINT64 Word, UINTN Size) {
-  const UINT64 Ones = Size == 1 ? 0x0101010101010101 : 0x0001000100010001;
-  const UINT64 High = Ones << (8 * Size - 1);
-  return (Word - Ones * '&') & ~Word & High;
-}
+// others. The quick test has no misses, only alarms for lanes at or above 0x80 + "&"; the exact
+// one settles those, and only its lowest set lane is sure to be below "&".
+struct LowLanes {
+  UINT64 Ones;
+  UINT64 High;
+  UINT64 Minus;
+
+  explicit LowLanes(UINTN Size)
+      : Ones(Size == 1 ? 0x0101010101010101 : 0x0001000100010001), High(Ones << (8 * Size - 1)),
+        Minus(0 - Ones * '&') {
+    // Hidden from the optimizer, which would otherwise fold the quick test into the exact one.
+    asm("" : "+r"(Minus));
+  }
+  [[nodiscard]] bool Maybe(UINT64 Word) const { return ((Word + Minus) & High) != 0; }
+  [[nodiscard]] UINT64 Of(UINT64 Word) const { return (Word - Ones * '&') & ~Word & High; }
+};
 
 // Ordinary format characters from From into To while To is before End, until a special one;
 // returns where To got to and leaves From there too. Whole words go at once while they lie
@@ -37,17 +47,23 @@ inline UINT64 LowLanes(UINT64 Word, UINTN Size) {
 // below "&".
 inline UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT8 *FormatEnd,
                            UINTN Size) {
+  const LowLanes Lanes(Size);
   for (;;) {
-    while (FormatEnd - From >= 8 && End - To >= 8) {
+    const auto FormatBytes = static_cast<UINTN>(FormatEnd - From);
+    const auto OutputBytes = static_cast<UINTN>(End - To);
+    for (UINTN Words = (FormatBytes < OutputBytes ? FormatBytes : OutputBytes) / 8; Words != 0;
+         --Words) {
       UINT64 Word;
       __builtin_memcpy(&Word, From, 8);
-      const UINT64 Low = LowLanes(Word, Size);
-      if (Low != 0) {
-        const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
-        StoreBytes(To, Word, Ordinary);
-        From += Ordinary;
-        To += Ordinary;
-        break;
+      if (__builtin_expect(Lanes.Maybe(Word), 0)) {
+        const UINT64 Low = Lanes.Of(Word);
+        if (Low != 0) {
+          const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
+          StoreBytes(To, Word, Ordinary);
+          From += Ordinary;
+          To += Ordinary;
+          break;
+        }
       }
       __builtin_memcpy(To, &Word, 8);
       From += 8;
@@ -101,7 +117,8 @@ inline bool IsPlainConversion(UINTN Character) {
 
 // The conversion of one directive: fetches its argument, if any, and emits its item.
 SPEED_INLINE void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN Conversion,
-                                 ArgumentList &Arguments, UINTN FormatSize, UINTN OutputSize) {
+                                 ArgumentList &Arguments, UINTN FormatSize, UINTN OutputSize,
+                                 bool Measuring) {
   switch (Conversion) {
   case 'd':
     EmitNumber(Out, Spec, NumberSigned | NumberDecimal, Arguments, OutputSize);
@@ -119,11 +136,11 @@ SPEED_INLINE void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN C
     EmitNumber(Out, Spec, NumberZeroFilled | NumberAlways64 | NumberNoSign, Arguments, OutputSize);
     break;
   case 'a':
-    EmitTextArgument(Out, Spec, 1, Arguments, OutputSize);
+    EmitTextArgument(Out, Spec, 1, Arguments, OutputSize, Measuring);
     break;
   case 's':
   case 'S':
-    EmitTextArgument(Out, Spec, 2, Arguments, OutputSize);
+    EmitTextArgument(Out, Spec, 2, Arguments, OutputSize, Measuring);
     break;
   case 'c':
     EmitCharacter(Out, Spec, Arguments);
@@ -146,7 +163,8 @@ SPEED_INLINE void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN C
 // One directive at Format, just past its "%". Returns the position after the directive, or the
 // terminator's when the format ends inside it.
 SPEED_INLINE const UINT8 *EmitDirective(OutputSink &Out, const UINT8 *Format,
-                                        ArgumentList &Arguments, UINTN Size, UINTN OutputSize) {
+                                        ArgumentList &Arguments, UINTN Size, UINTN OutputSize,
+                                        bool Measuring) {
   // Set field by field: the parser's narrower stores after a whole-struct copy would make the
   // conversions' reads of it wait.
   Directive Spec;
@@ -172,7 +190,7 @@ SPEED_INLINE const UINT8 *EmitDirective(OutputSink &Out, const UINT8 *Format,
       return EmitLineEnd(Out, Spec, Format, Size);
     }
   }
-  EmitConversion(Out, Spec, Conversion, Arguments, Size, OutputSize);
+  EmitConversion(Out, Spec, Conversion, Arguments, Size, OutputSize, Measuring);
   return Format + Size;
 }
 
@@ -217,7 +235,8 @@ SPEED_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 
     if (!IsSpecial(Character)) {
       Format = EmitLiteralRun(Out, Format, FormatEnd, FormatSize, OutputSize);
     } else if (Character == '%') {
-      Format = EmitDirective(Out, Format + FormatSize, Arguments, FormatSize, OutputSize);
+      Format = EmitDirective(Out, Format + FormatSize, Arguments, FormatSize, OutputSize,
+                             Wanted == Result::Measured);
     } else if (Character == 0) {
       break;
     } else {
@@ -247,8 +266,8 @@ template <UINTN FormatSize, UINTN OutputSize>
 #endif
 
 // The entry points' common start: a null format is refused, then the engine runs.
-UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
-            ArgumentList &Arguments, Result Wanted) {
+SPEED_INLINE UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
+                         ArgumentList &Arguments, Result Wanted) {
   if (Format == nullptr) {
     return 0;
   }

@@ -198,24 +198,25 @@ void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UIN
 // Conversions "a" (CHAR8 text) and "s"/"S" (CHAR16 text) into output of OutputSize. Built for
 // speed, a text of the output's own size with room for it is copied here, each size's own copy.
 SPEED_INLINE void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
-                                   ArgumentList &Arguments, UINTN OutputSize) {
+                                   ArgumentList &Arguments, UINTN OutputSize, bool Measuring) {
   const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
   if (Text == nullptr || (Spec.Requests & (WidthGiven | PrecisionGiven)) != 0) {
     EmitTextItem(Out, Spec, Text, TextCharSize);
     return;
   }
 #if !defined(__OPTIMIZE_SIZE__)
+  // Room means writing mode; unless measuring, nothing counts past a full buffer.
   const UINTN Room = RoomOf(Out, OutputSize);
-  if (TextCharSize == OutputSize && Room != 0 && !Out.WholeCount) {
+  if (TextCharSize == OutputSize && Room != 0 && !Measuring) {
     // In writing mode a text is read no further than the buffer holds.
     const UINTN Bound = Room < MaxFieldSize ? Room : MaxFieldSize;
-    const UINTN Length =
-        OutputSize == 1 ? CopyTextOf<1>(Out.To, Text, Bound) : CopyTextOf<2>(Out.To, Text, Bound);
+    const UINTN Length = CopyText(Out.To, Text, Bound, OutputSize);
     Out.To += Length * OutputSize;
     return;
   }
 #else
   static_cast<void>(OutputSize);
+  static_cast<void>(Measuring);
 #endif
   EmitWholeText(Out, Text, TextCharSize, MaxFieldSize);
 }

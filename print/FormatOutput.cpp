@@ -44,8 +44,7 @@ void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN
   const UINTN Room = RoomOf(Out, Out.CharSize);
   if (TextCharSize == Out.CharSize && Room != 0) {
     const UINTN Bound = Minimum(Room, Limit);
-    UINTN Length =
-        TextCharSize == 1 ? CopyTextOf<1>(Out.To, Text, Bound) : CopyTextOf<2>(Out.To, Text, Bound);
+    UINTN Length = CopyText(Out.To, Text, Bound, TextCharSize);
     Out.To += Length * TextCharSize;
     if (Length == Bound && Bound < Limit && Out.WholeCount) {
       Out.Over += TextLength(Text + Length * TextCharSize, TextCharSize, Limit - Length);
@@ -54,6 +53,10 @@ void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN
   }
   const UINTN Needed = Out.WholeCount ? Limit : Minimum(Limit, Room);
   EmitText(Out, Text, TextLength(Text, TextCharSize, Needed), TextCharSize);
+}
+
+UINTN CopyText(UINT8 *To, const UINT8 *Text, UINTN Limit, UINTN CharSize) {
+  return CharSize == 1 ? CopyTextOf<1>(To, Text, Limit) : CopyTextOf<2>(To, Text, Limit);
 }
 
 UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit) {

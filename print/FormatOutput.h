@@ -170,6 +170,10 @@ void EmitPadded(OutputSink &Out, UINTN Leading, const UINT8 *Text, UINTN Length,
 // and no byte past the aligned eight-byte word that holds the terminator, so no read crosses
 // into another page.
 [[nodiscard]] UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit);
+// Copies Text of CharSize bytes a character to To up to its terminator, at most Limit
+// characters; returns the characters copied. The same reading rules hold. A function of its own,
+// so that its word loop keeps its registers wherever it is called.
+[[nodiscard]] UINTN CopyText(UINT8 *To, const UINT8 *Text, UINTN Limit, UINTN CharSize);
 // A text up to its terminator, at most Limit characters, with nothing before or after it. In
 // the output's own character size it is copied as it is measured; what does not fit is
 // measured only, and only when every character counts. The same reading rules hold.

@@ -106,41 +106,32 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN CopyTextOf(UINT8 *To,
   const ZeroLanes<Size> Zeros;
   const auto Bytes = static_cast<UINTN>(End - Text);
   auto Offset = static_cast<UINTN>(From - Text);
-  // Each word is read only once the one before it held no terminator. Built for speed, four
-  // go in a round while four fit; built for size, one.
+  // Each word is read only once the one before it held no terminator. Built for speed, eight
+  // go in a round while eight fit; built for size, one.
   UINT64 Word = 0;
   bool Found = false;
 #if !defined(__OPTIMIZE_SIZE__)
-  while (Bytes - Offset >= 32) {
-    Word = LoadWord(Text + Offset);
-    if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
-      Found = true;
-      break;
-    }
-    StoreWord(To + Offset, Word);
-    Word = LoadWord(Text + Offset + 8);
-    if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
-      Offset += 8;
-      Found = true;
-      break;
-    }
-    StoreWord(To + Offset + 8, Word);
-    Word = LoadWord(Text + Offset + 16);
-    if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
-      Offset += 16;
-      Found = true;
-      break;
-    }
-    StoreWord(To + Offset + 16, Word);
-    Word = LoadWord(Text + Offset + 24);
-    if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
-      Offset += 24;
-      Found = true;
-      break;
-    }
-    StoreWord(To + Offset + 24, Word);
-    Offset += 32;
+  // The word at Skip bytes into the round, unless it holds a terminator.
+#define COPY_WORD(Skip)                                                                            \
+  Word = LoadWord(Text + Offset + (Skip));                                                         \
+  if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {                             \
+    Offset += (Skip);                                                                              \
+    Found = true;                                                                                  \
+    break;                                                                                         \
+  }                                                                                                \
+  StoreWord(To + Offset + (Skip), Word)
+  while (Bytes - Offset >= 64) {
+    COPY_WORD(0);
+    COPY_WORD(8);
+    COPY_WORD(16);
+    COPY_WORD(24);
+    COPY_WORD(32);
+    COPY_WORD(40);
+    COPY_WORD(48);
+    COPY_WORD(56);
+    Offset += 64;
   }
+#undef COPY_WORD
 #endif
   if (!Found) {
     while (Bytes - Offset >= 8) {
@@ -165,32 +156,53 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN CopyTextOf(UINT8 *To,
 }
 
 template <UINTN Size>
-__attribute__((no_sanitize("address"))) inline UINTN TextLengthOf(const UINT8 *Text, UINTN Limit) {
+__attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UINT8 *Text,
+                                                                        UINTN Limit) {
   const UINT8 *const End = Text + Limit * Size;
   const auto Address = reinterpret_cast<UINTN>(Text);
   const UINTN Before = Address & 7;
-  const auto *Word = reinterpret_cast<const UINT8 *>(Address - Before);
+  const UINT8 *Word = Text - Before;
   // A CHAR16 text at an odd address has characters across word boundaries, and a first word
   // that reaches past End must not be read whole: one character at a time.
-  if ((Address & (Size - 1)) != 0 || End - Word < 8) {
+  if ((Address & (Size - 1)) != 0 || Limit * Size + Before < 8) {
     return static_cast<UINTN>(ScanChars<Size>(nullptr, Text, End) - Text) / Size;
   }
   const ZeroLanes<Size> Zeros;
-  const UINT8 *const LastWord = End - 8;
-  UINT64 Value;
-  __builtin_memcpy(&Value, Word, 8);
   // The bytes before Text in its first word count as characters that are not zero.
-  Value |= (UINT64{1} << (8 * Before)) - 1;
-  for (;;) {
-    if (__builtin_expect(Zeros.Maybe(Value), 0) && Zeros.Of(Value) != 0) {
-      const UINT8 *Terminator = Word + (__builtin_ctzll(Zeros.Of(Value)) >> 3) - (Size - 1);
-      return static_cast<UINTN>(Terminator - Text) / Size;
-    }
-    Word += 8;
-    if (Word > LastWord) {
-      break;
-    }
-    __builtin_memcpy(&Value, Word, 8);
+  UINT64 Value = LoadWord(Word) | ((UINT64{1} << (8 * Before)) - 1);
+  if (Zeros.Maybe(Value) && Zeros.Of(Value) != 0) {
+    return ((static_cast<UINTN>(__builtin_ctzll(Zeros.Of(Value))) >> 3) - (Size - 1) - Before) /
+           Size;
   }
-  return static_cast<UINTN>(ScanChars<Size>(nullptr, Word, End) - Text) / Size;
+  // The whole words after the first that lie before End.
+  UINTN Words = (static_cast<UINTN>(End - Word) >> 3) - 1;
+  bool Found = false;
+#if !defined(__OPTIMIZE_SIZE__)
+  // Built for speed, four words a round while four are left.
+#define MEASURE_WORD()                                                                             \
+  Word += 8;                                                                                       \
+  Value = LoadWord(Word);                                                                          \
+  if (__builtin_expect(Zeros.Maybe(Value), 0) && Zeros.Of(Value) != 0) {                           \
+    Found = true;                                                                                  \
+    break;                                                                                         \
+  }
+  for (; !Found && Words >= 4; Words -= 4) {
+    MEASURE_WORD();
+    MEASURE_WORD();
+    MEASURE_WORD();
+    MEASURE_WORD();
+  }
+#undef MEASURE_WORD
+#endif
+  for (; !Found && Words != 0; --Words) {
+    Word += 8;
+    Value = LoadWord(Word);
+    Found = __builtin_expect(Zeros.Maybe(Value), 0) && Zeros.Of(Value) != 0;
+  }
+  if (Found) {
+    const UINT8 *Terminator = Word + (__builtin_ctzll(Zeros.Of(Value)) >> 3) - (Size - 1);
+    return static_cast<UINTN>(Terminator - Text) / Size;
+  }
+  // The characters after the last whole word, up to End.
+  return static_cast<UINTN>(ScanChars<Size>(nullptr, Word + 8, End) - Text) / Size;
 }
