@@ -104,7 +104,8 @@ SPEED_INLINE const UINT8 *EmitLiteralRun(OutputSink &Out, const UINT8 *From, con
   while (!IsSpecial(ReadChar(From, Size))) {
     From += Size;
   }
-  EmitText(Out, First, static_cast<UINTN>(From - First) / Size, Size);
+  const UINTN Length = static_cast<UINTN>(From - First) / Size;
+  Detached(Out, [&](OutputSink &Sink) { EmitText(Sink, First, Length, Size); });
   return From;
 }
 
@@ -143,19 +144,19 @@ SPEED_INLINE void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN C
     EmitTextArgument(Out, Spec, 2, Arguments, OutputSize, Measuring);
     break;
   case 'c':
-    EmitCharacter(Out, Spec, Arguments);
+    Detached(Out, [&](OutputSink &Sink) { EmitCharacter(Sink, Spec, Arguments); });
     break;
   case 'g':
-    EmitGuid(Out, Spec, Arguments);
+    Detached(Out, [&](OutputSink &Sink) { EmitGuid(Sink, Spec, Arguments); });
     break;
   case 't':
-    EmitTime(Out, Spec, Arguments);
+    Detached(Out, [&](OutputSink &Sink) { EmitTime(Sink, Spec, Arguments); });
     break;
   case 'r':
-    EmitStatus(Out, Spec, Arguments);
+    Detached(Out, [&](OutputSink &Sink) { EmitStatus(Sink, Spec, Arguments); });
     break;
   default:
-    EmitLiteral(Out, Spec, Conversion, FormatSize);
+    Detached(Out, [&](OutputSink &Sink) { EmitLiteral(Sink, Spec, Conversion, FormatSize); });
     break;
   }
 }
@@ -180,14 +181,15 @@ SPEED_INLINE const UINT8 *EmitDirective(OutputSink &Out, const UINT8 *Format,
       Conversion = ReadChar(Format, Size);
     } else {
       Conversion = ParseDirective(Format, Arguments, Spec, Size);
-    }
-    if (Conversion == 0) {
-      // The format ends inside the directive: only its width fill shows.
-      EmitWidthFill(Out, Spec, 0);
-      return Format;
-    }
-    if (Conversion == '\n' || Conversion == '\r') {
-      return EmitLineEnd(Out, Spec, Format, Size);
+      if (Conversion == 0) {
+        // The format ends inside the directive: only its width fill shows.
+        EmitWidthFill(Out, Spec, 0);
+        return Format;
+      }
+      if (Conversion == '\n' || Conversion == '\r') {
+        Detached(Out, [&](OutputSink &Sink) { Format = EmitLineEnd(Sink, Spec, Format, Size); });
+        return Format;
+      }
     }
   }
   EmitConversion(Out, Spec, Conversion, Arguments, Size, OutputSize, Measuring);
@@ -204,8 +206,8 @@ inline UINTN FormatLength(const UINT8 *Format, UINTN Size) {
 #endif
 }
 
-// What the engine returns: FormatCore's characters written (the whole count in count-only
-// mode), or the pool text's whole count however little of it fit.
+// What the engine returns: FormatCore's characters written, or the whole count however little
+// of it fit, as the pool text's measuring pass and count-only mode (which writes nothing) want.
 enum class Result { Written, Measured };
 
 // The engine after the null format's refusal, for a format of FormatSize bytes a character and
@@ -215,8 +217,9 @@ enum class Result { Written, Measured };
 // characters that fit.
 SPEED_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
                        ArgumentList &Arguments, Result Wanted, UINTN FormatSize, UINTN OutputSize) {
-  // Count-only mode measures the whole text whatever buffer it is given.
-  const bool Writing = (Flags & FlagCountOnly) == 0;
+  // Count-only mode measures the whole text whatever buffer it is given; it always comes here
+  // measuring.
+  const bool Writing = Wanted == Result::Written || (Flags & FlagCountOnly) == 0;
   if (BufferSize > MaxTextLength || (Writing && (BufferSize == 0 || Buffer == nullptr))) {
     return 0;
   }
@@ -240,7 +243,9 @@ SPEED_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 
     } else if (Character == 0) {
       break;
     } else {
-      Format = EmitLineEnd(Out, EmptyDirective, Format, FormatSize);
+      Detached(Out, [&](OutputSink &Sink) {
+        Format = EmitLineEnd(Sink, EmptyDirective, Format, FormatSize);
+      });
     }
   }
   if (!Writing) {
@@ -272,6 +277,9 @@ SPEED_INLINE UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID
     return 0;
   }
   const auto *Characters = static_cast<const UINT8 *>(Format);
+  if ((Flags & FlagCountOnly) != 0) {
+    Wanted = Result::Measured;
+  }
   const bool WideFormat = (Flags & FlagWideFormat) != 0;
   const bool WideOutput = (Flags & FlagWideOutput) != 0;
 #if defined(__OPTIMIZE_SIZE__)

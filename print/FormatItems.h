@@ -18,7 +18,8 @@ inline UINTN WidthFill(const Directive &Spec, UINTN Body) {
 }
 
 inline void EmitWidthFill(OutputSink &Out, const Directive &Spec, UINTN Body) {
-  EmitFill(Out, static_cast<INTN>(WidthFill(Spec, Body)), ' ');
+  const auto Count = static_cast<INTN>(WidthFill(Spec, Body));
+  Detached(Out, [&](OutputSink &Sink) { EmitFill(Sink, Count, ' '); });
 }
 
 // A text item within the directive's width: a body of at least Body characters, blanks before
@@ -167,10 +168,12 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
   if ((Requests & ~Wide64) != 0) {
     if ((Requests & ~(Wide64 | LeftAlign | ZeroFill)) == WidthGiven &&
         Spec.Width <= WidthNumberLimit) {
-      EmitWidthNumber(Out, Requests, Spec.Width, Kind, Argument);
+      Detached(Out, [&](OutputSink &Sink) {
+        EmitWidthNumber(Sink, Requests, Spec.Width, Kind, Argument);
+      });
       return;
     }
-    EmitFilledNumber(Out, Spec, Kind, Argument);
+    Detached(Out, [&](OutputSink &Sink) { EmitFilledNumber(Sink, Spec, Kind, Argument); });
     return;
   }
   const bool Negative = IsNegative(Kind, Argument);
@@ -185,7 +188,7 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
   const auto Length = static_cast<UINTN>(Last - First);
   if (Length > RoomOf(Out, OutputSize)) {
     // Cut off at the end of the buffer, or only counted.
-    EmitText(Out, First, Length, 1);
+    Detached(Out, [&](OutputSink &Sink) { EmitText(Sink, First, Length, 1); });
     return;
   }
   Out.To = PutDigits(Out.To, First, Length, OutputSize);
@@ -201,7 +204,7 @@ SPEED_INLINE void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN
                                    ArgumentList &Arguments, UINTN OutputSize, bool Measuring) {
   const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
   if (Text == nullptr || (Spec.Requests & (WidthGiven | PrecisionGiven)) != 0) {
-    EmitTextItem(Out, Spec, Text, TextCharSize);
+    Detached(Out, [&](OutputSink &Sink) { EmitTextItem(Sink, Spec, Text, TextCharSize); });
     return;
   }
 #if !defined(__OPTIMIZE_SIZE__)
@@ -218,7 +221,7 @@ SPEED_INLINE void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN
   static_cast<void>(OutputSize);
   static_cast<void>(Measuring);
 #endif
-  EmitWholeText(Out, Text, TextCharSize, MaxFieldSize);
+  Detached(Out, [&](OutputSink &Sink) { EmitWholeText(Sink, Text, TextCharSize, MaxFieldSize); });
 }
 void EmitCharacter(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
 void EmitGuid(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);

@@ -28,6 +28,20 @@ struct OutputSink {
                    // pool text's measuring pass); otherwise a text is read no further
 };
 
+// Built for speed, the main loop's sink stays in registers: a routine of its own is handed a
+// copy in memory, and what it moved (the next slot and the characters that found none) is taken
+// back after the call. Built for size, the sink itself.
+template <typename Routine> SPEED_INLINE void Detached(OutputSink &Out, Routine Call) {
+#if defined(__OPTIMIZE_SIZE__)
+  Call(Out);
+#else
+  OutputSink Copy = Out;
+  Call(Copy);
+  Out.To = Copy.To;
+  Out.Over = Copy.Over;
+#endif
+}
+
 // Slots left before the terminator slot; none in count-only mode.
 inline UINTN RoomOf(const OutputSink &Out, UINTN CharSize) {
   return static_cast<UINTN>(Out.End - Out.To) >> (CharSize - 1);
