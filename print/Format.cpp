@@ -105,7 +105,7 @@ SPEED_INLINE const UINT8 *EmitLiteralRun(OutputSink &Out, const UINT8 *From, con
     From += Size;
   }
   const UINTN Length = static_cast<UINTN>(From - First) / Size;
-  Detached(Out, [&](OutputSink &Sink) { EmitText(Sink, First, Length, Size); });
+  Detached(EmitText, Out, First, Length, Size);
   return From;
 }
 
@@ -144,19 +144,19 @@ SPEED_INLINE void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN C
     EmitTextArgument(Out, Spec, 2, Arguments, OutputSize, Measuring);
     break;
   case 'c':
-    Detached(Out, [&](OutputSink &Sink) { EmitCharacter(Sink, Spec, Arguments); });
+    Detached(EmitCharacter, Out, Spec, Arguments);
     break;
   case 'g':
-    Detached(Out, [&](OutputSink &Sink) { EmitGuid(Sink, Spec, Arguments); });
+    Detached(EmitGuid, Out, Spec, Arguments);
     break;
   case 't':
-    Detached(Out, [&](OutputSink &Sink) { EmitTime(Sink, Spec, Arguments); });
+    Detached(EmitTime, Out, Spec, Arguments);
     break;
   case 'r':
-    Detached(Out, [&](OutputSink &Sink) { EmitStatus(Sink, Spec, Arguments); });
+    Detached(EmitStatus, Out, Spec, Arguments);
     break;
   default:
-    Detached(Out, [&](OutputSink &Sink) { EmitLiteral(Sink, Spec, Conversion, FormatSize); });
+    Detached(EmitLiteral, Out, Spec, Conversion, FormatSize);
     break;
   }
 }
@@ -187,7 +187,7 @@ SPEED_INLINE const UINT8 *EmitDirective(OutputSink &Out, const UINT8 *Format,
         return Format;
       }
       if (Conversion == '\n' || Conversion == '\r') {
-        Detached(Out, [&](OutputSink &Sink) { Format = EmitLineEnd(Sink, Spec, Format, Size); });
+        Format = Detached(EmitLineEnd, Out, Spec, Format, Size);
         return Format;
       }
     }
@@ -201,8 +201,7 @@ inline UINTN FormatLength(const UINT8 *Format, UINTN Size) {
 #if defined(__OPTIMIZE_SIZE__)
   return TextLength(Format, Size, TextScanBound);
 #else
-  return Size == 1 ? TextLengthOf<1>(Format, TextScanBound)
-                   : TextLengthOf<2>(Format, TextScanBound);
+  return TextLengthOf(Format, TextScanBound, Size);
 #endif
 }
 
@@ -243,9 +242,7 @@ SPEED_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 
     } else if (Character == 0) {
       break;
     } else {
-      Detached(Out, [&](OutputSink &Sink) {
-        Format = EmitLineEnd(Sink, EmptyDirective, Format, FormatSize);
-      });
+      Format = Detached(EmitLineEnd, Out, EmptyDirective, Format, FormatSize);
     }
   }
   if (!Writing) {

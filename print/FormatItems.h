@@ -19,7 +19,7 @@ inline UINTN WidthFill(const Directive &Spec, UINTN Body) {
 
 inline void EmitWidthFill(OutputSink &Out, const Directive &Spec, UINTN Body) {
   const auto Count = static_cast<INTN>(WidthFill(Spec, Body));
-  Detached(Out, [&](OutputSink &Sink) { EmitFill(Sink, Count, ' '); });
+  Detached(EmitFill, Out, Count, ' ');
 }
 
 // A text item within the directive's width: a body of at least Body characters, blanks before
@@ -57,7 +57,23 @@ inline UINT64 HexadecimalWord(UINT32 Value) {
 
 // Writes the hexadecimal digits of Value so that they end just before Last; returns the first
 // digit. Small values go a digit at a time, larger ones eight at a time.
-UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last);
+SPEED_INLINE UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
+  if (Value <= 0xFFFF) {
+    do {
+      *--Last = static_cast<UINT8>(HexDigits[Value & 0xF]);
+      Value >>= 4;
+    } while (Value != 0);
+    return Last;
+  }
+  const UINT64 Low = HexadecimalWord(static_cast<UINT32>(Value));
+  __builtin_memcpy(Last - 8, &Low, 8);
+  if ((Value >> 32) != 0) {
+    const UINT64 High = HexadecimalWord(static_cast<UINT32>(Value >> 32));
+    __builtin_memcpy(Last - 16, &High, 8);
+  }
+  const auto Bits = static_cast<UINTN>(64 - __builtin_clzll(Value));
+  return Last - (Bits + 3) / 4;
+}
 
 // The same in radix 10. Built for speed, two digits at a time from a table of the hundred
 // pairs; built for size, one at a time.
@@ -168,12 +184,10 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
   if ((Requests & ~Wide64) != 0) {
     if ((Requests & ~(Wide64 | LeftAlign | ZeroFill)) == WidthGiven &&
         Spec.Width <= WidthNumberLimit) {
-      Detached(Out, [&](OutputSink &Sink) {
-        EmitWidthNumber(Sink, Requests, Spec.Width, Kind, Argument);
-      });
+      Detached(EmitWidthNumber, Out, Requests, Spec.Width, Kind, Argument);
       return;
     }
-    Detached(Out, [&](OutputSink &Sink) { EmitFilledNumber(Sink, Spec, Kind, Argument); });
+    Detached(EmitFilledNumber, Out, Spec, Kind, Argument);
     return;
   }
   const bool Negative = IsNegative(Kind, Argument);
@@ -188,7 +202,7 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
   const auto Length = static_cast<UINTN>(Last - First);
   if (Length > RoomOf(Out, OutputSize)) {
     // Cut off at the end of the buffer, or only counted.
-    Detached(Out, [&](OutputSink &Sink) { EmitText(Sink, First, Length, 1); });
+    Detached(EmitText, Out, First, Length, 1);
     return;
   }
   Out.To = PutDigits(Out.To, First, Length, OutputSize);
@@ -204,7 +218,7 @@ SPEED_INLINE void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN
                                    ArgumentList &Arguments, UINTN OutputSize, bool Measuring) {
   const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
   if (Text == nullptr || (Spec.Requests & (WidthGiven | PrecisionGiven)) != 0) {
-    Detached(Out, [&](OutputSink &Sink) { EmitTextItem(Sink, Spec, Text, TextCharSize); });
+    Detached(EmitTextItem, Out, Spec, Text, TextCharSize);
     return;
   }
 #if !defined(__OPTIMIZE_SIZE__)
@@ -221,7 +235,7 @@ SPEED_INLINE void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN
   static_cast<void>(OutputSize);
   static_cast<void>(Measuring);
 #endif
-  Detached(Out, [&](OutputSink &Sink) { EmitWholeText(Sink, Text, TextCharSize, MaxFieldSize); });
+  Detached(EmitWholeText, Out, Text, TextCharSize, MaxFieldSize);
 }
 void EmitCharacter(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);
 void EmitGuid(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments);

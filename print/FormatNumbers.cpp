@@ -10,24 +10,6 @@ static_assert(FilledScratchSize > NumberScratchSize);
 
 } // namespace
 
-UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
-  if (Value <= 0xFFFF) {
-    do {
-      *--Last = static_cast<UINT8>(HexDigits[Value & 0xF]);
-      Value >>= 4;
-    } while (Value != 0);
-    return Last;
-  }
-  const UINT64 Low = HexadecimalWord(static_cast<UINT32>(Value));
-  __builtin_memcpy(Last - 8, &Low, 8);
-  if ((Value >> 32) != 0) {
-    const UINT64 High = HexadecimalWord(static_cast<UINT32>(Value >> 32));
-    __builtin_memcpy(Last - 16, &High, 8);
-  }
-  const auto Bits = static_cast<UINTN>(64 - __builtin_clzll(Value));
-  return Last - (Bits + 3) / 4;
-}
-
 #if !defined(__OPTIMIZE_SIZE__)
 namespace {
 

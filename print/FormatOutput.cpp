@@ -55,12 +55,21 @@ void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN
   EmitText(Out, Text, TextLength(Text, TextCharSize, Needed), TextCharSize);
 }
 
+// Built for speed, a copy of each reader for each character size; built for size, one.
 UINTN CopyText(UINT8 *To, const UINT8 *Text, UINTN Limit, UINTN CharSize) {
-  return CharSize == 1 ? CopyTextOf<1>(To, Text, Limit) : CopyTextOf<2>(To, Text, Limit);
+#if defined(__OPTIMIZE_SIZE__)
+  return CopyTextOf(To, Text, Limit, CharSize);
+#else
+  return CharSize == 1 ? CopyTextOf(To, Text, Limit, 1) : CopyTextOf(To, Text, Limit, 2);
+#endif
 }
 
 UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit) {
-  return TextCharSize == 1 ? TextLengthOf<1>(Text, Limit) : TextLengthOf<2>(Text, Limit);
+#if defined(__OPTIMIZE_SIZE__)
+  return TextLengthOf(Text, Limit, TextCharSize);
+#else
+  return TextCharSize == 1 ? TextLengthOf(Text, Limit, 1) : TextLengthOf(Text, Limit, 2);
+#endif
 }
 
 void EmitPadded(OutputSink &Out, UINTN Leading, const UINT8 *Text, UINTN Length, UINTN TextCharSize,

@@ -28,17 +28,26 @@ struct OutputSink {
                    // pool text's measuring pass); otherwise a text is read no further
 };
 
-// Built for speed, the main loop's sink stays in registers: a routine of its own is handed a
-// copy in memory, and what it moved (the next slot and the characters that found none) is taken
-// back after the call. Built for size, the sink itself.
-template <typename Routine> SPEED_INLINE void Detached(OutputSink &Out, Routine Call) {
+// Routine(Out, Values...) for a routine of the writer's own. Built for speed, the main loop's sink
+// stays in registers: the routine is handed a copy in memory, and the next slot and the
+// characters that found none are taken back after the call. Built for size, Out itself.
+template <typename Result, typename... Parameters, typename... Arguments>
+__attribute__((always_inline)) inline Result
+Detached(Result (*Routine)(OutputSink &, Parameters...), OutputSink &Out, Arguments &&...Values) {
 #if defined(__OPTIMIZE_SIZE__)
-  Call(Out);
+  return Routine(Out, static_cast<Arguments &&>(Values)...);
 #else
   OutputSink Copy = Out;
-  Call(Copy);
-  Out.To = Copy.To;
-  Out.Over = Copy.Over;
+  if constexpr (__is_same(Result, void)) {
+    Routine(Copy, static_cast<Arguments &&>(Values)...);
+    Out.To = Copy.To;
+    Out.Over = Copy.Over;
+  } else {
+    const Result Value = Routine(Copy, static_cast<Arguments &&>(Values)...);
+    Out.To = Copy.To;
+    Out.Over = Copy.Over;
+    return Value;
+  }
 #endif
 }
 

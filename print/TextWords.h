@@ -1,5 +1,6 @@
-// Texts read a word at a time: the measure and the copy of a text up to its terminator, for a
-// character size known at compile time. Shared by the writer and the main loop.
+// Texts read a word at a time: the measure and the copy of a text up to its terminator. Built
+// for speed, each is inlined where its character size is known to the compiler; built for size,
+// one copy reads the size at run time. Shared by the writer and the main loop.
 #pragma once
 
 #include "efi/Types.h"
@@ -8,18 +9,20 @@
 // One bit a character in the high bit of each lane of a word: set where the lane is zero. Lanes
 // above the first zero one may be set by its borrow, so only the lowest set bit tells where.
 // The quick test has no misses, only alarms for lanes above 0x80; the exact one settles those.
-template <UINTN Size> struct ZeroLanes {
-  static constexpr UINT64 Low = Size == 1 ? 0x0101010101010101 : 0x0001000100010001;
-  static constexpr UINT64 High = Low << (8 * Size - 1);
-  UINT64 LowNegated = 0 - Low;
+struct ZeroLanes {
+  UINT64 Low;
+  UINT64 High;
+  UINT64 LowNegated;
 
-  ZeroLanes() {
+  explicit ZeroLanes(UINTN Size)
+      : Low(Size == 1 ? 0x0101010101010101 : 0x0001000100010001), High(Low << (8 * Size - 1)),
+        LowNegated(0 - Low) {
     // Hidden from the optimizer, which would otherwise fold the quick test into the exact one
     // and pay three more operations on every word.
     asm("" : "+r"(LowNegated));
   }
   [[nodiscard]] bool Maybe(UINT64 Word) const { return ((Word + LowNegated) & High) != 0; }
-  [[nodiscard]] static UINT64 Of(UINT64 Word) { return (Word - Low) & ~Word & High; }
+  [[nodiscard]] UINT64 Of(UINT64 Word) const { return (Word - Low) & ~Word & High; }
 };
 
 // Texts are read in whole words only where the words lie inside the Limit characters, and each
@@ -33,8 +36,7 @@ template <UINTN Size> struct ZeroLanes {
 
 // Characters one at a time from From while before Stop, copied to To unless it is null; returns
 // where the terminator is, or Stop.
-template <UINTN Size>
-inline const UINT8 *ScanChars(UINT8 *To, const UINT8 *From, const UINT8 *Stop) {
+inline const UINT8 *ScanChars(UINT8 *To, const UINT8 *From, const UINT8 *Stop, UINTN Size) {
   for (; From < Stop; From += Size) {
     const UINTN Character = ReadChar(From, Size);
     if (Character == 0) {
@@ -90,20 +92,19 @@ inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
 
 // Copies Text to To up to its terminator, at most Limit characters; returns the characters
 // copied.
-template <UINTN Size>
 __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN CopyTextOf(UINT8 *To, const UINT8 *Text,
-                                                                      UINTN Limit) {
+                                                                      UINTN Limit, UINTN Size) {
   const UINT8 *const End = Text + Limit * Size;
   const auto Address = reinterpret_cast<UINTN>(Text);
   // One character at a time up to the first aligned word; all of a CHAR16 text at an odd
   // address, whose characters straddle words.
   const UINT8 *Stop =
       (Address & (Size - 1)) != 0 || End - Text < 8 ? End : Text + ((0 - Address) & 7);
-  const UINT8 *From = ScanChars<Size>(To, Text, Stop);
+  const UINT8 *From = ScanChars(To, Text, Stop, Size);
   if (From != Stop || From == End) {
-    return static_cast<UINTN>(From - Text) / Size;
+    return static_cast<UINTN>(From - Text) >> (Size - 1);
   }
-  const ZeroLanes<Size> Zeros;
+  const ZeroLanes Zeros(Size);
   const auto Bytes = static_cast<UINTN>(End - Text);
   auto Offset = static_cast<UINTN>(From - Text);
   // Each word is read only once the one before it held no terminator. Built for speed, eight
@@ -148,16 +149,15 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN CopyTextOf(UINT8 *To,
     // The characters of the word before its terminator.
     const UINTN Before = (static_cast<UINTN>(__builtin_ctzll(Zeros.Of(Word))) >> 3) - (Size - 1);
     StoreBytes(To + Offset, Word, Before);
-    return (Offset + Before) / Size;
+    return (Offset + Before) >> (Size - 1);
   }
   // The characters after the last whole words, up to Limit.
-  From = ScanChars<Size>(To + Offset, Text + Offset, End);
-  return static_cast<UINTN>(From - Text) / Size;
+  From = ScanChars(To + Offset, Text + Offset, End, Size);
+  return static_cast<UINTN>(From - Text) >> (Size - 1);
 }
 
-template <UINTN Size>
 __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UINT8 *Text,
-                                                                        UINTN Limit) {
+                                                                        UINTN Limit, UINTN Size) {
   const UINT8 *const End = Text + Limit * Size;
   const auto Address = reinterpret_cast<UINTN>(Text);
   const UINTN Before = Address & 7;
@@ -165,20 +165,31 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UI
   // A CHAR16 text at an odd address has characters across word boundaries, and a first word
   // that reaches past End must not be read whole: one character at a time.
   if ((Address & (Size - 1)) != 0 || Limit * Size + Before < 8) {
-    return static_cast<UINTN>(ScanChars<Size>(nullptr, Text, End) - Text) / Size;
+    return static_cast<UINTN>(ScanChars(nullptr, Text, End, Size) - Text) >> (Size - 1);
   }
-  const ZeroLanes<Size> Zeros;
+  const ZeroLanes Zeros(Size);
   // The bytes before Text in its first word count as characters that are not zero.
   UINT64 Value = LoadWord(Word) | ((UINT64{1} << (8 * Before)) - 1);
+#if defined(__OPTIMIZE_SIZE__)
+  // Built for size, a word a round.
+  const UINT8 *const LastWord = End - 8;
+  while (!Zeros.Maybe(Value) || Zeros.Of(Value) == 0) {
+    Word += 8;
+    if (Word > LastWord) {
+      return static_cast<UINTN>(ScanChars(nullptr, Word, End, Size) - Text) >> (Size - 1);
+    }
+    Value = LoadWord(Word);
+  }
+#else
+  // Built for speed, a first word that holds the terminator returns at once; then four words
+  // a round while four are left.
   if (Zeros.Maybe(Value) && Zeros.Of(Value) != 0) {
-    return ((static_cast<UINTN>(__builtin_ctzll(Zeros.Of(Value))) >> 3) - (Size - 1) - Before) /
-           Size;
+    return ((static_cast<UINTN>(__builtin_ctzll(Zeros.Of(Value))) >> 3) - (Size - 1) - Before) >>
+           (Size - 1);
   }
   // The whole words after the first that lie before End.
   UINTN Words = (static_cast<UINTN>(End - Word) >> 3) - 1;
   bool Found = false;
-#if !defined(__OPTIMIZE_SIZE__)
-  // Built for speed, four words a round while four are left.
 #define MEASURE_WORD()                                                                             \
   Word += 8;                                                                                       \
   Value = LoadWord(Word);                                                                          \
@@ -193,16 +204,16 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UI
     MEASURE_WORD();
   }
 #undef MEASURE_WORD
-#endif
   for (; !Found && Words != 0; --Words) {
     Word += 8;
     Value = LoadWord(Word);
     Found = __builtin_expect(Zeros.Maybe(Value), 0) && Zeros.Of(Value) != 0;
   }
-  if (Found) {
-    const UINT8 *Terminator = Word + (__builtin_ctzll(Zeros.Of(Value)) >> 3) - (Size - 1);
-    return static_cast<UINTN>(Terminator - Text) / Size;
+  if (!Found) {
+    // The characters after the last whole word, up to End.
+    return static_cast<UINTN>(ScanChars(nullptr, Word + 8, End, Size) - Text) >> (Size - 1);
   }
-  // The characters after the last whole word, up to End.
-  return static_cast<UINTN>(ScanChars<Size>(nullptr, Word + 8, End) - Text) / Size;
+#endif
+  const UINT8 *Terminator = Word + (__builtin_ctzll(Zeros.Of(Value)) >> 3) - (Size - 1);
+  return static_cast<UINTN>(Terminator - Text) >> (Size - 1);
 }
