@@ -34,6 +34,15 @@ struct Directive {
   [[nodiscard]] bool Has(UINT32 Request) const { return (Requests & Request) != 0; }
 };
 
+#if !defined(__OPTIMIZE_SIZE__)
+__attribute__((always_inline)) inline Directive Passed(const Directive &Spec) {
+  return Spec;
+}
+__attribute__((always_inline)) inline Directive Passed(Directive &Spec) {
+  return Spec;
+}
+#endif
+
 // The state before each element: nothing requested, precision 1.
 constexpr Directive EmptyDirective = {0, 0, 1};
 

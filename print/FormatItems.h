@@ -153,6 +153,8 @@ void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT6
 // zero fill (asked for, or the kind's own) takes all of the width unless left-aligned;
 // otherwise blanks fill it, before the number or after it. Built for speed only.
 constexpr UINTN WidthNumberLimit = 32;
+// One copy for each output character size.
+template <UINTN OutputSize>
 void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind, UINT64 Value);
 #endif
 
@@ -184,7 +186,8 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
   if ((Requests & ~Wide64) != 0) {
     if ((Requests & ~(Wide64 | LeftAlign | ZeroFill)) == WidthGiven &&
         Spec.Width <= WidthNumberLimit) {
-      Detached(EmitWidthNumber, Out, Requests, Spec.Width, Kind, Argument);
+      Detached(OutputSize == 1 ? EmitWidthNumber<1> : EmitWidthNumber<2>, Out, Requests, Spec.Width,
+               Kind, Argument);
       return;
     }
     Detached(EmitFilledNumber, Out, Spec, Kind, Argument);

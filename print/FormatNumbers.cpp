@@ -20,6 +20,7 @@ void FillWord(UINT8 *To, UINT64 Pattern) {
 
 } // namespace
 
+template <UINTN OutputSize>
 void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind, UINT64 Value) {
   // The field is built whole as CHAR8 text around the digits, which end at Last: it is at most
   // WidthNumberLimit characters, so four words of fill before the digits and four after them
@@ -61,14 +62,16 @@ void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind,
     }
     Start = (Requests & LeftAlign) != 0 ? First : Last - Field;
   }
-  const UINTN Size = Out.CharSize;
-  if (Field > RoomOf(Out, Size)) {
+  if (Field > RoomOf(Out, OutputSize)) {
     // Cut off at the end of the buffer, or only counted.
     EmitText(Out, Start, Field, 1);
     return;
   }
-  Out.To = PutText(Out.To, Size, Start, Field, 1);
+  Out.To = PutText(Out.To, OutputSize, Start, Field, 1);
 }
+
+template void EmitWidthNumber<1>(OutputSink &, UINT32, UINTN, UINT32, UINT64);
+template void EmitWidthNumber<2>(OutputSink &, UINT32, UINTN, UINT32, UINT64);
 #endif
 
 // A number with flags, a width or a precision. The sign prefix: "-" for a negative "d", else

@@ -31,6 +31,12 @@ struct OutputSink {
 // Routine(Out, Values...) for a routine of the writer's own. Built for speed, the main loop's sink
 // stays in registers: the routine is handed a copy in memory, and the next slot and the
 // characters that found none are taken back after the call. Built for size, Out itself.
+// An argument handed on as it is; a directive is handed a copy built for speed (see the overload
+// beside it), so that the main loop's own stays in registers too.
+template <typename Value> __attribute__((always_inline)) inline Value &&Passed(Value &&Argument) {
+  return static_cast<Value &&>(Argument);
+}
+
 template <typename Result, typename... Parameters, typename... Arguments>
 __attribute__((always_inline)) inline Result
 Detached(Result (*Routine)(OutputSink &, Parameters...), OutputSink &Out, Arguments &&...Values) {
@@ -39,11 +45,11 @@ Detached(Result (*Routine)(OutputSink &, Parameters...), OutputSink &Out, Argume
 #else
   OutputSink Copy = Out;
   if constexpr (__is_same(Result, void)) {
-    Routine(Copy, static_cast<Arguments &&>(Values)...);
+    Routine(Copy, Passed(static_cast<Arguments &&>(Values))...);
     Out.To = Copy.To;
     Out.Over = Copy.Over;
   } else {
-    const Result Value = Routine(Copy, static_cast<Arguments &&>(Values)...);
+    const Result Value = Routine(Copy, Passed(static_cast<Arguments &&>(Values))...);
     Out.To = Copy.To;
     Out.Over = Copy.Over;
     return Value;
