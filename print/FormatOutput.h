@@ -43,7 +43,8 @@ Detached(Result (*Routine)(OutputSink &, Parameters...), OutputSink &Out, Argume
 #if defined(__OPTIMIZE_SIZE__)
   return Routine(Out, static_cast<Arguments &&>(Values)...);
 #else
-  OutputSink Copy = Out;
+  // Field by field: a whole copy would move the padding too.
+  OutputSink Copy = {Out.To, Out.End, Out.Over, Out.CharSize, Out.WholeCount};
   if constexpr (__is_same(Result, void)) {
     Routine(Copy, Passed(static_cast<Arguments &&>(Values))...);
     Out.To = Copy.To;
