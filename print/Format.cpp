@@ -317,7 +317,22 @@ UINTN FormatFlagged(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *For
   // The engine walks this list itself: no copy is needed.
   ArgumentList Arguments;
   __builtin_va_start(Arguments.List, Format);
-  const UINTN Length = Start(Buffer, BufferSize, Flags, Format, Arguments, Result::Written);
+  UINTN Length;
+#if !defined(__OPTIMIZE_SIZE__)
+  // Built for speed, the commonest pairings, CHAR8 and CHAR16 alike, have their engine here,
+  // where the argument list lies in this frame; fetching an argument then waits for no other.
+  const UINTN Sizes = Flags & (FlagWideFormat | FlagWideOutput);
+  if (Format != nullptr && (Flags & FlagCountOnly) == 0 &&
+      (Sizes == 0 || Sizes == (FlagWideFormat | FlagWideOutput))) {
+    const auto *Characters = static_cast<const UINT8 *>(Format);
+    Length = Sizes == 0
+                 ? Run(Buffer, BufferSize, Flags, Characters, Arguments, Result::Written, 1, 1)
+                 : Run(Buffer, BufferSize, Flags, Characters, Arguments, Result::Written, 2, 2);
+    __builtin_va_end(Arguments.List);
+    return Length;
+  }
+#endif
+  Length = Start(Buffer, BufferSize, Flags, Format, Arguments, Result::Written);
   __builtin_va_end(Arguments.List);
   return Length;
 }

@@ -60,7 +60,10 @@ UINTN CopyText(UINT8 *To, const UINT8 *Text, UINTN Limit, UINTN CharSize) {
 #if defined(__OPTIMIZE_SIZE__)
   return CopyTextOf(To, Text, Limit, CharSize);
 #else
-  return CharSize == 1 ? CopyTextOf(To, Text, Limit, 1) : CopyTextOf(To, Text, Limit, 2);
+  const UINTN Length =
+      CharSize == 1 ? TextLengthOf(Text, Limit, 1) : TextLengthOf(Text, Limit, 2);
+  MoveBytes(To, Text, Length * CharSize);
+  return Length;
 #endif
 }
 
