@@ -55,16 +55,12 @@ void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN
   EmitText(Out, Text, TextLength(Text, TextCharSize, Needed), TextCharSize);
 }
 
-// Built for speed, a copy of each reader for each character size; built for size, one.
+// A text is measured, then moved: the measure reads words with no stores among them to wait
+// behind, and the move goes in the widest pieces there are.
 UINTN CopyText(UINT8 *To, const UINT8 *Text, UINTN Limit, UINTN CharSize) {
-#if defined(__OPTIMIZE_SIZE__)
-  return CopyTextOf(To, Text, Limit, CharSize);
-#else
-  const UINTN Length =
-      CharSize == 1 ? TextLengthOf(Text, Limit, 1) : TextLengthOf(Text, Limit, 2);
+  const UINTN Length = TextLength(Text, CharSize, Limit);
   MoveBytes(To, Text, Length * CharSize);
   return Length;
-#endif
 }
 
 UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit) {

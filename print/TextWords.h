@@ -1,6 +1,6 @@
-// Texts read a word at a time: the measure and the copy of a text up to its terminator. Built
-// for speed, each is inlined where its character size is known to the compiler; built for size,
-// one copy reads the size at run time. Shared by the writer and the main loop.
+// Texts read a word at a time: the measure of a text up to its terminator. Built for speed, it
+// is inlined where its character size is known to the compiler; built for size, one copy reads
+// the size at run time. Shared by the writer and the main loop.
 #pragma once
 
 #include "efi/Types.h"
@@ -31,28 +31,23 @@ struct ZeroLanes {
 // eight bytes of memory, which never straddles a page. That word's bytes after the terminator,
 // and the first word's bytes before the text, may lie outside the text's own block, which
 // AddressSanitizer would report; they are on the same page and nothing is done with them, so
-// the check is off for the two readers alone. The tests against a protected page keep the claim
+// the check is off for the word read alone. The tests against a protected page keep the claim
 // honest.
 
-// Characters one at a time from From while before Stop, copied to To unless it is null; returns
-// where the terminator is, or Stop.
-inline const UINT8 *ScanChars(UINT8 *To, const UINT8 *From, const UINT8 *Stop, UINTN Size) {
+// Characters one at a time from From while before Stop; returns where the terminator is, or
+// Stop.
+inline const UINT8 *ScanChars(const UINT8 *From, const UINT8 *Stop, UINTN Size) {
   for (; From < Stop; From += Size) {
-    const UINTN Character = ReadChar(From, Size);
-    if (Character == 0) {
+    if (ReadChar(From, Size) == 0) {
       return From;
-    }
-    if (To != nullptr) {
-      StoreChar(To, Character, Size);
-      To += Size;
     }
   }
   return Stop;
 }
 
-// One word of a text, for the two readers below, with their exemption. In the sanitizer build
-// the readers are inlined into checked callers, whose checks would then cover this read too, so
-// there it stays a call of its own.
+// One word of a text, for the measure below, with its exemption. In the sanitizer build the
+// measure is inlined into checked callers, whose checks would then cover this read too, so there
+// it stays a call of its own.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define WORD_READ_INLINE __attribute__((noinline)) inline
@@ -65,10 +60,6 @@ __attribute__((no_sanitize("address"))) WORD_READ_INLINE UINT64 LoadWord(const U
   UINT64 Word;
   __builtin_memcpy(&Word, From, 8);
   return Word;
-}
-
-inline void StoreWord(UINT8 *To, UINT64 Word) {
-  __builtin_memcpy(To, &Word, 8);
 }
 
 // The first Bytes bytes (fewer than eight) of Word, in memory order.
@@ -90,72 +81,7 @@ inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
   }
 }
 
-// Copies Text to To up to its terminator, at most Limit characters; returns the characters
-// copied.
-__attribute__((no_sanitize("address"))) SPEED_INLINE UINTN CopyTextOf(UINT8 *To, const UINT8 *Text,
-                                                                      UINTN Limit, UINTN Size) {
-  const UINT8 *const End = Text + Limit * Size;
-  const auto Address = reinterpret_cast<UINTN>(Text);
-  // One character at a time up to the first aligned word; all of a CHAR16 text at an odd
-  // address, whose characters straddle words.
-  const UINT8 *Stop =
-      (Address & (Size - 1)) != 0 || End - Text < 8 ? End : Text + ((0 - Address) & 7);
-  const UINT8 *From = ScanChars(To, Text, Stop, Size);
-  if (From != Stop || From == End) {
-    return static_cast<UINTN>(From - Text) >> (Size - 1);
-  }
-  const ZeroLanes Zeros(Size);
-  const auto Bytes = static_cast<UINTN>(End - Text);
-  auto Offset = static_cast<UINTN>(From - Text);
-  // Each word is read only once the one before it held no terminator. Built for speed, eight
-  // go in a round while eight fit; built for size, one.
-  UINT64 Word = 0;
-  bool Found = false;
-#if !defined(__OPTIMIZE_SIZE__)
-  // The word at Skip bytes into the round, unless it holds a terminator.
-#define COPY_WORD(Skip)                                                                            \
-  Word = LoadWord(Text + Offset + (Skip));                                                         \
-  if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {                             \
-    Offset += (Skip);                                                                              \
-    Found = true;                                                                                  \
-    break;                                                                                         \
-  }                                                                                                \
-  StoreWord(To + Offset + (Skip), Word)
-  while (Bytes - Offset >= 64) {
-    COPY_WORD(0);
-    COPY_WORD(8);
-    COPY_WORD(16);
-    COPY_WORD(24);
-    COPY_WORD(32);
-    COPY_WORD(40);
-    COPY_WORD(48);
-    COPY_WORD(56);
-    Offset += 64;
-  }
-#undef COPY_WORD
-#endif
-  if (!Found) {
-    while (Bytes - Offset >= 8) {
-      Word = LoadWord(Text + Offset);
-      if (__builtin_expect(Zeros.Maybe(Word), 0) && Zeros.Of(Word) != 0) {
-        Found = true;
-        break;
-      }
-      StoreWord(To + Offset, Word);
-      Offset += 8;
-    }
-  }
-  if (Found) {
-    // The characters of the word before its terminator.
-    const UINTN Before = (static_cast<UINTN>(__builtin_ctzll(Zeros.Of(Word))) >> 3) - (Size - 1);
-    StoreBytes(To + Offset, Word, Before);
-    return (Offset + Before) >> (Size - 1);
-  }
-  // The characters after the last whole words, up to Limit.
-  From = ScanChars(To + Offset, Text + Offset, End, Size);
-  return static_cast<UINTN>(From - Text) >> (Size - 1);
-}
-
+// The characters of Text before its terminator, at most Limit.
 __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UINT8 *Text,
                                                                         UINTN Limit, UINTN Size) {
   const UINT8 *const End = Text + Limit * Size;
@@ -165,7 +91,7 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UI
   // A CHAR16 text at an odd address has characters across word boundaries, and a first word
   // that reaches past End must not be read whole: one character at a time.
   if ((Address & (Size - 1)) != 0 || Limit * Size + Before < 8) {
-    return static_cast<UINTN>(ScanChars(nullptr, Text, End, Size) - Text) >> (Size - 1);
+    return static_cast<UINTN>(ScanChars(Text, End, Size) - Text) >> (Size - 1);
   }
   const ZeroLanes Zeros(Size);
   // The bytes before Text in its first word count as characters that are not zero.
@@ -176,7 +102,7 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UI
   while (!Zeros.Maybe(Value) || Zeros.Of(Value) == 0) {
     Word += 8;
     if (Word > LastWord) {
-      return static_cast<UINTN>(ScanChars(nullptr, Word, End, Size) - Text) >> (Size - 1);
+      return static_cast<UINTN>(ScanChars(Word, End, Size) - Text) >> (Size - 1);
     }
     Value = LoadWord(Word);
   }
@@ -211,7 +137,7 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UI
   }
   if (!Found) {
     // The characters after the last whole word, up to End.
-    return static_cast<UINTN>(ScanChars(nullptr, Word + 8, End, Size) - Text) >> (Size - 1);
+    return static_cast<UINTN>(ScanChars(Word + 8, End, Size) - Text) >> (Size - 1);
   }
 #endif
   const UINT8 *Terminator = Word + (__builtin_ctzll(Zeros.Of(Value)) >> 3) - (Size - 1);
