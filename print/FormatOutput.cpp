@@ -58,7 +58,11 @@ void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN
 // A text is measured, then moved: the measure reads words with no stores among them to wait
 // behind, and the move goes in the widest pieces there are.
 UINTN CopyText(UINT8 *To, const UINT8 *Text, UINTN Limit, UINTN CharSize) {
+#if defined(__OPTIMIZE_SIZE__)
   const UINTN Length = TextLength(Text, CharSize, Limit);
+#else
+  const UINTN Length = CharSize == 1 ? TextLengthOf(Text, Limit, 1) : TextLengthOf(Text, Limit, 2);
+#endif
   MoveBytes(To, Text, Length * CharSize);
   return Length;
 }
