@@ -107,8 +107,8 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UI
     Value = LoadWord(Word);
   }
 #else
-  // Built for speed, a first word that holds the terminator returns at once; then four words
-  // a round while four are left.
+  // Built for speed, a first word that holds the terminator returns at once; then eight words
+  // a round while eight are left.
   if (Zeros.Maybe(Value) && Zeros.Of(Value) != 0) {
     return ((static_cast<UINTN>(__builtin_ctzll(Zeros.Of(Value))) >> 3) - (Size - 1) - Before) >>
            (Size - 1);
@@ -123,7 +123,11 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UI
     Found = true;                                                                                  \
     break;                                                                                         \
   }
-  for (; !Found && Words >= 4; Words -= 4) {
+  for (; !Found && Words >= 8; Words -= 8) {
+    MEASURE_WORD();
+    MEASURE_WORD();
+    MEASURE_WORD();
+    MEASURE_WORD();
     MEASURE_WORD();
     MEASURE_WORD();
     MEASURE_WORD();
