@@ -78,6 +78,22 @@ template void EmitWidthNumber<2>(OutputSink &, UINT32, UINTN, UINT32, UINT64);
 // "+" (which wins) or a blank when requested and the conversion keeps the request.
 void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT64 Value) {
   UINT32 Requests = Spec.Requests;
+#if defined(__OPTIMIZE_SIZE__)
+  // Built for size, every number comes here; one with no request but "l" is its digits and a
+  // "-", with no fill to work out.
+  if ((Requests & ~Wide64) == 0) {
+    const bool Negative = IsNegative(Kind, Value);
+    UINT8 Digits[NumberScratchSize];
+    UINT8 *First = (Kind & NumberDecimal) != 0
+                       ? DecimalDigits(Negative ? 0 - Value : Value, Digits + NumberScratchSize)
+                       : HexadecimalDigits(Value, Digits + NumberScratchSize);
+    if (Negative) {
+      *--First = '-';
+    }
+    EmitText(Out, First, static_cast<UINTN>(Digits + NumberScratchSize - First), 1);
+    return;
+  }
+#endif
   UINTN Prefix = 0;
   if (IsNegative(Kind, Value)) {
     Value = 0 - Value;
