@@ -2,8 +2,10 @@
 // dispatch of each directive to its conversion.
 //
 // The main loop reads the format at its own character size. Built for speed, there is one copy
-// of it for each size, with that size known to the compiler; built for size (-Os), one copy
-// serves both, reading the size at run time (see SPEED_INLINE). The results are the same.
+// of it for each pairing of format and output sizes, with the sizes known to the compiler, one
+// more for the pool text's measuring pass, and the variadic entry holds the two commonest
+// pairings' own; built for size (-Os, -Oz), one copy serves all, reading the sizes at run time
+// (see SPEED_INLINE). The results are the same.
 #include "print/Format.h"
 
 #include "base/StringLength.h"

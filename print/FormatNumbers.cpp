@@ -1,5 +1,6 @@
-// Numbers: "d", "u", "x", "X" and "p". Digits are built in a fixed scratch area, then emitted
-// with their prefix and zero or blank fill.
+// Numbers: "d", "u", "x", "X" and "p" with flags, a width or a precision (built for size, all
+// of them). Digits are built in a fixed scratch area, then emitted with their prefix and zero or
+// blank fill.
 #include "print/FormatItems.h"
 
 namespace {
@@ -8,18 +9,16 @@ namespace {
 constexpr UINTN FilledScratchSize = 64;
 static_assert(FilledScratchSize > NumberScratchSize);
 
-} // namespace
-
 #if !defined(__OPTIMIZE_SIZE__)
-namespace {
-
 // Eight copies of a CHAR8 character, stored as one word.
 void FillWord(UINT8 *To, UINT64 Pattern) {
   __builtin_memcpy(To, &Pattern, 8);
 }
+#endif
 
 } // namespace
 
+#if !defined(__OPTIMIZE_SIZE__)
 template <UINTN OutputSize>
 void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind, UINT64 Value) {
   // The field is built whole as CHAR8 text around the digits, which end at Last: it is at most
