@@ -153,9 +153,61 @@ void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT6
 // zero fill (asked for, or the kind's own) takes all of the width unless left-aligned;
 // otherwise blanks fill it, before the number or after it. Built for speed only.
 constexpr UINTN WidthNumberLimit = 32;
-// One copy for each output character size.
-template <UINTN OutputSize>
-void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind, UINT64 Value);
+// Eight copies of a CHAR8 character, stored as one word.
+inline void StoreWord(UINT8 *To, UINT64 Pattern) {
+  __builtin_memcpy(To, &Pattern, 8);
+}
+
+SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind,
+                                  UINT64 Value, UINTN OutputSize) {
+  // The field is built whole as CHAR8 text around the digits, which end at Last: it is at most
+  // WidthNumberLimit characters, so four words of fill before the digits and four after them
+  // cover any field, and the scratch area holds them beside the longest digits.
+  static_assert(WidthNumberLimit == 32);
+  UINT8 Scratch[NumberScratchSize + 2 * WidthNumberLimit];
+  UINT8 *const Last = Scratch + NumberScratchSize + WidthNumberLimit;
+  const bool Negative = IsNegative(Kind, Value);
+  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Negative ? 0 - Value : Value, Last)
+                                             : HexadecimalDigits(Value, Last);
+  const UINTN Shown = static_cast<UINTN>(Last - First) + (Negative ? 1 : 0);
+  const UINTN Field = Width > Shown ? Width : Shown;
+  UINT8 *Start;
+  if (((Requests & ZeroFill) != 0 || (Kind & NumberZeroFilled) != 0) &&
+      (Requests & LeftAlign) == 0) {
+    // Zeros between the sign and the digits take the whole width.
+    constexpr UINT64 Zeros = 0x3030303030303030;
+    StoreWord(First - 8, Zeros);
+    StoreWord(First - 16, Zeros);
+    StoreWord(First - 24, Zeros);
+    StoreWord(First - 32, Zeros);
+    Start = Last - Field;
+    if (Negative) {
+      *Start = '-';
+    }
+  } else {
+    // Blanks before the sign, or after the digits when left-aligned.
+    constexpr UINT64 Blanks = 0x2020202020202020;
+    StoreWord(First - 8, Blanks);
+    StoreWord(First - 16, Blanks);
+    StoreWord(First - 24, Blanks);
+    StoreWord(First - 32, Blanks);
+    StoreWord(Last, Blanks);
+    StoreWord(Last + 8, Blanks);
+    StoreWord(Last + 16, Blanks);
+    StoreWord(Last + 24, Blanks);
+    if (Negative) {
+      *--First = '-';
+    }
+    Start = (Requests & LeftAlign) != 0 ? First : Last - Field;
+  }
+  if (Field > RoomOf(Out, OutputSize)) {
+    // Cut off at the end of the buffer, or only counted.
+    Detached(EmitText, Out, Start, Field, 1);
+    return;
+  }
+  Out.To = PutText(Out.To, OutputSize, Start, Field, 1);
+}
+
 #endif
 
 // Length CHAR8 digits put at To in the size OutputSize; the caller has made sure they fit. Most
@@ -186,8 +238,7 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
   if ((Requests & ~Wide64) != 0) {
     if ((Requests & ~(Wide64 | LeftAlign | ZeroFill)) == WidthGiven &&
         Spec.Width <= WidthNumberLimit) {
-      Detached(OutputSize == 1 ? EmitWidthNumber<1> : EmitWidthNumber<2>, Out, Requests, Spec.Width,
-               Kind, Argument);
+      EmitWidthNumber(Out, Requests, Spec.Width, Kind, Argument, OutputSize);
       return;
     }
     Detached(EmitFilledNumber, Out, Spec, Kind, Argument);

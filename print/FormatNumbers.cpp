@@ -9,69 +9,7 @@ namespace {
 constexpr UINTN FilledScratchSize = 64;
 static_assert(FilledScratchSize > NumberScratchSize);
 
-#if !defined(__OPTIMIZE_SIZE__)
-// Eight copies of a CHAR8 character, stored as one word.
-void FillWord(UINT8 *To, UINT64 Pattern) {
-  __builtin_memcpy(To, &Pattern, 8);
-}
-#endif
-
 } // namespace
-
-#if !defined(__OPTIMIZE_SIZE__)
-template <UINTN OutputSize>
-void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind, UINT64 Value) {
-  // The field is built whole as CHAR8 text around the digits, which end at Last: it is at most
-  // WidthNumberLimit characters, so four words of fill before the digits and four after them
-  // cover any field, and the scratch area holds them beside the longest digits.
-  static_assert(WidthNumberLimit == 32);
-  UINT8 Scratch[NumberScratchSize + 2 * WidthNumberLimit];
-  UINT8 *const Last = Scratch + NumberScratchSize + WidthNumberLimit;
-  const bool Negative = IsNegative(Kind, Value);
-  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Negative ? 0 - Value : Value, Last)
-                                             : HexadecimalDigits(Value, Last);
-  const UINTN Shown = static_cast<UINTN>(Last - First) + (Negative ? 1 : 0);
-  const UINTN Field = Width > Shown ? Width : Shown;
-  UINT8 *Start;
-  if (((Requests & ZeroFill) != 0 || (Kind & NumberZeroFilled) != 0) &&
-      (Requests & LeftAlign) == 0) {
-    // Zeros between the sign and the digits take the whole width.
-    constexpr UINT64 Zeros = 0x3030303030303030;
-    FillWord(First - 8, Zeros);
-    FillWord(First - 16, Zeros);
-    FillWord(First - 24, Zeros);
-    FillWord(First - 32, Zeros);
-    Start = Last - Field;
-    if (Negative) {
-      *Start = '-';
-    }
-  } else {
-    // Blanks before the sign, or after the digits when left-aligned.
-    constexpr UINT64 Blanks = 0x2020202020202020;
-    FillWord(First - 8, Blanks);
-    FillWord(First - 16, Blanks);
-    FillWord(First - 24, Blanks);
-    FillWord(First - 32, Blanks);
-    FillWord(Last, Blanks);
-    FillWord(Last + 8, Blanks);
-    FillWord(Last + 16, Blanks);
-    FillWord(Last + 24, Blanks);
-    if (Negative) {
-      *--First = '-';
-    }
-    Start = (Requests & LeftAlign) != 0 ? First : Last - Field;
-  }
-  if (Field > RoomOf(Out, OutputSize)) {
-    // Cut off at the end of the buffer, or only counted.
-    EmitText(Out, Start, Field, 1);
-    return;
-  }
-  Out.To = PutText(Out.To, OutputSize, Start, Field, 1);
-}
-
-template void EmitWidthNumber<1>(OutputSink &, UINT32, UINTN, UINT32, UINT64);
-template void EmitWidthNumber<2>(OutputSink &, UINT32, UINTN, UINT32, UINT64);
-#endif
 
 // A number with flags, a width or a precision. The sign prefix: "-" for a negative "d", else
 // "+" (which wins) or a blank when requested and the conversion keeps the request.
