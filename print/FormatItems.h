@@ -131,7 +131,8 @@ inline UINT8 *GroupedDigits(UINT64 Value, UINT8 *Last) {
 }
 
 // Fetches the argument at the width its conversion and the "l" request give.
-inline UINT64 FetchNumber(UINT32 Requests, UINT32 Kind, ArgumentList &Arguments) {
+__attribute__((always_inline)) inline UINT64 FetchNumber(UINT32 Requests, UINT32 Kind,
+                                                         ArgumentList &Arguments) {
   if ((Requests & Wide64) != 0 || (Kind & NumberAlways64) != 0) {
     return __builtin_va_arg(Arguments.List, UINT64);
   }

@@ -139,8 +139,8 @@ SPEED_INLINE void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN
 // Length characters of Text put at To in the size ToSize, widened or cut to the low byte; the
 // caller has made sure they fit. No byte of Text past its Length characters is read. Returns
 // the slot after them.
-SPEED_INLINE UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text, UINTN Length,
-                            UINTN TextCharSize) {
+__attribute__((always_inline)) inline UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text,
+                                                     UINTN Length, UINTN TextCharSize) {
   if (TextCharSize == ToSize) {
     MoveBytes(To, Text, Length * ToSize);
   } else {
