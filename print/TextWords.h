@@ -97,9 +97,9 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UI
   // The bytes before Text in its first word count as characters that are not zero.
   UINT64 Value = LoadWord(Word) | ((UINT64{1} << (8 * Before)) - 1);
 #if defined(__OPTIMIZE_SIZE__)
-  // Built for size, a word a round.
+  // Built for size, a word a round, with the exact test alone.
   const UINT8 *const LastWord = End - 8;
-  while (!Zeros.Maybe(Value) || Zeros.Of(Value) == 0) {
+  while (Zeros.Of(Value) == 0) {
     Word += 8;
     if (Word > LastWord) {
       return static_cast<UINTN>(ScanChars(Word, End, Size) - Text) >> (Size - 1);
