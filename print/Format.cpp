@@ -2,8 +2,10 @@
 // dispatch of each directive to its conversion.
 //
 // The main loop reads the format at its own character size. Built for speed, there is one copy
-// of it for each size, with that size known to the compiler; built for size (-Os), one copy
-// serves both, reading the size at run time (see SPEED_INLINE). The results are the same.
+// of it for each pairing of format and output sizes, with the sizes known to the compiler, one
+// more for the pool text's measuring pass, and the variadic entry holds the two commonest
+// pairings' own; built for size (-Os, -Oz), one copy serves all, reading the sizes at run time
+// (see SPEED_INLINE). The results are the same.
 #include "print/Format.h"
 
 #include "base/StringLength.h"
@@ -23,49 +25,23 @@ inline bool IsSpecial(UINTN Character) {
   return ((SpecialCharacters >> Character) & 1) != 0;
 }
 
-// A format character of Size bytes (1 or 2), at any alignment.
-inline UINTN LoadChar(const UINT8 *From, UINTN Size) {
-  if (Size == 1) {
-    return From[0];
-  }
-  UINT16 Character;
-  __builtin_memcpy(&Character, From, sizeof(Character));
-  return Character;
-}
-
-inline void StoreChar(UINT8 *To, UINTN Character, UINTN Size) {
-  To[0] = static_cast<UINT8>(Character);
-  if (Size == 2) {
-    To[1] = static_cast<UINT8>(Character >> 8);
-  }
-}
-
 // Lanes of a word of format characters that lie below "&": the special characters and a few
-// others. Only the lowest set lane is sure to be one of them.
-inline UINT64 LowLanes(UINT64 Word, UINTN Size) {
-  const UINT64 Ones = Size == 1 ? 0x0101010101010101 : 0x0001000100010001;
-  const UINT64 High = Ones << (8 * Size - 1);
-  return (Word - Ones * '&') & ~Word & High;
-}
+// others. The quick test has no misses, only alarms for lanes at or above 0x80 + "&"; the exact
+// one settles those, and only its lowest set lane is sure to be below "&".
+struct LowLanes {
+  UINT64 Ones;
+  UINT64 High;
+  UINT64 Minus;
 
-// The first Bytes bytes (fewer than eight) of Word, in memory order.
-inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
-  if ((Bytes & 4) != 0) {
-    const auto Four = static_cast<UINT32>(Word);
-    __builtin_memcpy(To, &Four, 4);
-    To += 4;
-    Word >>= 32;
+  explicit LowLanes(UINTN Size)
+      : Ones(Size == 1 ? 0x0101010101010101 : 0x0001000100010001), High(Ones << (8 * Size - 1)),
+        Minus(0 - Ones * '&') {
+    // Hidden from the optimizer, which would otherwise fold the quick test into the exact one.
+    asm("" : "+r"(Minus));
   }
-  if ((Bytes & 2) != 0) {
-    const auto Two = static_cast<UINT16>(Word);
-    __builtin_memcpy(To, &Two, 2);
-    To += 2;
-    Word >>= 16;
-  }
-  if ((Bytes & 1) != 0) {
-    To[0] = static_cast<UINT8>(Word);
-  }
-}
+  [[nodiscard]] bool Maybe(UINT64 Word) const { return ((Word + Minus) & High) != 0; }
+  [[nodiscard]] UINT64 Of(UINT64 Word) const { return (Word - Ones * '&') & ~Word & High; }
+};
 
 // Ordinary format characters from From into To while To is before End, until a special one;
 // returns where To got to and leaves From there too. Whole words go at once while they lie
@@ -73,24 +49,30 @@ inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
 // below "&".
 inline UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT8 *FormatEnd,
                            UINTN Size) {
+  const LowLanes Lanes(Size);
   for (;;) {
-    while (FormatEnd - From >= 8 && End - To >= 8) {
+    const auto FormatBytes = static_cast<UINTN>(FormatEnd - From);
+    const auto OutputBytes = static_cast<UINTN>(End - To);
+    for (UINTN Words = (FormatBytes < OutputBytes ? FormatBytes : OutputBytes) / 8; Words != 0;
+         --Words) {
       UINT64 Word;
       __builtin_memcpy(&Word, From, 8);
-      const UINT64 Low = LowLanes(Word, Size);
-      if (Low != 0) {
-        const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
-        StoreBytes(To, Word, Ordinary);
-        From += Ordinary;
-        To += Ordinary;
-        break;
+      if (__builtin_expect(Lanes.Maybe(Word), 0)) {
+        const UINT64 Low = Lanes.Of(Word);
+        if (Low != 0) {
+          const UINTN Ordinary = (static_cast<UINTN>(__builtin_ctzll(Low)) >> 3) & ~(Size - 1);
+          StoreBytes(To, Word, Ordinary);
+          From += Ordinary;
+          To += Ordinary;
+          break;
+        }
       }
       __builtin_memcpy(To, &Word, 8);
       From += 8;
       To += 8;
     }
     // Then one character: the end of the run, or an ordinary one such as a blank.
-    const UINTN Character = LoadChar(From, Size);
+    const UINTN Character = ReadChar(From, Size);
     if (IsSpecial(Character) || To >= End) {
       return To;
     }
@@ -100,33 +82,33 @@ inline UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT
   }
 }
 
-// A run of ordinary format characters, the cursor on its first one. Into output of the format's
-// own size it is copied as it is read while the buffer has room; the rest is measured, then
-// emitted as one text.
-inline void EmitLiteralRun(OutputSink &Out, FormatCursor &Format, UINTN Size) {
-  const UINT8 *From = Format.Position;
-  if (Out.CharSize == Size && Out.Count < Out.Capacity) {
-    UINT8 *const First = Out.Buffer + Out.Count * Size;
-    UINT8 *To = First;
+// A run of ordinary format characters at From, whose characters are FormatSize bytes, up to
+// FormatEnd at most. Into output of the format's own size it is copied as it is read while the
+// buffer has room; the rest is measured, then emitted as one text. Returns where the run ends.
+SPEED_INLINE const UINT8 *EmitLiteralRun(OutputSink &Out, const UINT8 *From, const UINT8 *FormatEnd,
+                                         UINTN FormatSize, UINTN OutputSize) {
+  const UINTN Size = FormatSize;
+  if (OutputSize == Size && Out.To != Out.End) {
+    UINT8 *To = Out.To;
     // The first character alone: for many runs (",", ")", "|") it is the whole run.
-    StoreChar(To, LoadChar(From, Size), Size);
+    StoreChar(To, ReadChar(From, Size), Size);
     To += Size;
     From += Size;
-    if (!IsSpecial(LoadChar(From, Size))) {
-      To = CopyLiterals(To, Out.Buffer + Out.Capacity * Size, From, Format.End, Size);
+    if (!IsSpecial(ReadChar(From, Size))) {
+      To = CopyLiterals(To, Out.End, From, FormatEnd, Size);
     }
-    Out.Count += static_cast<UINTN>(To - First) / Size;
-    if (IsSpecial(LoadChar(From, Size))) {
-      Format.Position = From;
-      return;
+    Out.To = To;
+    if (IsSpecial(ReadChar(From, Size))) {
+      return From;
     }
   }
   const UINT8 *const First = From;
-  while (!IsSpecial(LoadChar(From, Size))) {
+  while (!IsSpecial(ReadChar(From, Size))) {
     From += Size;
   }
-  EmitText(Out, First, static_cast<UINTN>(From - First) / Size, Size);
-  Format.Position = From;
+  const UINTN Length = static_cast<UINTN>(From - First) / Size;
+  Detached(EmitText, Out, First, Length, Size);
+  return From;
 }
 
 // A letter other than "l" or "L"; right after "%", or after a lone "l", it is the conversion
@@ -136,83 +118,84 @@ inline bool IsPlainConversion(UINTN Character) {
   return Lower - 'a' < 26 && Lower != 'l';
 }
 
-// The conversion of one directive: fetches its argument, if any, and emits its item. One copy
-// serves both format character sizes.
-void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN Conversion, UINTN FormatSize,
-                    ArgumentList &Arguments) {
+// The conversion of one directive: fetches its argument, if any, and emits its item.
+SPEED_INLINE void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN Conversion,
+                                 ArgumentList &Arguments, UINTN FormatSize, UINTN OutputSize,
+                                 bool Measuring) {
   switch (Conversion) {
   case 'd':
-    EmitNumber(Out, Spec, NumberSigned | NumberDecimal, Arguments);
+    EmitNumber(Out, Spec, NumberSigned | NumberDecimal, Arguments, OutputSize);
     break;
   case 'u':
-    EmitNumber(Out, Spec, NumberDecimal | NumberNoPlus, Arguments);
+    EmitNumber(Out, Spec, NumberDecimal | NumberNoPlus, Arguments, OutputSize);
     break;
   case 'x':
-    EmitNumber(Out, Spec, 0, Arguments);
+    EmitNumber(Out, Spec, 0, Arguments, OutputSize);
     break;
   case 'X':
-    EmitNumber(Out, Spec, NumberZeroFilled, Arguments);
+    EmitNumber(Out, Spec, NumberZeroFilled, Arguments, OutputSize);
     break;
   case 'p':
-    EmitNumber(Out, Spec, NumberZeroFilled | NumberAlways64 | NumberNoSign, Arguments);
+    EmitNumber(Out, Spec, NumberZeroFilled | NumberAlways64 | NumberNoSign, Arguments, OutputSize);
     break;
   case 'a':
-    EmitTextArgument(Out, Spec, 1, Arguments);
+    EmitTextArgument(Out, Spec, 1, Arguments, OutputSize, Measuring);
     break;
   case 's':
   case 'S':
-    EmitTextArgument(Out, Spec, 2, Arguments);
+    EmitTextArgument(Out, Spec, 2, Arguments, OutputSize, Measuring);
     break;
   case 'c':
-    EmitCharacter(Out, Spec, Arguments);
+    Detached(EmitCharacter, Out, Spec, Arguments);
     break;
   case 'g':
-    EmitGuid(Out, Spec, Arguments);
+    Detached(EmitGuid, Out, Spec, Arguments);
     break;
   case 't':
-    EmitTime(Out, Spec, Arguments);
+    Detached(EmitTime, Out, Spec, Arguments);
     break;
   case 'r':
-    EmitStatus(Out, Spec, Arguments);
+    Detached(EmitStatus, Out, Spec, Arguments);
     break;
   default:
-    EmitLiteral(Out, Spec, Conversion, FormatSize);
+    Detached(EmitLiteral, Out, Spec, Conversion, FormatSize);
     break;
   }
 }
 
-// One directive, the cursor just past its "%". Leaves the cursor after the directive, or on
-// the terminator when the format ends inside it.
-inline void EmitDirective(OutputSink &Out, FormatCursor &Format, ArgumentList &Arguments,
-                          UINTN Size) {
+// One directive at Format, just past its "%". Returns the position after the directive, or the
+// terminator's when the format ends inside it.
+SPEED_INLINE const UINT8 *EmitDirective(OutputSink &Out, const UINT8 *Format,
+                                        ArgumentList &Arguments, UINTN Size, UINTN OutputSize,
+                                        bool Measuring) {
   // Set field by field: the parser's narrower stores after a whole-struct copy would make the
   // conversions' reads of it wait.
   Directive Spec;
   Spec.Requests = EmptyDirective.Requests;
   Spec.Width = EmptyDirective.Width;
   Spec.Precision = EmptyDirective.Precision;
-  UINTN Conversion = LoadChar(Format.Position, Size);
+  UINTN Conversion = ReadChar(Format, Size);
   if (!IsPlainConversion(Conversion)) {
     // "l" is no terminator, so the character after it is still inside the format.
-    if ((Conversion | 0x20) == 'l' && IsPlainConversion(LoadChar(Format.Position + Size, Size))) {
+    if ((Conversion | 0x20) == 'l' && IsPlainConversion(ReadChar(Format + Size, Size))) {
       Spec.Requests = Wide64;
-      Format.Position += Size;
-      Conversion = LoadChar(Format.Position, Size);
+      Format += Size;
+      Conversion = ReadChar(Format, Size);
     } else {
       Conversion = ParseDirective(Format, Arguments, Spec, Size);
-    }
-    if (Conversion == 0) {
-      // The format ends inside the directive: only its width fill shows.
-      EmitWidthFill(Out, Spec, 0);
-      return;
-    }
-    if (Conversion == '\n' || Conversion == '\r') {
-      EmitLineEnd(Out, Spec, Format);
-      return;
+      if (Conversion == 0) {
+        // The format ends inside the directive: only its width fill shows.
+        EmitWidthFill(Out, Spec, 0);
+        return Format;
+      }
+      if (Conversion == '\n' || Conversion == '\r') {
+        Format = Detached(EmitLineEnd, Out, Spec, Format, Size);
+        return Format;
+      }
     }
   }
-  EmitConversion(Out, Spec, Conversion, Size, Arguments);
-  Format.Position += Size;
+  EmitConversion(Out, Spec, Conversion, Arguments, Size, OutputSize, Measuring);
+  return Format + Size;
 }
 
 // The format's length for the refusal of one above MaxTextLength.
@@ -220,74 +203,94 @@ inline UINTN FormatLength(const UINT8 *Format, UINTN Size) {
 #if defined(__OPTIMIZE_SIZE__)
   return TextLength(Format, Size, TextScanBound);
 #else
-  return Size == 1 ? TextLengthOf<1>(Format, TextScanBound)
-                   : TextLengthOf<2>(Format, TextScanBound);
+  return TextLengthOf(Format, TextScanBound, Size);
 #endif
 }
 
-// What the engine returns: FormatCore's characters written (the whole count in count-only
-// mode), or the pool text's whole count however little of it fit.
+// What the engine returns: FormatCore's characters written, or the whole count however little
+// of it fit, as the pool text's measuring pass and count-only mode (which writes nothing) want.
 enum class Result { Written, Measured };
 
-// The engine after the null format's refusal, for a format of Size bytes a character. Returns 0
-// for the other refusals, which write nothing, not even a terminator. The main loop stops at a
-// full buffer, where nothing more could be written, except for the pool text's measuring pass.
-// In writing mode the text is terminated after the characters that fit.
+// The engine after the null format's refusal, for a format of FormatSize bytes a character and
+// output of OutputSize. Returns 0 for the other refusals, which write nothing, not even a
+// terminator. The main loop stops at a full buffer, where nothing more could be written, except
+// for the pool text's measuring pass. In writing mode the text is terminated after the
+// characters that fit.
 SPEED_INLINE UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
-                       ArgumentList &Arguments, Result Wanted, UINTN Size) {
-  // Count-only mode measures the whole text whatever buffer it is given.
-  const bool Writing = (Flags & FlagCountOnly) == 0;
+                       ArgumentList &Arguments, Result Wanted, UINTN FormatSize, UINTN OutputSize) {
+  // Count-only mode measures the whole text whatever buffer it is given; it always comes here
+  // measuring.
+  const bool Writing = Wanted == Result::Written || (Flags & FlagCountOnly) == 0;
   if (BufferSize > MaxTextLength || (Writing && (BufferSize == 0 || Buffer == nullptr))) {
     return 0;
   }
-  const UINTN Length = FormatLength(Format, Size);
+  const UINTN Length = FormatLength(Format, FormatSize);
   if (Length > MaxTextLength) {
     return 0;
   }
-  const UINTN CharSize = (Flags & FlagWideOutput) != 0 ? 2 : 1;
-  OutputSink Out = {Writing ? static_cast<UINT8 *>(Buffer) : nullptr, Writing ? BufferSize - 1 : 0,
-                    CharSize, 0, !Writing || Wanted == Result::Measured};
-  FormatCursor Cursor = {Format, Size, Format + Length * Size};
+  auto *const First = Writing ? static_cast<UINT8 *>(Buffer) : nullptr;
+  OutputSink Out = {First, Writing ? First + (BufferSize - 1) * OutputSize : nullptr, 0, OutputSize,
+                    !Writing || Wanted == Result::Measured};
+  const UINT8 *const FormatEnd = Format + Length * FormatSize;
   // Where the main loop stops: at a full buffer, except when measuring.
-  const UINTN Stop = Writing && Wanted == Result::Written ? Out.Capacity : MAX_UINTN;
-  while (Out.Count < Stop) {
-    const UINTN Character = LoadChar(Cursor.Position, Size);
+  const bool StopWhenFull = Writing && Wanted == Result::Written;
+  while (!StopWhenFull || Out.To != Out.End) {
+    const UINTN Character = ReadChar(Format, FormatSize);
     if (!IsSpecial(Character)) {
-      EmitLiteralRun(Out, Cursor, Size);
+      Format = EmitLiteralRun(Out, Format, FormatEnd, FormatSize, OutputSize);
     } else if (Character == '%') {
-      Cursor.Position += Size;
-      EmitDirective(Out, Cursor, Arguments, Size);
+      Format = EmitDirective(Out, Format + FormatSize, Arguments, FormatSize, OutputSize,
+                             Wanted == Result::Measured);
     } else if (Character == 0) {
       break;
     } else {
-      EmitLineEnd(Out, EmptyDirective, Cursor);
+      Format = Detached(EmitLineEnd, Out, EmptyDirective, Format, FormatSize);
     }
   }
   if (!Writing) {
-    return Out.Count;
+    return Out.Over;
   }
-  const UINTN Written = Out.Count < Out.Capacity ? Out.Count : Out.Capacity;
-  UINT8 *Terminator = Out.Buffer + Written * CharSize;
-  Terminator[0] = 0;
-  if (CharSize == 2) {
-    Terminator[1] = 0;
-  }
-  return Wanted == Result::Written ? Written : Out.Count;
+  StoreChar(Out.To, 0, OutputSize);
+  const UINTN Written = static_cast<UINTN>(Out.To - First) / OutputSize;
+  return Wanted == Result::Written ? Written : Written + Out.Over;
 }
 
+#if !defined(__OPTIMIZE_SIZE__)
+// Built for speed, each pairing of sizes has a copy of the engine of its own, and so has the
+// pool text's measuring pass.
+template <UINTN FormatSize, UINTN OutputSize>
+[[gnu::noinline]] UINTN RunSized(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
+                                 ArgumentList &Arguments, Result Wanted) {
+  if (Wanted == Result::Measured) {
+    return Run(Buffer, BufferSize, Flags, Format, Arguments, Result::Measured, FormatSize,
+               OutputSize);
+  }
+  return Run(Buffer, BufferSize, Flags, Format, Arguments, Result::Written, FormatSize, OutputSize);
+}
+#endif
+
 // The entry points' common start: a null format is refused, then the engine runs.
-UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
-            ArgumentList &Arguments, Result Wanted) {
+SPEED_INLINE UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
+                         ArgumentList &Arguments, Result Wanted) {
   if (Format == nullptr) {
     return 0;
   }
   const auto *Characters = static_cast<const UINT8 *>(Format);
-  const UINTN Size = (Flags & FlagWideFormat) != 0 ? 2 : 1;
+  if ((Flags & FlagCountOnly) != 0) {
+    Wanted = Result::Measured;
+  }
+  const bool WideFormat = (Flags & FlagWideFormat) != 0;
+  const bool WideOutput = (Flags & FlagWideOutput) != 0;
 #if defined(__OPTIMIZE_SIZE__)
-  return Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, Size);
+  return Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, WideFormat ? 2 : 1,
+             WideOutput ? 2 : 1);
 #else
-  return Size == 2 ? Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, 2)
-                   : Run(Buffer, BufferSize, Flags, Characters, Arguments, Wanted, 1);
+  if (WideFormat) {
+    return WideOutput ? RunSized<2, 2>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted)
+                      : RunSized<2, 1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
+  }
+  return WideOutput ? RunSized<1, 2>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted)
+                    : RunSized<1, 1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
 #endif
 }
 // The same on a copy of the caller's argument list, which the caller goes on owning.
@@ -316,7 +319,22 @@ UINTN FormatFlagged(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *For
   // The engine walks this list itself: no copy is needed.
   ArgumentList Arguments;
   __builtin_va_start(Arguments.List, Format);
-  const UINTN Length = Start(Buffer, BufferSize, Flags, Format, Arguments, Result::Written);
+  UINTN Length;
+#if !defined(__OPTIMIZE_SIZE__)
+  // Built for speed, the commonest pairings, CHAR8 and CHAR16 alike, have their engine here,
+  // where the argument list lies in this frame; fetching an argument then waits for no other.
+  const UINTN Sizes = Flags & (FlagWideFormat | FlagWideOutput);
+  if (Format != nullptr && (Flags & FlagCountOnly) == 0 &&
+      (Sizes == 0 || Sizes == (FlagWideFormat | FlagWideOutput))) {
+    const auto *Characters = static_cast<const UINT8 *>(Format);
+    Length = Sizes == 0
+                 ? Run(Buffer, BufferSize, Flags, Characters, Arguments, Result::Written, 1, 1)
+                 : Run(Buffer, BufferSize, Flags, Characters, Arguments, Result::Written, 2, 2);
+    __builtin_va_end(Arguments.List);
+    return Length;
+  }
+#endif
+  Length = Start(Buffer, BufferSize, Flags, Format, Arguments, Result::Written);
   __builtin_va_end(Arguments.List);
   return Length;
 }

@@ -1,22 +1,9 @@
-// Reading a format: the cursor over CHAR8 or CHAR16 format text, the argument list, and the
-// state of one directive (flags, width, precision) parsed from the characters after "%".
+// Reading a format: the argument list, and the state of one directive (flags, width,
+// precision) parsed from the characters after "%" of a CHAR8 or CHAR16 format.
 #pragma once
 
 #include "efi/Types.h"
 #include "print/FormatOutput.h"
-
-struct FormatCursor {
-  const UINT8 *Position;
-  UINTN CharSize;   // 1 for a CHAR8 format, 2 for CHAR16
-  const UINT8 *End; // the format's terminator
-};
-
-inline UINTN PeekChar(const FormatCursor &Format) {
-  return ReadChar(Format.Position, Format.CharSize);
-}
-inline void SkipChar(FormatCursor &Format) {
-  Format.Position += Format.CharSize;
-}
 
 // Arguments are fetched one directive at a time, in the order of the directives.
 struct ArgumentList {
@@ -46,6 +33,15 @@ struct Directive {
 
   [[nodiscard]] bool Has(UINT32 Request) const { return (Requests & Request) != 0; }
 };
+
+#if !defined(__OPTIMIZE_SIZE__)
+__attribute__((always_inline)) inline Directive Passed(const Directive &Spec) {
+  return Spec;
+}
+__attribute__((always_inline)) inline Directive Passed(Directive &Spec) {
+  return Spec;
+}
+#endif
 
 // The state before each element: nothing requested, precision 1.
 constexpr Directive EmptyDirective = {0, 0, 1};
@@ -79,15 +75,15 @@ static_assert(FlagRequests[' ' - ' '] == BlankSign && FlagRequests['+' - ' '] ==
               FlagRequests['.' - ' '] == PrecisionGiven);
 
 // Reads the flags, width and precision that follow "%", fetching "*" values from Arguments.
-// Leaves the cursor on the conversion character and returns it (0 at the end of the format).
+// Leaves Format on the conversion character and returns it (0 at the end of the format).
 // Size is the format's character size.
-SPEED_INLINE UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments, Directive &Spec,
+SPEED_INLINE UINTN ParseDirective(const UINT8 *&Format, ArgumentList &Arguments, Directive &Spec,
                                   UINTN Size) {
   // Worked on in registers and stored once at the end. A "." seen is PrecisionGiven.
   UINT32 Requests = Spec.Requests;
   UINTN Width = Spec.Width;
   UINTN Precision = Spec.Precision;
-  const UINT8 *Position = Format.Position;
+  const UINT8 *Position = Format;
   UINTN Character = ReadChar(Position, Size);
   for (;; Character = ReadChar(Position, Size)) {
     if (IsDigit(Character)) {
@@ -125,7 +121,7 @@ SPEED_INLINE UINTN ParseDirective(FormatCursor &Format, ArgumentList &Arguments,
     } else if (Character - ' ' < sizeof(FlagRequests) && FlagRequests[Character - ' '] != 0) {
       Request = FlagRequests[Character - ' '];
     } else {
-      Format.Position = Position;
+      Format = Position;
       Spec.Requests = Requests;
       Spec.Width = Width;
       Spec.Precision = Precision;

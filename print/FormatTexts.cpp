@@ -92,7 +92,7 @@ void EmitCutText(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINT
     Length = Spec.Precision;
   }
   const UINTN Body = Spec.Has(PrecisionGiven) ? Spec.Precision : DefaultBody;
-  EmitItem(Out, Spec, {Text, Length, TextCharSize, 0, ' ', Body});
+  EmitTextBody(Out, Spec, Text, Length, TextCharSize, Body);
 }
 
 // The same for a CHAR8 text built by the engine itself.
@@ -201,23 +201,25 @@ void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments)
   EmitFixedText(Out, Spec, Scratch, Length);
 }
 
-void EmitLineEnd(OutputSink &Out, const Directive &Spec, FormatCursor &Format) {
-  const UINTN First = PeekChar(Format);
-  SkipChar(Format);
-  const UINTN Second = PeekChar(Format);
+const UINT8 *EmitLineEnd(OutputSink &Out, const Directive &Spec, const UINT8 *Format,
+                         UINTN FormatSize) {
+  const UINTN First = ReadChar(Format, FormatSize);
+  Format += FormatSize;
+  const UINTN Second = ReadChar(Format, FormatSize);
   UINTN Length = 2;
   if ((First == '\n' && Second == '\r') || (First == '\r' && Second == '\n')) {
-    SkipChar(Format);
+    Format += FormatSize;
   } else if (First == '\r') {
     Length = 1;
   }
   // Line ends are never cut by a precision.
   const UINTN Body = Spec.Has(PrecisionGiven) ? Spec.Precision : 1;
-  EmitItem(Out, Spec, {Bytes(LineEndText), Length, 1, 0, ' ', Body});
+  EmitTextBody(Out, Spec, Bytes(LineEndText), Length, 1, Body);
+  return Format;
 }
 
 void EmitLiteral(OutputSink &Out, const Directive &Spec, UINTN Character, UINTN CharSize) {
   const UINT8 Text[2] = {static_cast<UINT8>(Character), static_cast<UINT8>(Character >> 8)};
   const UINTN Body = Spec.Has(PrecisionGiven) ? Spec.Precision : 1;
-  EmitItem(Out, Spec, {Text, 1, CharSize, 0, ' ', Body});
+  EmitTextBody(Out, Spec, Text, 1, CharSize, Body);
 }

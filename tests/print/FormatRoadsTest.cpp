@@ -1,0 +1,127 @@
+// The engine's shorter roads against the rules they stand in for: numbers in fields around the
+// width where the short road ends and around the zeros the scratch area holds, and literal
+// runs and texts whose characters set off the word tests' quick alarms. Every row runs with the
+// four pairings of CHAR8 and CHAR16 format and output, with a large buffer and with every
+// smaller one, and count-only mode must agree.
+#include "FormatHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace print_test {
+namespace {
+
+struct RoadCase {
+  std::string Format;
+  FormatCall Call;
+  std::string Expected;
+  const char *Reason;
+};
+
+std::string Blanks(size_t Count) {
+  return std::string(Count, ' ');
+}
+
+std::string Zeros(size_t Count) {
+  return std::string(Count, '0');
+}
+
+constexpr INT64 SmallestInt64 = std::numeric_limits<INT64>::min();
+constexpr UINT64 LargestUint64 = std::numeric_limits<UINT64>::max();
+
+const RoadCase NumberFieldCases[] = {
+    {"%32d", WITH(-42), Blanks(29) + "-42", "the widest field of the short road"},
+    {"%33d", WITH(-42), Blanks(30) + "-42", "one wider takes the general road"},
+    {"%032d", WITH(-42), "-" + Zeros(29) + "42", "zero fill after the sign, short road"},
+    {"%033d", WITH(-42), "-" + Zeros(30) + "42", "zero fill after the sign, general road"},
+    {"%-32x|", WITH(0x1Fu), "1F" + Blanks(30) + "|", ""},
+    {"%-33x|", WITH(0x1Fu), "1F" + Blanks(31) + "|", ""},
+    {"%32X", WITH(0x1Fu), Zeros(30) + "1F", "X zero-fills the short road too"},
+    {"%-32X|", WITH(0x1Fu), "1F" + Blanks(30) + "|", "left-aligned X fills with blanks"},
+    {"%032lx", WITH(UINT64{0xFEDCBA9876543210}), Zeros(16) + "FEDCBA9876543210",
+     "the longest hexadecimal digits with the most zeros before them"},
+    {"%-32lx|", WITH(UINT64{0xFEDCBA9876543210}), "FEDCBA9876543210" + Blanks(16) + "|",
+     "and the most blanks after them"},
+    {"%32lu", WITH(LargestUint64), Blanks(12) + "18446744073709551615",
+     "the longest decimal digits"},
+    {"%-32ld|", WITH(SmallestInt64), "-9223372036854775808" + Blanks(12) + "|",
+     "the longest signed number left-aligned"},
+    {"%032ld", WITH(SmallestInt64), "-" + Zeros(12) + "9223372036854775808", ""},
+    {"%1d", WITH(-42), "-42", "a width narrower than the number"},
+    {"%0d", WITH(7), "7", "a zero width"},
+    {"%063d", WITH(7), Zeros(62) + "7", "zeros that still fit the scratch area"},
+    {"%064d", WITH(7), Zeros(63) + "7", "one zero more goes in pieces"},
+    {"%+064d", WITH(7), "+" + Zeros(62) + "7", "and with a sign"},
+    {"%-64d|", WITH(-7), "-7" + Blanks(62) + "|", ""},
+};
+
+// Characters at and above the quick tests' alarms: CHAR8 bytes from 0xA6 (0x80 plus "&") and
+// above 0x80, CHAR16 characters from 0x8026; and characters below "&" that are no special ones.
+const std::u16string HighLiterals = u"\u00A6\u00FF\u00E9!\"#$ \u0080\u00A5wxyz";
+const std::u16string WideHighLiterals = u"\u8026\uFFFF\u8000!#\u80A6 abc\u8001\u7FFFd";
+const std::string HighNarrowText(40, '\xE9');
+const std::u16string HighWideText(40, u'\u8080');
+
+struct WideRoadCase {
+  std::u16string Format;
+  FormatCall Call;
+  std::u16string Wide; // the CHAR16 output; CHAR8 output holds its low bytes
+  UINTN Flags;         // the pairings the row runs in
+  const char *Reason;
+};
+
+const WideRoadCase AlarmCases[] = {
+    {HighLiterals + u"%d" + HighLiterals, WITH(5), HighLiterals + u"5" + HighLiterals, 0,
+     "literal words with high bytes and low characters"},
+    {WideHighLiterals + u"%d" + WideHighLiterals, WITH(5),
+     WideHighLiterals + u"5" + WideHighLiterals, FlagWideFormat,
+     "literal words with high CHAR16 characters"},
+    {u"<%a>", WITH(HighNarrowText.c_str()), u"<" + std::u16string(40, u'\u00E9') + u">", 0,
+     "a text whose every word raises the quick alarm"},
+    {u"<%s>", WITH(reinterpret_cast<const CHAR16 *>(HighWideText.c_str())),
+     u"<" + HighWideText + u">", FlagWideFormat, "the same for CHAR16 text"},
+};
+
+void CheckEverywhere(const std::u16string &Expected, FormatCall Call, UINTN Flags,
+                     const VOID *Format) {
+  const Formatted Whole = FormatGuarded(Call, Flags, Format, 256);
+  EXPECT_EQ(Whole.Text, Expected);
+  EXPECT_EQ(Whole.Returned, Expected.size());
+  EXPECT_TRUE(Whole.Terminated && Whole.OutsideUntouched);
+  EXPECT_EQ(CountOnly(Call, Flags, Format), Expected.size());
+  for (UINTN BufferSize = 1; BufferSize <= Expected.size(); ++BufferSize) {
+    SCOPED_TRACE(testing::Message() << "buffer size " << BufferSize);
+    const Formatted Cut = FormatGuarded(Call, Flags, Format, BufferSize);
+    EXPECT_EQ(Cut.Text, Expected.substr(0, BufferSize - 1));
+    EXPECT_EQ(Cut.Returned, BufferSize - 1);
+    EXPECT_TRUE(Cut.Terminated && Cut.OutsideUntouched);
+  }
+}
+
+TEST(FormatRoads, NumberFieldsFollowTheFillRulesOnEitherSideOfEachLimit) {
+  for (const RoadCase &Case : NumberFieldCases) {
+    const FormatText Format{Case.Format};
+    for (UINTN Flags : EveryCharacterSize) {
+      SCOPED_TRACE(testing::Message()
+                   << Case.Format << " flags 0x" << std::hex << Flags << ": " << Case.Reason);
+      CheckEverywhere(Widen(Case.Expected), Case.Call, Flags, Format.For(Flags));
+    }
+  }
+}
+
+TEST(FormatRoads, CharactersThatRaiseTheQuickAlarmsAreCopiedAsTheyAre) {
+  for (const WideRoadCase &Case : AlarmCases) {
+    const FormatText Format{Case.Format};
+    const UINTN Pairings[] = {Case.Flags, Case.Flags | FlagWideOutput};
+    for (UINTN Flags : Pairings) {
+      SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << Flags << ": " << Case.Reason);
+      CheckEverywhere(AsOutput(Case.Wide, Flags), Case.Call, Flags, Format.For(Flags));
+    }
+  }
+}
+
+} // namespace
+} // namespace print_test
