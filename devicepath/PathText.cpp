@@ -106,11 +106,17 @@ EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN
     Offset += Node->Length;
   }
   // The path's text, or what was written before its fault, joins the caller's text as one piece:
-  // the text exists, terminated, even for a path of the end node alone.
-  AppendCharacters(Text, Working.Str, Working.Count);
-  FreeBlock(Working.Str);
-  if (Working.Incomplete) {
-    Text->Incomplete = TRUE;
+  // the text exists, terminated, even for a path of the end node alone. An empty text takes the
+  // working block itself, which holds the same characters and zeros past them.
+  if (Text->Str == nullptr && Text->Count == 0 && Working.Str != nullptr) {
+    Working.Incomplete = Working.Incomplete || Text->Incomplete;
+    *Text = Working;
+  } else {
+    AppendCharacters(Text, Working.Str, Working.Count);
+    FreeBlock(Working.Str);
+    if (Working.Incomplete) {
+      Text->Incomplete = TRUE;
+    }
   }
   // A piece the text could not take leaves it incomplete: that is no success.
   if (!EFI_ERROR(Status) && (Text->Str == nullptr || Text->Incomplete)) {
