@@ -195,7 +195,8 @@ TEST_F(NetworkPaths, WriteTheDisplayFormsOfTheAddressNodes) {
 TEST_F(NetworkPaths, AnHttpBootPathThatCannotGrowItsTextIsNoSuccess) {
   const std::string Whole = "PciRoot(0x0)/Pci(0x1C,0x0)/MAC(001122334455,0x1)/"
                             "IPv4(0.0.0.0,TCP,DHCP,0.0.0.0,0.0.0.0,0.0.0.0)/"
-                            "Dns(192.168.0.1,192.168.0.2)/Uri(http://boot.example/a/b/boot.efi)";
+                            "Dns(192.168.0.1,192.168.0.2)/Uri(http://boot.example/" +
+                            std::string(300, 'a') + "/boot.efi)";
   const auto Path = ParsePath(Whole);
   ASSERT_TRUE(Path.has_value());
   auto Block = std::make_unique<UINT8[]>(Path->size());
@@ -215,6 +216,7 @@ TEST_F(NetworkPaths, AnHttpBootPathThatCannotGrowItsTextIsNoSuccess) {
     if (!Reached) {
       EXPECT_EQ(Status, EFI_SUCCESS);
       EXPECT_EQ(Written, Whole);
+      // Longer than the walker's working text: it grows, and each growth may fail.
       EXPECT_GE(Failing, 3u) << "the text grows more than once";
       break;
     }

@@ -123,11 +123,15 @@ TEST_F(StoragePathFailures, TextToPathGivesNoPathAndLeaksNothing) {
 TEST_F(StoragePathFailures, PathToTextNeverPassesAPartialTextAsWhole) {
   // The extended SAS node is written in several pieces: whichever growth of the text fails, the
   // walk fails, and a text with a piece missing is never passed on as the path's.
-  const auto Path = ParsePath("PciRoot(0x0)/Pci(0x3,0x0)/SasEx(0x5000,0,1,SATA,External,Expanded,5)"
+  // Four SAS nodes make the text longer than the walker's working text, so that it grows.
+  const std::string SasEx = "/SasEx(0x5000,0,1,SATA,External,Expanded,5)";
+  const auto Path = ParsePath("PciRoot(0x0)/Pci(0x3,0x0)" + SasEx + SasEx + SasEx + SasEx +
                               "/NVMe(0x1,00-11-22-33-44-55-66-77)");
   ASSERT_TRUE(Path.has_value());
-  const std::string Whole = "PciRoot(0x0)/Pci(0x3,0x0)/SasEx(0x0000000000005000,0x0000000000000000,"
-                            "0x1,SATA,External,Expanded,0x5)/NVMe(0x1,00-11-22-33-44-55-66-77)";
+  const std::string SasExText =
+      "/SasEx(0x0000000000005000,0x0000000000000000,0x1,SATA,External,Expanded,0x5)";
+  const std::string Whole = "PciRoot(0x0)/Pci(0x3,0x0)" + SasExText + SasExText + SasExText +
+                            SasExText + "/NVMe(0x1,00-11-22-33-44-55-66-77)";
   UINTN Failing = 1;
   for (;; ++Failing) {
     SCOPED_TRACE(::testing::Message() << "allocation " << Failing << " fails");
