@@ -82,6 +82,65 @@ inline UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT
   }
 }
 
+#if !defined(__OPTIMIZE_SIZE__)
+// Eight CHAR8 characters as eight CHAR16 ones, in two words: the first four, then the last four.
+struct WidenedWord {
+  UINT64 First;
+  UINT64 Last;
+};
+
+inline WidenedWord Widened(UINT64 Word) {
+  typedef UINT8 Bytes8 __attribute__((ext_vector_type(8)));
+  typedef UINT16 Chars8 __attribute__((ext_vector_type(8)));
+  Bytes8 Narrow;
+  __builtin_memcpy(&Narrow, &Word, 8);
+  const Chars8 Wide = __builtin_convertvector(Narrow, Chars8);
+  WidenedWord Words;
+  __builtin_memcpy(&Words, &Wide, 16);
+  return Words;
+}
+
+// Built for speed, the same for a CHAR8 format into CHAR16 output: each word of eight format
+// characters is widened into two words of output while both lie before FormatEnd and End. A
+// word that holds the end of the run gives only the characters before it, so no slot past the
+// run is written.
+inline UINT8 *WidenLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT8 *FormatEnd) {
+  const LowLanes Lanes(1);
+  for (;;) {
+    while (FormatEnd - From >= 8 && End - To >= 16) {
+      UINT64 Word;
+      __builtin_memcpy(&Word, From, 8);
+      const WidenedWord Wide = Widened(Word);
+      if (__builtin_expect(Lanes.Maybe(Word), 0)) {
+        const UINT64 Low = Lanes.Of(Word);
+        if (Low != 0) {
+          const auto Ordinary = static_cast<UINTN>(__builtin_ctzll(Low)) >> 3;
+          if (Ordinary >= 4) {
+            __builtin_memcpy(To, &Wide.First, 8);
+            StoreBytes(To + 8, Wide.Last, 2 * (Ordinary - 4));
+          } else {
+            StoreBytes(To, Wide.First, 2 * Ordinary);
+          }
+          From += Ordinary;
+          To += 2 * Ordinary;
+          break;
+        }
+      }
+      __builtin_memcpy(To, &Wide, 16);
+      From += 8;
+      To += 16;
+    }
+    const UINTN Character = From[0];
+    if (IsSpecial(Character) || To >= End) {
+      return To;
+    }
+    StoreChar(To, Character, 2);
+    To += 2;
+    From += 1;
+  }
+}
+#endif
+
 // A run of ordinary format characters at From, whose characters are FormatSize bytes, up to
 // FormatEnd at most. Into output of the format's own size it is copied as it is read while the
 // buffer has room; the rest is measured, then emitted as one text. Returns where the run ends.
@@ -102,6 +161,23 @@ SPEED_INLINE const UINT8 *EmitLiteralRun(OutputSink &Out, const UINT8 *From, con
       return From;
     }
   }
+#if !defined(__OPTIMIZE_SIZE__)
+  // Built for speed, a CHAR8 run into CHAR16 output is widened as it is read while there is
+  // room, the same way.
+  if (Size == 1 && OutputSize == 2 && Out.To != Out.End) {
+    UINT8 *To = Out.To;
+    StoreChar(To, From[0], 2);
+    To += 2;
+    From += 1;
+    if (!IsSpecial(From[0])) {
+      To = WidenLiterals(To, Out.End, From, FormatEnd);
+    }
+    Out.To = To;
+    if (IsSpecial(From[0])) {
+      return From;
+    }
+  }
+#endif
   const UINT8 *const First = From;
   while (!IsSpecial(ReadChar(From, Size))) {
     From += Size;
@@ -146,6 +222,12 @@ SPEED_INLINE void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN C
     EmitTextArgument(Out, Spec, 2, Arguments, OutputSize, Measuring);
     break;
   case 'c':
+#if !defined(__OPTIMIZE_SIZE__)
+    if ((Spec.Requests & (WidthGiven | PrecisionGiven)) == 0) {
+      EmitPlainCharacter(Out, Arguments, OutputSize);
+      break;
+    }
+#endif
     Detached(EmitCharacter, Out, Spec, Arguments);
     break;
   case 'g':

@@ -209,6 +209,55 @@ SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width,
   Out.To = PutText(Out.To, OutputSize, Start, Field, 1);
 }
 
+// A number with a precision of at most WidthNumberLimit and no other request but "l": its "-",
+// then zeros up to the precision, then its digits; none for 0 with a precision of 0. Built for
+// speed only.
+SPEED_INLINE void EmitPrecisionNumber(OutputSink &Out, UINTN Precision, UINT32 Kind, UINT64 Value,
+                                      UINTN OutputSize) {
+  static_assert(WidthNumberLimit == 32);
+  UINT8 Scratch[NumberScratchSize + WidthNumberLimit + 8];
+  UINT8 *const Last = Scratch + sizeof(Scratch);
+  const bool Negative = IsNegative(Kind, Value);
+  UINT8 *First = Last;
+  if (Value != 0 || Precision != 0) {
+    First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Negative ? 0 - Value : Value, Last)
+                                        : HexadecimalDigits(Value, Last);
+  }
+  const auto Digits = static_cast<UINTN>(Last - First);
+  if (Precision > Digits) {
+    constexpr UINT64 Zeros = 0x3030303030303030;
+    StoreWord(First - 8, Zeros);
+    StoreWord(First - 16, Zeros);
+    StoreWord(First - 24, Zeros);
+    StoreWord(First - 32, Zeros);
+    First = Last - Precision;
+  }
+  if (Negative) {
+    *--First = '-';
+  }
+  const auto Length = static_cast<UINTN>(Last - First);
+  if (Length > RoomOf(Out, OutputSize)) {
+    // Cut off at the end of the buffer, or only counted.
+    Detached(EmitText, Out, First, Length, 1);
+    return;
+  }
+  Out.To = PutText(Out.To, OutputSize, First, Length, 1);
+}
+
+// "c" with no width and no precision: the character itself, or a blank for a zero one.
+SPEED_INLINE void EmitPlainCharacter(OutputSink &Out, ArgumentList &Arguments, UINTN OutputSize) {
+  UINTN Character = __builtin_va_arg(Arguments.List, UINT32) & 0xFFFF;
+  if (Character == 0) {
+    Character = ' ';
+  }
+  if (RoomOf(Out, OutputSize) == 0) {
+    ++Out.Over;
+    return;
+  }
+  StoreChar(Out.To, Character, OutputSize);
+  Out.To += OutputSize;
+}
+
 #endif
 
 // Length CHAR8 digits put at To in the size OutputSize; the caller has made sure they fit. Most
@@ -240,6 +289,10 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
     if ((Requests & ~(Wide64 | LeftAlign | ZeroFill)) == WidthGiven &&
         Spec.Width <= WidthNumberLimit) {
       EmitWidthNumber(Out, Requests, Spec.Width, Kind, Argument, OutputSize);
+      return;
+    }
+    if ((Requests & ~Wide64) == PrecisionGiven && Spec.Precision <= WidthNumberLimit) {
+      EmitPrecisionNumber(Out, Spec.Precision, Kind, Argument, OutputSize);
       return;
     }
     Detached(EmitFilledNumber, Out, Spec, Kind, Argument);
@@ -279,11 +332,15 @@ SPEED_INLINE void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN
 #if !defined(__OPTIMIZE_SIZE__)
   // Room means writing mode; unless measuring, nothing counts past a full buffer.
   const UINTN Room = RoomOf(Out, OutputSize);
-  if (TextCharSize == OutputSize && Room != 0 && !Measuring) {
-    // In writing mode a text is read no further than the buffer holds.
+  if (TextCharSize == OutputSize && Room != 0) {
+    // In writing mode a text is read no further than the buffer holds; when measuring, what
+    // did not fit is then measured.
     const UINTN Bound = Room < MaxFieldSize ? Room : MaxFieldSize;
     const UINTN Length = CopyText(Out.To, Text, Bound, OutputSize);
     Out.To += Length * OutputSize;
+    if (Measuring && Length == Bound && Bound < MaxFieldSize) {
+      Out.Over += TextLength(Text + Length * OutputSize, OutputSize, MaxFieldSize - Length);
+    }
     return;
   }
 #else
