@@ -375,9 +375,40 @@ SPEED_INLINE UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID
                     : RunSized<1, 1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
 #endif
 }
+#if !defined(__OPTIMIZE_SIZE__)
+// Built for speed, the engine of one pairing on a copy of the caller's argument list that lies
+// in its own frame, as in the variadic entry: fetching an argument then waits for no other.
+template <UINTN FormatSize, UINTN OutputSize>
+[[gnu::noinline]] UINTN RunCopied(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
+                                  __builtin_va_list Args, Result Wanted) {
+  ArgumentList Arguments;
+  __builtin_va_copy(Arguments.List, Args);
+  const UINTN Length = Wanted == Result::Measured
+                           ? Run(Buffer, BufferSize, Flags, Format, Arguments, Result::Measured,
+                                 FormatSize, OutputSize)
+                           : Run(Buffer, BufferSize, Flags, Format, Arguments, Result::Written,
+                                 FormatSize, OutputSize);
+  __builtin_va_end(Arguments.List);
+  return Length;
+}
+#endif
+
 // The same on a copy of the caller's argument list, which the caller goes on owning.
 UINTN StartWithCopy(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
                     __builtin_va_list Args, Result Wanted) {
+#if !defined(__OPTIMIZE_SIZE__)
+  // The pool text's pairings, whose output is CHAR16, each have their engine on a list of its
+  // own.
+  if (Format != nullptr && (Flags & FlagWideOutput) != 0) {
+    const auto *Characters = static_cast<const UINT8 *>(Format);
+    if ((Flags & FlagCountOnly) != 0) {
+      Wanted = Result::Measured;
+    }
+    return (Flags & FlagWideFormat) != 0
+               ? RunCopied<2, 2>(Buffer, BufferSize, Flags, Characters, Args, Wanted)
+               : RunCopied<1, 2>(Buffer, BufferSize, Flags, Characters, Args, Wanted);
+  }
+#endif
   ArgumentList Arguments;
   __builtin_va_copy(Arguments.List, Args);
   const UINTN Length = Start(Buffer, BufferSize, Flags, Format, Arguments, Wanted);
