@@ -150,6 +150,73 @@ inline bool IsNegative(UINT32 Kind, UINT64 Value) {
 void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT64 Value);
 
 #if !defined(__OPTIMIZE_SIZE__)
+// Length CHAR8 digits put at To in the size OutputSize; the caller has made sure they fit. Most
+// numbers are a few digits: a plain loop for those, the word moves for longer ones.
+SPEED_INLINE UINT8 *PutDigits(UINT8 *To, const UINT8 *Digits, UINTN Length, UINTN OutputSize) {
+  if (Length > 4) {
+    return PutText(To, OutputSize, Digits, Length, 1);
+  }
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    StoreChar(To + Index * OutputSize, Digits[Index], OutputSize);
+  }
+  return To + Length * OutputSize;
+}
+
+// The count of decimal digits of Value, at least one. The bit length gives the count or one
+// more; the power of ten at it tells which.
+inline constexpr UINT64 PowersOfTen[20] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000,
+                                           100000000000000000,
+                                           1000000000000000000,
+                                           10000000000000000000u};
+
+inline UINTN DecimalCount(UINT64 Value) {
+  const auto Bits = static_cast<UINTN>(64 - __builtin_clzll(Value | 1));
+  const UINTN Guess = (Bits * 1233) >> 12;
+  const UINTN Count = Guess + 1 - (Value < PowersOfTen[Guess] ? 1 : 0);
+  return Count != 0 ? Count : 1;
+}
+
+// The decimal digits of Value written straight into CHAR16 output, pairs from the last: Count
+// slots from To, which the caller has made sure are there. Returns the slot after them. A digit
+// built in a scratch area and read back wider than it was stored would wait for the store.
+inline UINT8 *PutWideDecimal(UINT8 *To, UINT64 Value, UINTN Count) {
+  UINT8 *const End = To + 2 * Count;
+  UINT8 *Last = End;
+  for (; Value >= 100; Value /= 100) {
+    UINT16 Pair;
+    __builtin_memcpy(&Pair, &DigitPairs.Pairs[2 * (Value % 100)], 2);
+    const UINT32 Wide = (Pair & 0xFFu) | (static_cast<UINT32>(Pair & 0xFF00u) << 8);
+    Last -= 4;
+    __builtin_memcpy(Last, &Wide, 4);
+  }
+  if (Value >= 10) {
+    UINT16 Pair;
+    __builtin_memcpy(&Pair, &DigitPairs.Pairs[2 * Value], 2);
+    const UINT32 Wide = (Pair & 0xFFu) | (static_cast<UINT32>(Pair & 0xFF00u) << 8);
+    __builtin_memcpy(Last - 4, &Wide, 4);
+  } else {
+    StoreChar(Last - 2, '0' + Value, 2);
+  }
+  return End;
+}
+
 // A number in a width of at most WidthNumberLimit with no request but "l", "-" and zero fill:
 // zero fill (asked for, or the kind's own) takes all of the width unless left-aligned;
 // otherwise blanks fill it, before the number or after it. Built for speed only.
@@ -241,7 +308,7 @@ SPEED_INLINE void EmitPrecisionNumber(OutputSink &Out, UINTN Precision, UINT32 K
     Detached(EmitText, Out, First, Length, 1);
     return;
   }
-  Out.To = PutText(Out.To, OutputSize, First, Length, 1);
+  Out.To = PutDigits(Out.To, First, Length, OutputSize);
 }
 
 // "c" with no width and no precision: the character itself, or a blank for a zero one.
@@ -259,19 +326,6 @@ SPEED_INLINE void EmitPlainCharacter(OutputSink &Out, ArgumentList &Arguments, U
 }
 
 #endif
-
-// Length CHAR8 digits put at To in the size OutputSize; the caller has made sure they fit. Most
-// numbers are a few digits: a plain loop for those, the word moves for longer ones.
-SPEED_INLINE UINT8 *PutDigits(UINT8 *To, const UINT8 *Digits, UINTN Length, UINTN OutputSize) {
-  if (Length > 4) {
-    return PutText(To, OutputSize, Digits, Length, 1);
-  }
-#pragma clang loop vectorize(disable) unroll(disable)
-  for (UINTN Index = 0; Index < Length; ++Index) {
-    StoreChar(To + Index * OutputSize, Digits[Index], OutputSize);
-  }
-  return To + Length * OutputSize;
-}
 
 // Conversions "d", "u", "x", "X" and "p", told apart by Kind, into output of OutputSize. Built
 // for speed, a number with no request but "l" is written here, each kind's and size's own copy:
@@ -299,11 +353,24 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
     return;
   }
   const bool Negative = IsNegative(Kind, Argument);
+  const UINT64 Magnitude = Negative ? 0 - Argument : Argument;
+  if (OutputSize == 2 && (Kind & NumberDecimal) != 0 && Magnitude >= 10000) {
+    // Decimal digits into CHAR16 output, more than the plain loop below takes, go straight to
+    // their slots when they fit.
+    const UINTN Count = DecimalCount(Magnitude);
+    const UINTN Sign = Negative ? 1 : 0;
+    if (Count + Sign <= RoomOf(Out, OutputSize)) {
+      if (Negative) {
+        StoreChar(Out.To, '-', 2);
+      }
+      Out.To = PutWideDecimal(Out.To + 2 * Sign, Magnitude, Count);
+      return;
+    }
+  }
   UINT8 Scratch[NumberScratchSize];
   UINT8 *const Last = Scratch + NumberScratchSize;
-  UINT8 *First = (Kind & NumberDecimal) != 0
-                     ? DecimalDigits(Negative ? 0 - Argument : Argument, Last)
-                     : HexadecimalDigits(Argument, Last);
+  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Magnitude, Last)
+                                             : HexadecimalDigits(Argument, Last);
   if (Negative) {
     *--First = '-';
   }

@@ -105,6 +105,17 @@ SPEED_INLINE void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
     __builtin_memcpy(&Last, From + Bytes - 8, 8);
     __builtin_memcpy(To, &First, 8);
     __builtin_memcpy(To + Bytes - 8, &Last, 8);
+#if !defined(__OPTIMIZE_SIZE__)
+  } else if (Bytes <= 32) {
+    // Built for speed, pieces of up to 32 bytes (most CHAR16 keywords) take two overlapping
+    // moves of 16 instead of a call.
+    UINT8 First[16];
+    UINT8 Last[16];
+    __builtin_memcpy(First, From, 16);
+    __builtin_memcpy(Last, From + Bytes - 16, 16);
+    __builtin_memcpy(To, First, 16);
+    __builtin_memcpy(To + Bytes - 16, Last, 16);
+#endif
   } else {
     __builtin_memcpy(To, From, Bytes);
   }

@@ -56,6 +56,8 @@ const RoadCase NumberFieldCases[] = {
     {"%064d", WITH(7), Zeros(63) + "7", "one zero more goes in pieces"},
     {"%+064d", WITH(7), "+" + Zeros(62) + "7", "and with a sign"},
     {"%-64d|", WITH(-7), "-7" + Blanks(62) + "|", ""},
+    {"%lu|%ld", WITH(LargestUint64, SmallestInt64), "18446744073709551615|-9223372036854775808",
+     "the longest plain decimal numbers"},
     {"%.32d", WITH(-42), "-" + Zeros(30) + "42", "the longest precision of the short road"},
     {"%.33d", WITH(-42), "-" + Zeros(31) + "42", "one longer takes the general road"},
     {"%.32lx", WITH(UINT64{0xFEDCBA9876543210}), Zeros(16) + "FEDCBA9876543210",
@@ -101,6 +103,10 @@ const WideRoadCase AlarmCases[] = {
      u"<" + HighWideText + u">", FlagWideFormat, "the same for CHAR16 text"},
 };
 
+// The values of the power-of-ten rows, read by a call without captures.
+UINT64 CurrentUnsigned = 0;
+INT64 CurrentSigned = 0;
+
 void CheckEverywhere(const std::u16string &Expected, FormatCall Call, UINTN Flags,
                      const VOID *Format) {
   const Formatted Whole = FormatGuarded(Call, Flags, Format, 256);
@@ -124,6 +130,28 @@ TEST(FormatRoads, NumberFieldsFollowTheFillRulesOnEitherSideOfEachLimit) {
       SCOPED_TRACE(testing::Message()
                    << Case.Format << " flags 0x" << std::hex << Flags << ": " << Case.Reason);
       CheckEverywhere(Widen(Case.Expected), Case.Call, Flags, Format.For(Flags));
+    }
+  }
+}
+
+// Decimal numbers on either side of every power of ten, where the count of digits changes, with
+// and without a sign.
+TEST(FormatRoads, DecimalDigitsAroundEachPowerOfTen) {
+  const FormatText Format{std::string("%lu|%ld|")};
+  auto Call = [](VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Text) -> UINTN {
+    return FormatFlagged(Buffer, BufferSize, Flags, Text, CurrentUnsigned, CurrentSigned);
+  };
+  UINT64 Power = 1;
+  for (int Digits = 1; Digits <= 20; ++Digits, Power *= 10) {
+    for (const UINT64 Value : {Power - 1, Power, Power + 1}) {
+      CurrentUnsigned = Value;
+      CurrentSigned = -static_cast<INT64>(Value & 0x7FFFFFFFFFFFFFFF);
+      const std::string Expected =
+          std::to_string(CurrentUnsigned) + "|" + std::to_string(CurrentSigned) + "|";
+      for (UINTN Flags : EveryCharacterSize) {
+        SCOPED_TRACE(testing::Message() << Expected << " flags 0x" << std::hex << Flags);
+        CheckEverywhere(Widen(Expected), Call, Flags, Format.For(Flags));
+      }
     }
   }
 }
