@@ -276,18 +276,39 @@ SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width,
   Out.To = PutText(Out.To, OutputSize, Start, Field, 1);
 }
 
+// Decimal digits of five or more and a "-" before them, when they fit, into CHAR16 output, more
+// than the plain loop of PutDigits takes, go straight to their slots. False when they do not fit.
+inline bool PutLongDecimal(OutputSink &Out, bool Negative, UINT64 Magnitude) {
+  const UINTN Count = DecimalCount(Magnitude);
+  const UINTN Sign = Negative ? 1 : 0;
+  if (Count + Sign > RoomOf(Out, 2)) {
+    return false;
+  }
+  if (Negative) {
+    StoreChar(Out.To, '-', 2);
+  }
+  Out.To = PutWideDecimal(Out.To + 2 * Sign, Magnitude, Count);
+  return true;
+}
+
 // A number with a precision of at most WidthNumberLimit and no other request but "l": its "-",
 // then zeros up to the precision, then its digits; none for 0 with a precision of 0. Built for
 // speed only.
 SPEED_INLINE void EmitPrecisionNumber(OutputSink &Out, UINTN Precision, UINT32 Kind, UINT64 Value,
                                       UINTN OutputSize) {
   static_assert(WidthNumberLimit == 32);
+  const bool Negative = IsNegative(Kind, Value);
+  const UINT64 Magnitude = Negative ? 0 - Value : Value;
+  // Five digits or more need no zeros for a precision of five or less.
+  if (OutputSize == 2 && (Kind & NumberDecimal) != 0 && Magnitude >= 10000 && Precision <= 5 &&
+      PutLongDecimal(Out, Negative, Magnitude)) {
+    return;
+  }
   UINT8 Scratch[NumberScratchSize + WidthNumberLimit + 8];
   UINT8 *const Last = Scratch + sizeof(Scratch);
-  const bool Negative = IsNegative(Kind, Value);
   UINT8 *First = Last;
   if (Value != 0 || Precision != 0) {
-    First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Negative ? 0 - Value : Value, Last)
+    First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Magnitude, Last)
                                         : HexadecimalDigits(Value, Last);
   }
   const auto Digits = static_cast<UINTN>(Last - First);
@@ -354,18 +375,9 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
   }
   const bool Negative = IsNegative(Kind, Argument);
   const UINT64 Magnitude = Negative ? 0 - Argument : Argument;
-  if (OutputSize == 2 && (Kind & NumberDecimal) != 0 && Magnitude >= 10000) {
-    // Decimal digits into CHAR16 output, more than the plain loop below takes, go straight to
-    // their slots when they fit.
-    const UINTN Count = DecimalCount(Magnitude);
-    const UINTN Sign = Negative ? 1 : 0;
-    if (Count + Sign <= RoomOf(Out, OutputSize)) {
-      if (Negative) {
-        StoreChar(Out.To, '-', 2);
-      }
-      Out.To = PutWideDecimal(Out.To + 2 * Sign, Magnitude, Count);
-      return;
-    }
+  if (OutputSize == 2 && (Kind & NumberDecimal) != 0 && Magnitude >= 10000 &&
+      PutLongDecimal(Out, Negative, Magnitude)) {
+    return;
   }
   UINT8 Scratch[NumberScratchSize];
   UINT8 *const Last = Scratch + NumberScratchSize;
@@ -400,6 +412,17 @@ SPEED_INLINE void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN
   // Room means writing mode; unless measuring, nothing counts past a full buffer.
   const UINTN Room = RoomOf(Out, OutputSize);
   if (TextCharSize == OutputSize && Room != 0) {
+    // A text of no character or of one, common among the words converters print, goes without
+    // the call; its second character is read only when the buffer holds two.
+    const UINTN First = ReadChar(Text, OutputSize);
+    if (First == 0) {
+      return;
+    }
+    if (Room >= 2 && ReadChar(Text + OutputSize, OutputSize) == 0) {
+      StoreChar(Out.To, First, OutputSize);
+      Out.To += OutputSize;
+      return;
+    }
     // In writing mode a text is read no further than the buffer holds; when measuring, what
     // did not fit is then measured.
     const UINTN Bound = Room < MaxFieldSize ? Room : MaxFieldSize;
