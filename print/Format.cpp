@@ -393,9 +393,10 @@ template <UINTN FormatSize, UINTN OutputSize>
 }
 #endif
 
-// The same on a copy of the caller's argument list, which the caller goes on owning.
-UINTN StartWithCopy(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
-                    __builtin_va_list Args, Result Wanted) {
+// The same on a copy of the caller's argument list, which the caller goes on owning. Built for
+// speed, inlined into each entry point, which then calls its pairing's engine itself.
+SPEED_INLINE UINTN StartWithCopy(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
+                                 __builtin_va_list Args, Result Wanted) {
 #if !defined(__OPTIMIZE_SIZE__)
   // The pool text's pairings, whose output is CHAR16, each have their engine on a list of its
   // own.
