@@ -83,23 +83,6 @@ inline UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT
 }
 
 #if !defined(__OPTIMIZE_SIZE__)
-// Eight CHAR8 characters as eight CHAR16 ones, in two words: the first four, then the last four.
-struct WidenedWord {
-  UINT64 First;
-  UINT64 Last;
-};
-
-inline WidenedWord Widened(UINT64 Word) {
-  typedef UINT8 Bytes8 __attribute__((ext_vector_type(8)));
-  typedef UINT16 Chars8 __attribute__((ext_vector_type(8)));
-  Bytes8 Narrow;
-  __builtin_memcpy(&Narrow, &Word, 8);
-  const Chars8 Wide = __builtin_convertvector(Narrow, Chars8);
-  WidenedWord Words;
-  __builtin_memcpy(&Words, &Wide, 16);
-  return Words;
-}
-
 // Built for speed, the same for a CHAR8 format into CHAR16 output: each word of eight format
 // characters is widened into two words of output while both lie before FormatEnd and End. A
 // word that holds the end of the run gives only the characters before it, so no slot past the

@@ -232,6 +232,17 @@ SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width,
   // WidthNumberLimit characters, so four words of fill before the digits and four after them
   // cover any field, and the scratch area holds them beside the longest digits.
   static_assert(WidthNumberLimit == 32);
+  const bool ZeroFilled =
+      ((Requests & ZeroFill) != 0 || (Kind & NumberZeroFilled) != 0) && (Requests & LeftAlign) == 0;
+  if (OutputSize == 2 && Width == 8 && ZeroFilled && (Kind & NumberDecimal) == 0 &&
+      Value <= 0xFFFFFFFF && RoomOf(Out, 2) >= 8) {
+    // Eight zero-filled hexadecimal digits of 32 bits ("%08x") are the digit word itself,
+    // widened into CHAR16 output at once.
+    const WidenedWord Wide = Widened(HexadecimalWord(static_cast<UINT32>(Value)));
+    __builtin_memcpy(Out.To, &Wide, 16);
+    Out.To += 16;
+    return;
+  }
   UINT8 Scratch[NumberScratchSize + 2 * WidthNumberLimit];
   UINT8 *const Last = Scratch + NumberScratchSize + WidthNumberLimit;
   const bool Negative = IsNegative(Kind, Value);
@@ -240,8 +251,7 @@ SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width,
   const UINTN Shown = static_cast<UINTN>(Last - First) + (Negative ? 1 : 0);
   const UINTN Field = Width > Shown ? Width : Shown;
   UINT8 *Start;
-  if (((Requests & ZeroFill) != 0 || (Kind & NumberZeroFilled) != 0) &&
-      (Requests & LeftAlign) == 0) {
+  if (ZeroFilled) {
     // Zeros between the sign and the digits take the whole width.
     constexpr UINT64 Zeros = 0x3030303030303030;
     StoreWord(First - 8, Zeros);

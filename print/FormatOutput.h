@@ -147,6 +147,25 @@ SPEED_INLINE void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN
   }
 }
 
+#if !defined(__OPTIMIZE_SIZE__)
+// Eight CHAR8 characters as eight CHAR16 ones, in two words: the first four, then the last four.
+struct WidenedWord {
+  UINT64 First;
+  UINT64 Last;
+};
+
+inline WidenedWord Widened(UINT64 Word) {
+  typedef UINT8 Bytes8 __attribute__((ext_vector_type(8)));
+  typedef UINT16 Chars8 __attribute__((ext_vector_type(8)));
+  Bytes8 Narrow;
+  __builtin_memcpy(&Narrow, &Word, 8);
+  const Chars8 Wide = __builtin_convertvector(Narrow, Chars8);
+  WidenedWord Words;
+  __builtin_memcpy(&Words, &Wide, 16);
+  return Words;
+}
+#endif
+
 // Length characters of Text put at To in the size ToSize, widened or cut to the low byte; the
 // caller has made sure they fit. No byte of Text past its Length characters is read. Returns
 // the slot after them.
