@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <string>
 
 namespace print_test {
@@ -163,6 +164,28 @@ TEST(FormatRoads, DecimalDigitsAroundEachPowerOfTen) {
       for (UINTN Flags : EveryCharacterSize) {
         SCOPED_TRACE(testing::Message() << Expected << " flags 0x" << std::hex << Flags);
         CheckEverywhere(Widen(Expected), Call, Flags, Format.For(Flags));
+      }
+    }
+  }
+}
+
+// Hexadecimal numbers on either side of every power of sixteen, where the count of digits
+// changes, as 32-bit and as 64-bit arguments.
+TEST(FormatRoads, HexadecimalDigitsAroundEachPowerOfSixteen) {
+  const FormatText Format{std::string("%x|%lX|")};
+  auto Call = [](VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Text) -> UINTN {
+    return FormatFlagged(Buffer, BufferSize, Flags, Text, static_cast<UINT32>(CurrentUnsigned),
+                         CurrentUnsigned);
+  };
+  UINT64 Power = 1;
+  for (int Digits = 1; Digits <= 16; ++Digits, Power <<= 4) {
+    for (const UINT64 Value : {Power - 1, Power, Power + 1}) {
+      CurrentUnsigned = Value;
+      std::ostringstream Expected;
+      Expected << std::uppercase << std::hex << static_cast<UINT32>(Value) << "|" << Value << "|";
+      for (UINTN Flags : EveryCharacterSize) {
+        SCOPED_TRACE(testing::Message() << Expected.str() << " flags 0x" << std::hex << Flags);
+        CheckEverywhere(Widen(Expected.str()), Call, Flags, Format.For(Flags));
       }
     }
   }
