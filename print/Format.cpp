@@ -359,13 +359,29 @@ SPEED_INLINE UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID
 #endif
 }
 #if !defined(__OPTIMIZE_SIZE__)
+// A copy of an argument list the caller has just started, a word at a time: the caller stored
+// it a word at a time, and a wider read across two of those stores would wait for both to land.
+// Each word goes through a register of its own, so that the reads are not joined.
+__attribute__((always_inline)) inline void CopyArguments(ArgumentList &Copy,
+                                                         __builtin_va_list Args) {
+  static_assert(sizeof(__builtin_va_list) % 8 == 0);
+  const auto *From = reinterpret_cast<const UINT8 *>(Args);
+  auto *To = reinterpret_cast<UINT8 *>(Copy.List);
+  for (UINTN Offset = 0; Offset < sizeof(__builtin_va_list); Offset += 8) {
+    UINT64 Word;
+    __builtin_memcpy(&Word, From + Offset, 8);
+    asm("" : "+r"(Word));
+    __builtin_memcpy(To + Offset, &Word, 8);
+  }
+}
+
 // Built for speed, the engine of one pairing on a copy of the caller's argument list that lies
 // in its own frame, as in the variadic entry: fetching an argument then waits for no other.
 template <UINTN FormatSize, UINTN OutputSize>
 [[gnu::noinline]] UINTN RunCopied(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
                                   __builtin_va_list Args, Result Wanted) {
   ArgumentList Arguments;
-  __builtin_va_copy(Arguments.List, Args);
+  CopyArguments(Arguments, Args);
   const UINTN Length = Wanted == Result::Measured
                            ? Run(Buffer, BufferSize, Flags, Format, Arguments, Result::Measured,
                                  FormatSize, OutputSize)
