@@ -628,7 +628,9 @@ constexpr ConverterGrid GridConverters() {
   return Grid;
 }
 
-constexpr ConverterGrid ConverterByKind = GridConverters();
+// In a section of its own, so that the other tables keep their places.
+__attribute__((section(".rodata.converter_grid"))) constexpr ConverterGrid ConverterByKind =
+    GridConverters();
 
 // The grid and the index name the same converter for every pair.
 constexpr bool GridMatchesIndex() {
