@@ -62,6 +62,18 @@ namespace {
 constexpr UINTN WorkingCharacters = 256;
 constexpr CHAR16 NodeSeparator = u'/';
 
+// The "/" between two nodes, grown by the rule every piece grows by. Built for speed, a text
+// with room for it and its terminator takes it in place: the slot after it is zero already.
+VOID AppendSeparator(PoolText &Working) {
+#if !defined(__OPTIMIZE_SIZE__)
+  if ((Working.Count + 1) * sizeof(CHAR16) + sizeof(CHAR16) <= Working.Capacity) {
+    Working.Str[Working.Count++] = NodeSeparator;
+    return;
+  }
+#endif
+  AppendCharacters(&Working, &NodeSeparator, 1);
+}
+
 } // namespace
 
 EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
@@ -99,7 +111,7 @@ EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN
     // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
     const bool Instance = IsEndOfInstance(Node);
     if (AfterNode && !Instance) {
-      AppendCharacters(&Working, &NodeSeparator, 1);
+      AppendSeparator(Working);
     }
     NodeToText(&Working, Node, DisplayOnly, AllowShortcuts);
     AfterNode = !Instance;

@@ -82,6 +82,48 @@ inline UINT8 *CopyLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT
   }
 }
 
+#if !defined(__OPTIMIZE_SIZE__)
+// Built for speed, the same for a CHAR8 format into CHAR16 output: each word of eight format
+// characters is widened into two words of output while both lie before FormatEnd and End. A
+// word that holds the end of the run gives only the characters before it, so no slot past the
+// run is written.
+inline UINT8 *WidenLiterals(UINT8 *To, UINT8 *End, const UINT8 *&From, const UINT8 *FormatEnd) {
+  const LowLanes Lanes(1);
+  for (;;) {
+    while (FormatEnd - From >= 8 && End - To >= 16) {
+      UINT64 Word;
+      __builtin_memcpy(&Word, From, 8);
+      const WidenedWord Wide = Widened(Word);
+      if (__builtin_expect(Lanes.Maybe(Word), 0)) {
+        const UINT64 Low = Lanes.Of(Word);
+        if (Low != 0) {
+          const auto Ordinary = static_cast<UINTN>(__builtin_ctzll(Low)) >> 3;
+          if (Ordinary >= 4) {
+            __builtin_memcpy(To, &Wide.First, 8);
+            StoreBytes(To + 8, Wide.Last, 2 * (Ordinary - 4));
+          } else {
+            StoreBytes(To, Wide.First, 2 * Ordinary);
+          }
+          From += Ordinary;
+          To += 2 * Ordinary;
+          break;
+        }
+      }
+      __builtin_memcpy(To, &Wide, 16);
+      From += 8;
+      To += 16;
+    }
+    const UINTN Character = From[0];
+    if (IsSpecial(Character) || To >= End) {
+      return To;
+    }
+    StoreChar(To, Character, 2);
+    To += 2;
+    From += 1;
+  }
+}
+#endif
+
 // A run of ordinary format characters at From, whose characters are FormatSize bytes, up to
 // FormatEnd at most. Into output of the format's own size it is copied as it is read while the
 // buffer has room; the rest is measured, then emitted as one text. Returns where the run ends.
@@ -102,6 +144,23 @@ SPEED_INLINE const UINT8 *EmitLiteralRun(OutputSink &Out, const UINT8 *From, con
       return From;
     }
   }
+#if !defined(__OPTIMIZE_SIZE__)
+  // Built for speed, a CHAR8 run into CHAR16 output is widened as it is read while there is
+  // room, the same way.
+  if (Size == 1 && OutputSize == 2 && Out.To != Out.End) {
+    UINT8 *To = Out.To;
+    StoreChar(To, From[0], 2);
+    To += 2;
+    From += 1;
+    if (!IsSpecial(From[0])) {
+      To = WidenLiterals(To, Out.End, From, FormatEnd);
+    }
+    Out.To = To;
+    if (IsSpecial(From[0])) {
+      return From;
+    }
+  }
+#endif
   const UINT8 *const First = From;
   while (!IsSpecial(ReadChar(From, Size))) {
     From += Size;
@@ -146,6 +205,12 @@ SPEED_INLINE void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN C
     EmitTextArgument(Out, Spec, 2, Arguments, OutputSize, Measuring);
     break;
   case 'c':
+#if !defined(__OPTIMIZE_SIZE__)
+    if ((Spec.Requests & (WidthGiven | PrecisionGiven)) == 0) {
+      EmitPlainCharacter(Out, Arguments, OutputSize);
+      break;
+    }
+#endif
     Detached(EmitCharacter, Out, Spec, Arguments);
     break;
   case 'g':
@@ -293,9 +358,57 @@ SPEED_INLINE UINTN Start(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID
                     : RunSized<1, 1>(Buffer, BufferSize, Flags, Characters, Arguments, Wanted);
 #endif
 }
-// The same on a copy of the caller's argument list, which the caller goes on owning.
-UINTN StartWithCopy(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
-                    __builtin_va_list Args, Result Wanted) {
+#if !defined(__OPTIMIZE_SIZE__)
+// A copy of an argument list the caller has just started, a word at a time: the caller stored
+// it a word at a time, and a wider read across two of those stores would wait for both to land.
+// Each word goes through a register of its own, so that the reads are not joined.
+__attribute__((always_inline)) inline void CopyArguments(ArgumentList &Copy,
+                                                         __builtin_va_list Args) {
+  static_assert(sizeof(__builtin_va_list) % 8 == 0);
+  const auto *From = reinterpret_cast<const UINT8 *>(Args);
+  auto *To = reinterpret_cast<UINT8 *>(Copy.List);
+  for (UINTN Offset = 0; Offset < sizeof(__builtin_va_list); Offset += 8) {
+    UINT64 Word;
+    __builtin_memcpy(&Word, From + Offset, 8);
+    asm("" : "+r"(Word));
+    __builtin_memcpy(To + Offset, &Word, 8);
+  }
+}
+
+// Built for speed, the engine of one pairing on a copy of the caller's argument list that lies
+// in its own frame, as in the variadic entry: fetching an argument then waits for no other.
+template <UINTN FormatSize, UINTN OutputSize>
+[[gnu::noinline]] UINTN RunCopied(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format,
+                                  __builtin_va_list Args, Result Wanted) {
+  ArgumentList Arguments;
+  CopyArguments(Arguments, Args);
+  const UINTN Length = Wanted == Result::Measured
+                           ? Run(Buffer, BufferSize, Flags, Format, Arguments, Result::Measured,
+                                 FormatSize, OutputSize)
+                           : Run(Buffer, BufferSize, Flags, Format, Arguments, Result::Written,
+                                 FormatSize, OutputSize);
+  __builtin_va_end(Arguments.List);
+  return Length;
+}
+#endif
+
+// The same on a copy of the caller's argument list, which the caller goes on owning. Built for
+// speed, inlined into each entry point, which then calls its pairing's engine itself.
+SPEED_INLINE UINTN StartWithCopy(VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Format,
+                                 __builtin_va_list Args, Result Wanted) {
+#if !defined(__OPTIMIZE_SIZE__)
+  // The pool text's pairings, whose output is CHAR16, each have their engine on a list of its
+  // own.
+  if (Format != nullptr && (Flags & FlagWideOutput) != 0) {
+    const auto *Characters = static_cast<const UINT8 *>(Format);
+    if ((Flags & FlagCountOnly) != 0) {
+      Wanted = Result::Measured;
+    }
+    return (Flags & FlagWideFormat) != 0
+               ? RunCopied<2, 2>(Buffer, BufferSize, Flags, Characters, Args, Wanted)
+               : RunCopied<1, 2>(Buffer, BufferSize, Flags, Characters, Args, Wanted);
+  }
+#endif
   ArgumentList Arguments;
   __builtin_va_copy(Arguments.List, Args);
   const UINTN Length = Start(Buffer, BufferSize, Flags, Format, Arguments, Wanted);

@@ -150,6 +150,73 @@ inline bool IsNegative(UINT32 Kind, UINT64 Value) {
 void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT64 Value);
 
 #if !defined(__OPTIMIZE_SIZE__)
+// Length CHAR8 digits put at To in the size OutputSize; the caller has made sure they fit. Most
+// numbers are a few digits: a plain loop for those, the word moves for longer ones.
+SPEED_INLINE UINT8 *PutDigits(UINT8 *To, const UINT8 *Digits, UINTN Length, UINTN OutputSize) {
+  if (Length > 4) {
+    return PutText(To, OutputSize, Digits, Length, 1);
+  }
+#pragma clang loop vectorize(disable) unroll(disable)
+  for (UINTN Index = 0; Index < Length; ++Index) {
+    StoreChar(To + Index * OutputSize, Digits[Index], OutputSize);
+  }
+  return To + Length * OutputSize;
+}
+
+// The count of decimal digits of Value, at least one. The bit length gives the count or one
+// more; the power of ten at it tells which.
+inline constexpr UINT64 PowersOfTen[20] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000,
+                                           100000000000000000,
+                                           1000000000000000000,
+                                           10000000000000000000u};
+
+inline UINTN DecimalCount(UINT64 Value) {
+  const auto Bits = static_cast<UINTN>(64 - __builtin_clzll(Value | 1));
+  const UINTN Guess = (Bits * 1233) >> 12;
+  const UINTN Count = Guess + 1 - (Value < PowersOfTen[Guess] ? 1 : 0);
+  return Count != 0 ? Count : 1;
+}
+
+// The decimal digits of Value written straight into CHAR16 output, pairs from the last: Count
+// slots from To, which the caller has made sure are there. Returns the slot after them. A digit
+// built in a scratch area and read back wider than it was stored would wait for the store.
+inline UINT8 *PutWideDecimal(UINT8 *To, UINT64 Value, UINTN Count) {
+  UINT8 *const End = To + 2 * Count;
+  UINT8 *Last = End;
+  for (; Value >= 100; Value /= 100) {
+    UINT16 Pair;
+    __builtin_memcpy(&Pair, &DigitPairs.Pairs[2 * (Value % 100)], 2);
+    const UINT32 Wide = (Pair & 0xFFu) | (static_cast<UINT32>(Pair & 0xFF00u) << 8);
+    Last -= 4;
+    __builtin_memcpy(Last, &Wide, 4);
+  }
+  if (Value >= 10) {
+    UINT16 Pair;
+    __builtin_memcpy(&Pair, &DigitPairs.Pairs[2 * Value], 2);
+    const UINT32 Wide = (Pair & 0xFFu) | (static_cast<UINT32>(Pair & 0xFF00u) << 8);
+    __builtin_memcpy(Last - 4, &Wide, 4);
+  } else {
+    StoreChar(Last - 2, '0' + Value, 2);
+  }
+  return End;
+}
+
 // A number in a width of at most WidthNumberLimit with no request but "l", "-" and zero fill:
 // zero fill (asked for, or the kind's own) takes all of the width unless left-aligned;
 // otherwise blanks fill it, before the number or after it. Built for speed only.
@@ -165,6 +232,17 @@ SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width,
   // WidthNumberLimit characters, so four words of fill before the digits and four after them
   // cover any field, and the scratch area holds them beside the longest digits.
   static_assert(WidthNumberLimit == 32);
+  const bool ZeroFilled =
+      ((Requests & ZeroFill) != 0 || (Kind & NumberZeroFilled) != 0) && (Requests & LeftAlign) == 0;
+  if (OutputSize == 2 && Width == 8 && ZeroFilled && (Kind & NumberDecimal) == 0 &&
+      Value <= 0xFFFFFFFF && RoomOf(Out, 2) >= 8) {
+    // Eight zero-filled hexadecimal digits of 32 bits ("%08x") are the digit word itself,
+    // widened into CHAR16 output at once.
+    const WidenedWord Wide = Widened(HexadecimalWord(static_cast<UINT32>(Value)));
+    __builtin_memcpy(Out.To, &Wide, 16);
+    Out.To += 16;
+    return;
+  }
   UINT8 Scratch[NumberScratchSize + 2 * WidthNumberLimit];
   UINT8 *const Last = Scratch + NumberScratchSize + WidthNumberLimit;
   const bool Negative = IsNegative(Kind, Value);
@@ -173,8 +251,7 @@ SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width,
   const UINTN Shown = static_cast<UINTN>(Last - First) + (Negative ? 1 : 0);
   const UINTN Field = Width > Shown ? Width : Shown;
   UINT8 *Start;
-  if (((Requests & ZeroFill) != 0 || (Kind & NumberZeroFilled) != 0) &&
-      (Requests & LeftAlign) == 0) {
+  if (ZeroFilled) {
     // Zeros between the sign and the digits take the whole width.
     constexpr UINT64 Zeros = 0x3030303030303030;
     StoreWord(First - 8, Zeros);
@@ -209,20 +286,77 @@ SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width,
   Out.To = PutText(Out.To, OutputSize, Start, Field, 1);
 }
 
-#endif
-
-// Length CHAR8 digits put at To in the size OutputSize; the caller has made sure they fit. Most
-// numbers are a few digits: a plain loop for those, the word moves for longer ones.
-SPEED_INLINE UINT8 *PutDigits(UINT8 *To, const UINT8 *Digits, UINTN Length, UINTN OutputSize) {
-  if (Length > 4) {
-    return PutText(To, OutputSize, Digits, Length, 1);
+// Decimal digits of five or more and a "-" before them, when they fit, into CHAR16 output, more
+// than the plain loop of PutDigits takes, go straight to their slots. False when they do not fit.
+inline bool PutLongDecimal(OutputSink &Out, bool Negative, UINT64 Magnitude) {
+  const UINTN Count = DecimalCount(Magnitude);
+  const UINTN Sign = Negative ? 1 : 0;
+  if (Count + Sign > RoomOf(Out, 2)) {
+    return false;
   }
-#pragma clang loop vectorize(disable) unroll(disable)
-  for (UINTN Index = 0; Index < Length; ++Index) {
-    StoreChar(To + Index * OutputSize, Digits[Index], OutputSize);
+  if (Negative) {
+    StoreChar(Out.To, '-', 2);
   }
-  return To + Length * OutputSize;
+  Out.To = PutWideDecimal(Out.To + 2 * Sign, Magnitude, Count);
+  return true;
 }
+
+// A number with a precision of at most WidthNumberLimit and no other request but "l": its "-",
+// then zeros up to the precision, then its digits; none for 0 with a precision of 0. Built for
+// speed only.
+SPEED_INLINE void EmitPrecisionNumber(OutputSink &Out, UINTN Precision, UINT32 Kind, UINT64 Value,
+                                      UINTN OutputSize) {
+  static_assert(WidthNumberLimit == 32);
+  const bool Negative = IsNegative(Kind, Value);
+  const UINT64 Magnitude = Negative ? 0 - Value : Value;
+  // Five digits or more need no zeros for a precision of five or less.
+  if (OutputSize == 2 && (Kind & NumberDecimal) != 0 && Magnitude >= 10000 && Precision <= 5 &&
+      PutLongDecimal(Out, Negative, Magnitude)) {
+    return;
+  }
+  UINT8 Scratch[NumberScratchSize + WidthNumberLimit + 8];
+  UINT8 *const Last = Scratch + sizeof(Scratch);
+  UINT8 *First = Last;
+  if (Value != 0 || Precision != 0) {
+    First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Magnitude, Last)
+                                        : HexadecimalDigits(Value, Last);
+  }
+  const auto Digits = static_cast<UINTN>(Last - First);
+  if (Precision > Digits) {
+    constexpr UINT64 Zeros = 0x3030303030303030;
+    StoreWord(First - 8, Zeros);
+    StoreWord(First - 16, Zeros);
+    StoreWord(First - 24, Zeros);
+    StoreWord(First - 32, Zeros);
+    First = Last - Precision;
+  }
+  if (Negative) {
+    *--First = '-';
+  }
+  const auto Length = static_cast<UINTN>(Last - First);
+  if (Length > RoomOf(Out, OutputSize)) {
+    // Cut off at the end of the buffer, or only counted.
+    Detached(EmitText, Out, First, Length, 1);
+    return;
+  }
+  Out.To = PutDigits(Out.To, First, Length, OutputSize);
+}
+
+// "c" with no width and no precision: the character itself, or a blank for a zero one.
+SPEED_INLINE void EmitPlainCharacter(OutputSink &Out, ArgumentList &Arguments, UINTN OutputSize) {
+  UINTN Character = __builtin_va_arg(Arguments.List, UINT32) & 0xFFFF;
+  if (Character == 0) {
+    Character = ' ';
+  }
+  if (RoomOf(Out, OutputSize) == 0) {
+    ++Out.Over;
+    return;
+  }
+  StoreChar(Out.To, Character, OutputSize);
+  Out.To += OutputSize;
+}
+
+#endif
 
 // Conversions "d", "u", "x", "X" and "p", told apart by Kind, into output of OutputSize. Built
 // for speed, a number with no request but "l" is written here, each kind's and size's own copy:
@@ -242,15 +376,23 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
       EmitWidthNumber(Out, Requests, Spec.Width, Kind, Argument, OutputSize);
       return;
     }
+    if ((Requests & ~Wide64) == PrecisionGiven && Spec.Precision <= WidthNumberLimit) {
+      EmitPrecisionNumber(Out, Spec.Precision, Kind, Argument, OutputSize);
+      return;
+    }
     Detached(EmitFilledNumber, Out, Spec, Kind, Argument);
     return;
   }
   const bool Negative = IsNegative(Kind, Argument);
+  const UINT64 Magnitude = Negative ? 0 - Argument : Argument;
+  if (OutputSize == 2 && (Kind & NumberDecimal) != 0 && Magnitude >= 10000 &&
+      PutLongDecimal(Out, Negative, Magnitude)) {
+    return;
+  }
   UINT8 Scratch[NumberScratchSize];
   UINT8 *const Last = Scratch + NumberScratchSize;
-  UINT8 *First = (Kind & NumberDecimal) != 0
-                     ? DecimalDigits(Negative ? 0 - Argument : Argument, Last)
-                     : HexadecimalDigits(Argument, Last);
+  UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Magnitude, Last)
+                                             : HexadecimalDigits(Argument, Last);
   if (Negative) {
     *--First = '-';
   }
@@ -279,11 +421,26 @@ SPEED_INLINE void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN
 #if !defined(__OPTIMIZE_SIZE__)
   // Room means writing mode; unless measuring, nothing counts past a full buffer.
   const UINTN Room = RoomOf(Out, OutputSize);
-  if (TextCharSize == OutputSize && Room != 0 && !Measuring) {
-    // In writing mode a text is read no further than the buffer holds.
+  if (TextCharSize == OutputSize && Room != 0) {
+    // A text of no character or of one, common among the words converters print, goes without
+    // the call; its second character is read only when the buffer holds two.
+    const UINTN First = ReadChar(Text, OutputSize);
+    if (First == 0) {
+      return;
+    }
+    if (Room >= 2 && ReadChar(Text + OutputSize, OutputSize) == 0) {
+      StoreChar(Out.To, First, OutputSize);
+      Out.To += OutputSize;
+      return;
+    }
+    // In writing mode a text is read no further than the buffer holds; when measuring, what
+    // did not fit is then measured.
     const UINTN Bound = Room < MaxFieldSize ? Room : MaxFieldSize;
     const UINTN Length = CopyText(Out.To, Text, Bound, OutputSize);
     Out.To += Length * OutputSize;
+    if (Measuring && Length == Bound && Bound < MaxFieldSize) {
+      Out.Over += TextLength(Text + Length * OutputSize, OutputSize, MaxFieldSize - Length);
+    }
     return;
   }
 #else

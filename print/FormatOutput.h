@@ -105,6 +105,17 @@ SPEED_INLINE void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
     __builtin_memcpy(&Last, From + Bytes - 8, 8);
     __builtin_memcpy(To, &First, 8);
     __builtin_memcpy(To + Bytes - 8, &Last, 8);
+#if !defined(__OPTIMIZE_SIZE__)
+  } else if (Bytes <= 32) {
+    // Built for speed, pieces of up to 32 bytes (most CHAR16 keywords) take two overlapping
+    // moves of 16 instead of a call.
+    UINT8 First[16];
+    UINT8 Last[16];
+    __builtin_memcpy(First, From, 16);
+    __builtin_memcpy(Last, From + Bytes - 16, 16);
+    __builtin_memcpy(To, First, 16);
+    __builtin_memcpy(To + Bytes - 16, Last, 16);
+#endif
   } else {
     __builtin_memcpy(To, From, Bytes);
   }
@@ -135,6 +146,25 @@ SPEED_INLINE void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN
     To[2 * Index + 1] = 0;
   }
 }
+
+#if !defined(__OPTIMIZE_SIZE__)
+// Eight CHAR8 characters as eight CHAR16 ones, in two words: the first four, then the last four.
+struct WidenedWord {
+  UINT64 First;
+  UINT64 Last;
+};
+
+inline WidenedWord Widened(UINT64 Word) {
+  typedef UINT8 Bytes8 __attribute__((ext_vector_type(8)));
+  typedef UINT16 Chars8 __attribute__((ext_vector_type(8)));
+  Bytes8 Narrow;
+  __builtin_memcpy(&Narrow, &Word, 8);
+  const Chars8 Wide = __builtin_convertvector(Narrow, Chars8);
+  WidenedWord Words;
+  __builtin_memcpy(&Words, &Wide, 16);
+  return Words;
+}
+#endif
 
 // Length characters of Text put at To in the size ToSize, widened or cut to the low byte; the
 // caller has made sure they fit. No byte of Text past its Length characters is read. Returns

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <string>
 
 namespace print_test {
@@ -56,6 +57,29 @@ const RoadCase NumberFieldCases[] = {
     {"%064d", WITH(7), Zeros(63) + "7", "one zero more goes in pieces"},
     {"%+064d", WITH(7), "+" + Zeros(62) + "7", "and with a sign"},
     {"%-64d|", WITH(-7), "-7" + Blanks(62) + "|", ""},
+    {"%lu|%ld", WITH(LargestUint64, SmallestInt64), "18446744073709551615|-9223372036854775808",
+     "the longest plain decimal numbers"},
+    {"%08x|%08X|%08x|%08x", WITH(0x1E240u, 0xFFFFFFFFu, 0u, 0xABCu),
+     "0001E240|FFFFFFFF|00000000|00000ABC", "eight zero-filled hexadecimal digits of 32 bits"},
+    {"%08lx|%8p|%08d", WITH(UINT64{0x123456789}, reinterpret_cast<VOID *>(0x1E240), 0x1E240),
+     "123456789|0001E240|00123456",
+     "more than 32 bits, a pointer and a decimal number in the same width"},
+    {"%-08x|%8x|%07x", WITH(0x1E240u, 0x1E240u, 0x1E240u), "1E240   |   1E240|001E240",
+     "left-aligned, blank-filled and one digit narrower"},
+    {"%.32d", WITH(-42), "-" + Zeros(30) + "42", "the longest precision of the short road"},
+    {"%.33d", WITH(-42), "-" + Zeros(31) + "42", "one longer takes the general road"},
+    {"%.32lx", WITH(UINT64{0xFEDCBA9876543210}), Zeros(16) + "FEDCBA9876543210",
+     "the longest hexadecimal digits with the most zeros of a precision"},
+    {"%.3d", WITH(-12345), "-12345", "a precision below the digits"},
+    {"%.5lu|%.6lu|%.5d|%.6d", WITH(UINT64{12345}, UINT64{12345}, -12345, -12345),
+     "12345|012345|-12345|-012345", "five digits and a precision on either side of their count"},
+    {"%.5X|%.2p", WITH(0x1Fu, nullptr), "0001F|00", "p fills with zeros only a width"},
+    {"<%.*lu,%.*d>", WITH(UINTN{0}, UINT64{0}, UINTN{0}, 0), "<,>",
+     "a precision of 0 prints no digit for 0"},
+    {"<%.*lu,%.*d>", WITH(UINTN{1}, UINT64{115200}, UINTN{1}, 8), "<115200,8>", ""},
+    {"%.0x|%.0u", WITH(0u, 3u), "|3", ""},
+    {"%c%c|%c", WITH(UINT32{'N'}, UINT32{0}, UINT32{0x10041}), "N |A",
+     "a zero character is a blank, and only the low half of the argument counts"},
 };
 
 // Characters at and above the quick tests' alarms: CHAR8 bytes from 0xA6 (0x80 plus "&") and
@@ -79,11 +103,22 @@ const WideRoadCase AlarmCases[] = {
     {WideHighLiterals + u"%d" + WideHighLiterals, WITH(5),
      WideHighLiterals + u"5" + WideHighLiterals, FlagWideFormat,
      "literal words with high CHAR16 characters"},
+    {u"PciRoot(0x%x)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)/HD(1,MBR,%%\r\nABCDEFGHIJK LMNOPQRSTU%d",
+     WITH(0u, 5),
+     u"PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)/HD(1,MBR,%\r\nABCDEFGHIJK LMNOPQRSTU5", 0,
+     "long literal runs ended by each special character at several places in a word"},
+    {u"<%s|%s|%s|%s>", WITH(u"", u"1", u"12", u"\u80A6"), u"<|1|12|\u80A6>", FlagWideFormat,
+     "CHAR16 texts of no, one and two characters"},
+    {u"<%a|%a|%a>", WITH("", "1", "12"), u"<|1|12>", 0, "the same for CHAR8 texts"},
     {u"<%a>", WITH(HighNarrowText.c_str()), u"<" + std::u16string(40, u'\u00E9') + u">", 0,
      "a text whose every word raises the quick alarm"},
     {u"<%s>", WITH(reinterpret_cast<const CHAR16 *>(HighWideText.c_str())),
      u"<" + HighWideText + u">", FlagWideFormat, "the same for CHAR16 text"},
 };
+
+// The values of the power-of-ten rows, read by a call without captures.
+UINT64 CurrentUnsigned = 0;
+INT64 CurrentSigned = 0;
 
 void CheckEverywhere(const std::u16string &Expected, FormatCall Call, UINTN Flags,
                      const VOID *Format) {
@@ -108,6 +143,50 @@ TEST(FormatRoads, NumberFieldsFollowTheFillRulesOnEitherSideOfEachLimit) {
       SCOPED_TRACE(testing::Message()
                    << Case.Format << " flags 0x" << std::hex << Flags << ": " << Case.Reason);
       CheckEverywhere(Widen(Case.Expected), Case.Call, Flags, Format.For(Flags));
+    }
+  }
+}
+
+// Decimal numbers on either side of every power of ten, where the count of digits changes, with
+// and without a sign.
+TEST(FormatRoads, DecimalDigitsAroundEachPowerOfTen) {
+  const FormatText Format{std::string("%lu|%ld|")};
+  auto Call = [](VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Text) -> UINTN {
+    return FormatFlagged(Buffer, BufferSize, Flags, Text, CurrentUnsigned, CurrentSigned);
+  };
+  UINT64 Power = 1;
+  for (int Digits = 1; Digits <= 20; ++Digits, Power *= 10) {
+    for (const UINT64 Value : {Power - 1, Power, Power + 1}) {
+      CurrentUnsigned = Value;
+      CurrentSigned = -static_cast<INT64>(Value & 0x7FFFFFFFFFFFFFFF);
+      const std::string Expected =
+          std::to_string(CurrentUnsigned) + "|" + std::to_string(CurrentSigned) + "|";
+      for (UINTN Flags : EveryCharacterSize) {
+        SCOPED_TRACE(testing::Message() << Expected << " flags 0x" << std::hex << Flags);
+        CheckEverywhere(Widen(Expected), Call, Flags, Format.For(Flags));
+      }
+    }
+  }
+}
+
+// Hexadecimal numbers on either side of every power of sixteen, where the count of digits
+// changes, as 32-bit and as 64-bit arguments.
+TEST(FormatRoads, HexadecimalDigitsAroundEachPowerOfSixteen) {
+  const FormatText Format{std::string("%x|%lX|")};
+  auto Call = [](VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Text) -> UINTN {
+    return FormatFlagged(Buffer, BufferSize, Flags, Text, static_cast<UINT32>(CurrentUnsigned),
+                         CurrentUnsigned);
+  };
+  UINT64 Power = 1;
+  for (int Digits = 1; Digits <= 16; ++Digits, Power <<= 4) {
+    for (const UINT64 Value : {Power - 1, Power, Power + 1}) {
+      CurrentUnsigned = Value;
+      std::ostringstream Expected;
+      Expected << std::uppercase << std::hex << static_cast<UINT32>(Value) << "|" << Value << "|";
+      for (UINTN Flags : EveryCharacterSize) {
+        SCOPED_TRACE(testing::Message() << Expected.str() << " flags 0x" << std::hex << Flags);
+        CheckEverywhere(Widen(Expected.str()), Call, Flags, Format.For(Flags));
+      }
     }
   }
 }

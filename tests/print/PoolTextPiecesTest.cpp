@@ -58,6 +58,8 @@ const Way Ways[] = {
        const std::u16string Wide(Piece.begin(), Piece.end());
        AppendNarrowFormatted(Text, "%s", Wide.c_str());
      }},
+    {"NarrowLiterals",
+     [](PoolText *Text, const std::string &Piece) { AppendNarrowFormatted(Text, Piece.c_str()); }},
     {"Characters",
      [](PoolText *Text, const std::string &Piece) {
        const std::u16string Wide(Piece.begin(), Piece.end());
