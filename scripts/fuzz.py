@@ -21,13 +21,19 @@ import time
 # An input that takes longer than this is reported as a hang.
 TIMEOUT_SECONDS = 25
 
+# Options of one target. A single node past 1 KiB only lengthens its strings and data: the node
+# target reaches the same edges with inputs of at most 1,024 bytes and runs twice as many a second.
+# Whole path texts keep libFuzzer's 4,096: shorter ones miss edges that longer paths reach.
+TARGET_OPTIONS = {"devpath_node": ["-max_len=1024"]}
+
 
 def start(name, binary, seeds, work, seconds):
     shutil.rmtree(work, ignore_errors=True)
     corpus = os.path.join(work, "corpus")
     os.makedirs(corpus)
     command = [binary, "-max_total_time=%d" % seconds, "-print_final_stats=1",
-               "-timeout=%d" % TIMEOUT_SECONDS, "-artifact_prefix=" + work + "/", corpus]
+               "-timeout=%d" % TIMEOUT_SECONDS, "-artifact_prefix=" + work + "/"]
+    command += TARGET_OPTIONS.get(name, []) + [corpus]
     if os.path.isdir(seeds):
         command.append(seeds)
     log = open(os.path.join(work, "log"), "w")
