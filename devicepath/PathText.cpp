@@ -58,7 +58,7 @@ namespace {
 }
 
 // Converters write a path's nodes into a working text of this many characters, which holds the
-// text of most paths; a longer one grows it as any text grows.
+// text of most paths; a longer one doubles it.
 constexpr UINTN WorkingCharacters = 256;
 constexpr CHAR16 NodeSeparator = u'/';
 
@@ -72,6 +72,25 @@ VOID AppendSeparator(PoolText &Working) {
   }
 #endif
   AppendCharacters(&Working, &NodeSeparator, 1);
+}
+
+// A long path's text doubles its block once three quarters of it are written. Each piece alone
+// would grow it by twice the piece, and so copy the whole text again every node or two. False,
+// with the refusal on record, when the growth failed.
+[[nodiscard]] bool KeepRoom(PoolText &Working) {
+  if (Working.Count * sizeof(CHAR16) < Working.Capacity / 4 * 3) {
+    return true;
+  }
+  const UINTN Capacity = Working.Capacity * 2;
+  auto *Grown =
+      static_cast<CHAR16 *>(ReallocateBuffer(Working.Count * sizeof(CHAR16), Capacity, Working.Str));
+  if (Grown == nullptr) {
+    Working.Incomplete = TRUE;
+    return false;
+  }
+  Working.Str = Grown;
+  Working.Capacity = Capacity;
+  return true;
 }
 
 } // namespace
@@ -105,7 +124,7 @@ EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN
   bool AfterNode = false;
   for (UINTN Offset = 0; Working.Str != nullptr && Offset < *Position;) {
     const auto *Node = reinterpret_cast<const DevicePathNode *>(Bytes + Offset);
-    if (IsEndOfPath(Node)) {
+    if (IsEndOfPath(Node) || !KeepRoom(Working)) {
       break;
     }
     // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.

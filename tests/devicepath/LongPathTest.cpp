@@ -117,4 +117,23 @@ TEST_F(LongPaths, NodesLongerThanTheBlockGrowItSeveralTimesAtOnce) {
   ExpectRoundTrip(Path);
 }
 
+TEST_F(LongPaths, ALongTextDoublesItsBlockRatherThanGrowingNodeByNode) {
+  // 2,000 nodes write about 28,000 characters. Grown by each piece alone, the text would take a
+  // new block, and copy all it holds, every node or two: over a thousand blocks. Doubling from
+  // the working text's 256 characters takes eight.
+  LongPath Path;
+  Path.PciRoot();
+  for (unsigned Index = 0; Index < 2000; ++Index) {
+    Path.Pci(static_cast<UINT8>(Index % 0x20), static_cast<UINT8>(Index % 8));
+  }
+  const Bytes Whole = Path.Whole();
+  const UINT64 Before = Firmware.Pool().AllocationCount();
+  PoolText Text = {};
+  UINTN Position = 0;
+  ASSERT_EQ(PathToText(Whole.data(), Whole.size(), FALSE, FALSE, &Text, &Position), EFI_SUCCESS);
+  EXPECT_LE(Firmware.Pool().AllocationCount() - Before, 10u);
+  EXPECT_EQ(sim::Utf8FromWide(sim::WideFromPointer(Text.Str)), Path.Text);
+  BootServicesPtr->FreePool(Text.Str);
+}
+
 } // namespace
