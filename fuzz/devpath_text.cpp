@@ -153,6 +153,11 @@ bool ReadsBack(const Bytes &Path) {
         return false;
       }
     }
+    // An ATA node writes every channel but 1 as "Primary" and every drive but 1 as "Master",
+    // which read back as 0.
+    if (Node[0] == 0x03 && Node[1] == 0x01 && Length == 8 && (Node[4] > 1 || Node[5] > 1)) {
+      return false;
+    }
     if (Node[0] == 0x02 && Node[1] == 0x03 && Length >= 8 && (Length - 8) % 4 != 0) {
       return false;
     }
