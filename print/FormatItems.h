@@ -301,6 +301,22 @@ inline bool PutLongDecimal(OutputSink &Out, bool Negative, UINT64 Magnitude) {
   return true;
 }
 
+// The digits from First to Last, after a "-" when Negative (First has a byte free before it);
+// cut off at the end of the buffer, or only counted, when they do not fit.
+SPEED_INLINE void PutNumberDigits(OutputSink &Out, UINT8 *First, const UINT8 *Last, bool Negative,
+                                  UINTN OutputSize) {
+  if (Negative) {
+    *--First = '-';
+  }
+  const auto Length = static_cast<UINTN>(Last - First);
+  if (Length > RoomOf(Out, OutputSize)) {
+    // Cut off at the end of the buffer, or only counted.
+    Detached(EmitText, Out, First, Length, 1);
+    return;
+  }
+  Out.To = PutDigits(Out.To, First, Length, OutputSize);
+}
+
 // A number with a precision of at most WidthNumberLimit and no other request but "l": its "-",
 // then zeros up to the precision, then its digits; none for 0 with a precision of 0. Built for
 // speed only.
@@ -330,16 +346,7 @@ SPEED_INLINE void EmitPrecisionNumber(OutputSink &Out, UINTN Precision, UINT32 K
     StoreWord(First - 32, Zeros);
     First = Last - Precision;
   }
-  if (Negative) {
-    *--First = '-';
-  }
-  const auto Length = static_cast<UINTN>(Last - First);
-  if (Length > RoomOf(Out, OutputSize)) {
-    // Cut off at the end of the buffer, or only counted.
-    Detached(EmitText, Out, First, Length, 1);
-    return;
-  }
-  Out.To = PutDigits(Out.To, First, Length, OutputSize);
+  PutNumberDigits(Out, First, Last, Negative, OutputSize);
 }
 
 // "c" with no width and no precision: the character itself, or a blank for a zero one.
@@ -393,16 +400,7 @@ SPEED_INLINE void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind
   UINT8 *const Last = Scratch + NumberScratchSize;
   UINT8 *First = (Kind & NumberDecimal) != 0 ? DecimalDigits(Magnitude, Last)
                                              : HexadecimalDigits(Argument, Last);
-  if (Negative) {
-    *--First = '-';
-  }
-  const auto Length = static_cast<UINTN>(Last - First);
-  if (Length > RoomOf(Out, OutputSize)) {
-    // Cut off at the end of the buffer, or only counted.
-    Detached(EmitText, Out, First, Length, 1);
-    return;
-  }
-  Out.To = PutDigits(Out.To, First, Length, OutputSize);
+  PutNumberDigits(Out, First, Last, Negative, OutputSize);
 #endif
 }
 
