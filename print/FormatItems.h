@@ -225,6 +225,15 @@ constexpr UINTN WidthNumberLimit = 32;
 inline void StoreWord(UINT8 *To, UINT64 Pattern) {
   __builtin_memcpy(To, &Pattern, 8);
 }
+// WidthNumberLimit zeros in the scratch bytes before First, which leave room for them.
+inline void PutZerosBefore(UINT8 *First) {
+  static_assert(WidthNumberLimit == 32);
+  constexpr UINT64 Zeros = 0x3030303030303030;
+  StoreWord(First - 8, Zeros);
+  StoreWord(First - 16, Zeros);
+  StoreWord(First - 24, Zeros);
+  StoreWord(First - 32, Zeros);
+}
 
 SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width, UINT32 Kind,
                                   UINT64 Value, UINTN OutputSize) {
@@ -253,11 +262,7 @@ SPEED_INLINE void EmitWidthNumber(OutputSink &Out, UINT32 Requests, UINTN Width,
   UINT8 *Start;
   if (ZeroFilled) {
     // Zeros between the sign and the digits take the whole width.
-    constexpr UINT64 Zeros = 0x3030303030303030;
-    StoreWord(First - 8, Zeros);
-    StoreWord(First - 16, Zeros);
-    StoreWord(First - 24, Zeros);
-    StoreWord(First - 32, Zeros);
+    PutZerosBefore(First);
     Start = Last - Field;
     if (Negative) {
       *Start = '-';
@@ -339,11 +344,7 @@ SPEED_INLINE void EmitPrecisionNumber(OutputSink &Out, UINTN Precision, UINT32 K
   }
   const auto Digits = static_cast<UINTN>(Last - First);
   if (Precision > Digits) {
-    constexpr UINT64 Zeros = 0x3030303030303030;
-    StoreWord(First - 8, Zeros);
-    StoreWord(First - 16, Zeros);
-    StoreWord(First - 24, Zeros);
-    StoreWord(First - 32, Zeros);
+    PutZerosBefore(First);
     First = Last - Precision;
   }
   PutNumberDigits(Out, First, Last, Negative, OutputSize);
