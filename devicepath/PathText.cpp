@@ -74,14 +74,22 @@ VOID AppendSeparator(PoolText &Working) {
   AppendCharacters(&Working, &NodeSeparator, 1);
 }
 
-// A long path's text doubles its block once three quarters of it are written. Each piece alone
-// would grow it by twice the piece, and so copy the whole text again every node or two. False,
+// Room for the next node's text before its converter writes it, so that its pieces, however
+// many, need no block of their own: each piece alone would grow the text by twice the piece,
+// and copy all of it again, every piece or two, which a long path or one node of thousands of
+// addresses or entries would pay for with the square of its length. No node's text takes more
+// than three characters a byte (an ACPI address entry of four bytes takes at most eleven)
+// beyond its keyword and fixed fields. The block doubles, or grows to that room if more. False,
 // with the refusal on record, when the growth failed.
-[[nodiscard]] bool KeepRoom(PoolText &Working) {
-  if (Working.Count * sizeof(CHAR16) < Working.Capacity / 4 * 3) {
+[[nodiscard]] bool KeepRoom(PoolText &Working, UINTN NodeLength) {
+  constexpr UINTN CharactersPerByte = 3;
+  constexpr UINTN FixedCharacters = 64;
+  const UINTN Room =
+      (Working.Count + CharactersPerByte * NodeLength + FixedCharacters + 1) * sizeof(CHAR16);
+  if (Room <= Working.Capacity) {
     return true;
   }
-  const UINTN Capacity = Working.Capacity * 2;
+  const UINTN Capacity = Working.Capacity * 2 > Room ? Working.Capacity * 2 : Room;
   auto *Grown =
       static_cast<CHAR16 *>(ReallocateBuffer(Working.Count * sizeof(CHAR16), Capacity, Working.Str));
   if (Grown == nullptr) {
@@ -124,7 +132,7 @@ EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN
   bool AfterNode = false;
   for (UINTN Offset = 0; Working.Str != nullptr && Offset < *Position;) {
     const auto *Node = reinterpret_cast<const DevicePathNode *>(Bytes + Offset);
-    if (IsEndOfPath(Node) || !KeepRoom(Working)) {
+    if (IsEndOfPath(Node) || !KeepRoom(Working, Node->Length)) {
       break;
     }
     // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.

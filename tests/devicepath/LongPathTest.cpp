@@ -55,6 +55,39 @@ struct LongPath {
     }
     Join(NodeText + ")", Node);
   }
+  // A DNS node of IPv4 servers: each slot of 16 bytes holds its address in the first four.
+  void Dns(unsigned Servers) {
+    const std::size_t Length = 5 + 16 * Servers;
+    Bytes Node = {0x03, 0x1F, static_cast<UINT8>(Length), static_cast<UINT8>(Length >> 8), 0};
+    std::string NodeText = "Dns(";
+    for (unsigned Server = 0; Server < Servers; ++Server) {
+      const UINT8 Address[4] = {10, static_cast<UINT8>(Server >> 8), static_cast<UINT8>(Server),
+                                static_cast<UINT8>(Server * 3)};
+      char Slot[24];
+      std::snprintf(Slot, sizeof(Slot), "%s%u.%u.%u.%u", Server == 0 ? "" : ",", Address[0],
+                    Address[1], Address[2], Address[3]);
+      NodeText += Slot;
+      Node.insert(Node.end(), Address, Address + 4);
+      Node.insert(Node.end(), 12, 0);
+    }
+    Join(NodeText + ")", Node);
+  }
+  // An ACPI address node of Count entries of four bytes.
+  void AcpiAdr(unsigned Count) {
+    const std::size_t Length = 4 + 4 * Count;
+    Bytes Node = {0x02, 0x03, static_cast<UINT8>(Length), static_cast<UINT8>(Length >> 8)};
+    std::string NodeText = "AcpiAdr(";
+    for (unsigned Entry = 0; Entry < Count; ++Entry) {
+      const UINT32 Value = 0x80000000u + Entry * 0x10001u;
+      char Digits[16];
+      std::snprintf(Digits, sizeof(Digits), "%s0x%X", Entry == 0 ? "" : ",", Value);
+      NodeText += Digits;
+      for (unsigned Shift = 0; Shift < 32; Shift += 8) {
+        Node.push_back(static_cast<UINT8>(Value >> Shift));
+      }
+    }
+    Join(NodeText + ")", Node);
+  }
   void EndInstance() {
     Text += ",";
     Data.insert(Data.end(), {0x7F, 0x01, 0x04, 0x00});
@@ -117,23 +150,50 @@ TEST_F(LongPaths, NodesLongerThanTheBlockGrowItSeveralTimesAtOnce) {
   ExpectRoundTrip(Path);
 }
 
-TEST_F(LongPaths, ALongTextDoublesItsBlockRatherThanGrowingNodeByNode) {
-  // 2,000 nodes write about 28,000 characters. Grown by each piece alone, the text would take a
-  // new block, and copy all it holds, every node or two: over a thousand blocks. Doubling from
-  // the working text's 256 characters takes eight.
+// The working text makes room for each node before its converter writes. Grown by each piece
+// alone, a text takes a new block, and copies all it holds, every piece or two: the blocks a
+// text takes count its copies.
+class LongTexts : public LongPaths {
+protected:
+  void ExpectFewBlocks(const LongPath &Path, UINT64 MostBlocks) {
+    const Bytes Whole = Path.Whole();
+    const UINT64 Before = Firmware.Pool().AllocationCount();
+    PoolText Text = {};
+    UINTN Position = 0;
+    ASSERT_EQ(PathToText(Whole.data(), Whole.size(), FALSE, FALSE, &Text, &Position),
+              EFI_SUCCESS);
+    EXPECT_LE(Firmware.Pool().AllocationCount() - Before, MostBlocks);
+    EXPECT_EQ(sim::Utf8FromWide(sim::WideFromPointer(Text.Str)), Path.Text);
+    BootServicesPtr->FreePool(Text.Str);
+  }
+};
+
+TEST_F(LongTexts, ManyNodesDoubleTheBlockRatherThanGrowingItNodeByNode) {
+  // 2,000 nodes write about 28,000 characters: over a thousand blocks piece by piece, eight
+  // doubling from the working text's 256 characters.
   LongPath Path;
   Path.PciRoot();
   for (unsigned Index = 0; Index < 2000; ++Index) {
     Path.Pci(static_cast<UINT8>(Index % 0x20), static_cast<UINT8>(Index % 8));
   }
-  const Bytes Whole = Path.Whole();
-  const UINT64 Before = Firmware.Pool().AllocationCount();
-  PoolText Text = {};
-  UINTN Position = 0;
-  ASSERT_EQ(PathToText(Whole.data(), Whole.size(), FALSE, FALSE, &Text, &Position), EFI_SUCCESS);
-  EXPECT_LE(Firmware.Pool().AllocationCount() - Before, 10u);
-  EXPECT_EQ(sim::Utf8FromWide(sim::WideFromPointer(Text.Str)), Path.Text);
-  BootServicesPtr->FreePool(Text.Str);
+  ExpectFewBlocks(Path, 10);
+}
+
+TEST_F(LongTexts, ANodeOfThousandsOfPiecesHasItsRoomBeforeItsFirstPiece) {
+  // One node of the largest Length writes tens of thousands of characters in thousands of
+  // pieces, a server or an entry each, with a "," between.
+  for (const bool Addresses : {true, false}) {
+    SCOPED_TRACE(Addresses ? "DNS servers" : "ACPI address entries");
+    LongPath Path;
+    Path.PciRoot();
+    if (Addresses) {
+      Path.Dns(4095);
+    } else {
+      Path.AcpiAdr(16382);
+    }
+    Path.Pci(0x1F, 0x7);
+    ExpectFewBlocks(Path, 3);
+  }
 }
 
 } // namespace
