@@ -5,7 +5,6 @@
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "fuzz/BarePool.h"
-#include "sim/Text.h"
 
 #include <utf8.h>
 
@@ -13,44 +12,60 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace {
 
-using sim::Bytes;
+// A block of the pool, freed with it.
+struct PoolFree {
+  void operator()(void *Block) const { BootServicesPtr->FreePool(Block); }
+};
+using PoolBytes = std::unique_ptr<UINT8, PoolFree>;
+using PoolChars = std::unique_ptr<CHAR16, PoolFree>;
+
+// A path built from a text, in the pool block the library gave it.
+struct BuiltPath {
+  PoolBytes Block;
+  UINTN Size = 0;
+
+  [[nodiscard]] std::span<const UINT8> Bytes() const { return {Block.get(), Size}; }
+  friend bool operator==(const BuiltPath &Left, const BuiltPath &Right) {
+    return std::ranges::equal(Left.Bytes(), Right.Bytes());
+  }
+};
 
 // The path a text builds: its nodes, then the one end node, which closes the block. A node text
 // that would build the end of the whole path inside the text is refused.
-std::optional<Bytes> ParsePath(const std::u16string &Text) {
+std::optional<BuiltPath> ParsePath(const CHAR16 *Text) {
   DevicePathNode *Path = nullptr;
   UINTN Size = 0;
-  if (TextToPath(Text.c_str(), &Path, &Size) != EFI_SUCCESS) {
+  if (TextToPath(Text, &Path, &Size) != EFI_SUCCESS) {
     return std::nullopt;
   }
-  const auto *Start = reinterpret_cast<const UINT8 *>(Path);
-  Bytes Data(Start, Start + Size);
-  BootServicesPtr->FreePool(Path);
-  for (size_t Offset = 0; Offset + 4 <= Data.size();) {
+  BuiltPath Built{PoolBytes(reinterpret_cast<UINT8 *>(Path)), Size};
+  const UINT8 *const Data = Built.Block.get();
+  for (size_t Offset = 0; Offset + 4 <= Size;) {
     const bool End = Data[Offset] == 0x7F && Data[Offset + 1] == 0xFF;
-    if (End != (Offset + 4 == Data.size())) {
+    if (End != (Offset + 4 == Size)) {
       std::abort();
     }
     Offset += Data[Offset + 2] | Data[Offset + 3] << 8;
   }
-  return Data;
+  return Built;
 }
 
-std::u16string PathText(const Bytes &Path, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts) {
+// The text of a path, in the pool block the library wrote it into.
+PoolChars PathText(const BuiltPath &Path, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts) {
   PoolText Text = {};
   UINTN Position = 0;
-  if (PathToText(Path.data(), Path.size(), DisplayOnly, AllowShortcuts, &Text, &Position) !=
+  if (PathToText(Path.Block.get(), Path.Size, DisplayOnly, AllowShortcuts, &Text, &Position) !=
       EFI_SUCCESS) {
     std::abort();
   }
-  std::u16string Result = sim::WideFromPointer(Text.Str);
-  BootServicesPtr->FreePool(Text.Str);
-  return Result;
+  return PoolChars(Text.Str);
 }
 
 // Whether a file path's characters, written bare, split differently: a "/" or "," separates
@@ -86,13 +101,22 @@ bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
          (Node[7] & 0x80) != 0;
 }
 
-// The input as text, as sim::WideFromUtf8 gives it (each invalid sequence replaced), converted
+// The input as text: UTF-8 where it is valid, and a byte that is not as the character of its
+// value, so that every input is a text and a random byte costs no more than a letter. Converted
 // here so that the conversion's comparisons are not traced: they are not the code under test.
 std::u16string WideText(const uint8_t *Data, size_t Size) {
-  std::string Valid;
-  utf8::replace_invalid(Data, Data + Size, std::back_inserter(Valid));
   std::u16string Wide;
-  utf8::unchecked::utf8to16(Valid.begin(), Valid.end(), std::back_inserter(Wide));
+  Wide.reserve(Size);
+  const uint8_t *const End = Data + Size;
+  for (const uint8_t *Valid = Data; Valid != End;) {
+    const uint8_t *const Invalid = utf8::find_invalid(Valid, End);
+    utf8::unchecked::utf8to16(Valid, Invalid, std::back_inserter(Wide));
+    if (Invalid == End) {
+      break;
+    }
+    Wide.push_back(*Invalid);
+    Valid = Invalid + 1;
+  }
   return Wide;
 }
 
@@ -104,7 +128,7 @@ std::u16string WideText(const uint8_t *Data, size_t Size) {
 // An ACPI address node shows whole entries only, so a partial last one is not written. A hard
 // drive node may lose bits as above. A DNS node shows only what its whole slots and its address
 // kind say.
-bool ReadsBack(const Bytes &Path) {
+bool ReadsBack(std::span<const UINT8> Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
     const size_t Length = Node[2] | Node[3] << 8;
@@ -204,19 +228,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const fuzz_support::BarePool Pool;
   {
     const std::u16string Text = WideText(Data, Size);
-    const auto First = ParsePath(Text);
+    const auto First = ParsePath(reinterpret_cast<const CHAR16 *>(Text.c_str()));
     if (First) {
       // Every flag combination writes some text; the plain form is the one that reads back.
       PathText(*First, TRUE, TRUE);
-      const auto Second = ParsePath(PathText(*First, FALSE, FALSE));
-      if (ReadsBack(*First) && !Second) {
+      const auto Second = ParsePath(PathText(*First, FALSE, FALSE).get());
+      if (ReadsBack(First->Bytes()) && !Second) {
         std::abort();
       }
       // When the text read back into the same bytes, another round would only repeat this one:
       // the walkers keep no state, so the same bytes give the same text.
-      if (Second && ReadsBack(*Second) && *Second != *First) {
-        const auto Third = ParsePath(PathText(*Second, FALSE, FALSE));
-        if (Third != Second) {
+      if (Second && ReadsBack(Second->Bytes()) && !(*Second == *First)) {
+        const auto Third = ParsePath(PathText(*Second, FALSE, FALSE).get());
+        if (!Third || !(*Third == *Second)) {
           std::abort();
         }
       }

@@ -5,9 +5,9 @@ and any crash with its reproducer.
 
     fuzz.py SECONDS BIN_DIR SEEDS_DIR WORK_DIR
 
-Every file BIN_DIR/fuzz_<name> is a target; SEEDS_DIR/<name>/ holds its seeds, if any. Each run
-starts from an empty scratch corpus WORK_DIR/<name>/corpus in front of the seeds, because libFuzzer
-writes the inputs it finds into the first corpus folder it is given; the seeds stay as they are.
+Every file BIN_DIR/fuzz_<name> is a target, bar fuzz_tests (the tests of fuzz/'s own helpers);
+SEEDS_DIR/<name>/ holds its seeds, if any. Each run starts from an empty scratch corpus
+WORK_DIR/<name>/corpus in front of the seeds, because libFuzzer writes the inputs it finds into the first corpus folder it is given; the seeds stay as they are.
 Reproducers and the run's log go to WORK_DIR/<name>/. The exit status is 1 when any target
 crashed, hung, ran out of memory or stopped for any other reason before its time was up.
 """
@@ -79,7 +79,8 @@ def main():
     seconds = int(sys.argv[1])
     bin_dir, seeds_dir, work_dir = (os.path.abspath(path) for path in sys.argv[2:])
     targets = sorted(f[len("fuzz_"):] for f in os.listdir(bin_dir)
-                     if f.startswith("fuzz_") and os.access(os.path.join(bin_dir, f), os.X_OK))
+                     if f.startswith("fuzz_") and f != "fuzz_tests"
+                     and os.access(os.path.join(bin_dir, f), os.X_OK))
     if not targets:
         sys.exit("fuzz: no fuzz_* programs in %s: build them with `make host-asan`" % bin_dir)
     print("fuzz: %d targets for %d seconds each, all at once: %s" % (len(targets), seconds, ", ".join(targets)))
