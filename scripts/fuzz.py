@@ -21,10 +21,12 @@ import time
 # An input that takes longer than this is reported as a hang.
 TIMEOUT_SECONDS = 25
 
-# Options of one target. A single node past 1 KiB only lengthens its strings and data: the node
-# target reaches the same edges with inputs of at most 1,024 bytes and runs twice as many a second.
-# Whole path texts keep libFuzzer's 4,096: shorter ones miss edges that longer paths reach.
-TARGET_OPTIONS = {"devpath_node": ["-max_len=1024"]}
+# Options of one target. Past 1 KiB, a single node only lengthens its strings and data, and a
+# path text only repeats nodes: the corpora of runs capped at 512, 1,024, 2,048 and libFuzzer's
+# 4,096 bytes, replayed through a coverage build, reach the same lines of the library. At 1,024
+# bytes the node target runs twice as many inputs a second, and the text target, once its inputs
+# have grown, two and a half times as many.
+TARGET_OPTIONS = {"devpath_node": ["-max_len=1024"], "devpath_text": ["-max_len=1024"]}
 
 
 def start(name, binary, seeds, work, seconds):
