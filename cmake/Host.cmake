@@ -18,9 +18,14 @@ if(RC_FUZZ)
   # speed. The format engine's comparisons are traced only in its own target (whose harness
   # turns input bytes into formats, and keeps its tracing), which builds a copy of print/ for it
   # (print_traced below); elsewhere they compare the characters of constant formats that no
-  # input reaches. Untraced code still has its edges counted, and the sanitizers still check it.
+  # input reaches. The path walkers compare every character of a text with the few that split it
+  # into nodes ("(", ")", "/", ","), which every seed holds: tracing them cost the text target a
+  # fifth of its speed, and its corpora reach the same lines of the library without. The keyword
+  # lookup, the argument splitter and the scanners stay traced. Untraced code still has its edges
+  # counted, and the sanitizers still check it.
   file(GLOB UNTRACED_COMPARISONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.cpp
        ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
+  list(APPEND UNTRACED_COMPARISONS ${PROJECT_SOURCE_DIR}/devicepath/PathText.cpp)
   list(REMOVE_ITEM UNTRACED_COMPARISONS ${PROJECT_SOURCE_DIR}/fuzz/FormatEngine.cpp)
   set_source_files_properties(${UNTRACED_COMPARISONS} PROPERTIES COMPILE_OPTIONS
                                                                  -fno-sanitize-coverage=trace-cmp)
