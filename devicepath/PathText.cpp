@@ -121,8 +121,6 @@ EFI_STATUS MeasurePath(const VOID *Path, UINTN Size, UINTN *Position) {
 
 EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts,
                       PoolText *Text, UINTN *Position) {
-  // The walk finds the path's end or its fault first: every node before either is whole.
-  const EFI_STATUS Status = MeasurePath(Path, Size, Position);
   constexpr UINTN Capacity = WorkingCharacters * sizeof(CHAR16);
   PoolText Working = {};
   Working.Str = static_cast<CHAR16 *>(ReallocateBuffer(0, Capacity, nullptr));
@@ -130,9 +128,18 @@ EFI_STATUS PathToText(const VOID *Path, UINTN Size, BOOLEAN DisplayOnly, BOOLEAN
   Working.Incomplete = Working.Str == nullptr;
   const auto *Bytes = static_cast<const UINT8 *>(Path);
   bool AfterNode = false;
-  for (UINTN Offset = 0; Working.Str != nullptr && Offset < *Position;) {
-    const auto *Node = reinterpret_cast<const DevicePathNode *>(Bytes + Offset);
-    if (IsEndOfPath(Node) || !KeepRoom(Working, Node->Length)) {
+  EFI_STATUS Status;
+  // Each node is whole before it is written, so a fault ends the text after the last whole node.
+  for (UINTN Offset = 0;;) {
+    const DevicePathNode *Node = nullptr;
+    Status = NodeAt(Bytes, Size, Offset, &Node);
+    if (EFI_ERROR(Status) || IsEndOfPath(Node)) {
+      *Position = EFI_ERROR(Status) ? Offset : Offset + Node->Length;
+      break;
+    }
+    if (Working.Str == nullptr || !KeepRoom(Working, Node->Length)) {
+      // Nothing more can be written: the rest is walked only for the path's end or its fault.
+      Status = MeasurePath(Path, Size, Position);
       break;
     }
     // Nodes are joined by "/", but the "," of an end-of-instance node stands alone.
