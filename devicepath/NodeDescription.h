@@ -436,7 +436,56 @@ template <const NodeDescription &Description>
 [[nodiscard, gnu::always_inline]] inline DevicePathNode *ParseDescribedNode(CHAR16 *Arguments) {
   return ParseDescribedKind(Arguments, DescribedRecordOf<Description>.Kind);
 }
+#if !defined(__OPTIMIZE_SIZE__)
+namespace node_description_records {
+
+// Whether every field the converter prints is a number, so that one format takes them all.
+constexpr bool PrintsNumbersOnly(const NodeDescription &Kind) {
+  for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
+    if ((Kind.Fields[Index].Flags & FieldPrinted) != 0 &&
+        !node_description_checks::IsNumberKind(Kind.Fields[Index].Kind)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace node_description_records
+#endif
+
 template <const NodeDescription &Description>
 [[gnu::always_inline]] inline VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node) {
+#if !defined(__OPTIMIZE_SIZE__)
+  // Built for speed, a kind that prints numbers only reads them here, each field's offset, width
+  // and byte order known as this is compiled, as LoadField reads them.
+  if constexpr (node_description_records::PrintsNumbersOnly(Description)) {
+    const bool Fits = (Description.Flags & KindExactLength) != 0
+                          ? Node->Length == Description.Length
+                          : Node->Length >= Description.Length;
+    if (Fits) {
+      const UINT8 *const Bytes = NodeBytes(Node);
+      UINT64 Values[MaxPrintedFields] = {};
+      UINTN Numbers = 0;
+      for (UINTN Index = 0; Index < Description.FieldCount; ++Index) {
+        const NodeField &Field = Description.Fields[Index];
+        if ((Field.Flags & FieldPrinted) == 0) {
+          continue;
+        }
+        UINT64 Value = 0;
+        for (UINTN Byte = 0; Byte < Field.Width; ++Byte) {
+          const UINTN Shift = Field.Kind == FieldKind::BigEndian ? Field.Width - 1 - Byte : Byte;
+          Value |= static_cast<UINT64>(Bytes[Field.Offset + Byte]) << (8 * Shift);
+        }
+        if ((Field.Flags & FieldSigned) != 0) {
+          Value = static_cast<UINT64>(static_cast<INT64>(static_cast<INT32>(Value)));
+        }
+        Values[Numbers++] = Value;
+      }
+      AppendNarrowFormatted(Text, Description.Format, Values[0], Values[1], Values[2], Values[3],
+                            Values[4]);
+      return;
+    }
+  }
+#endif
   DescribedKindToText(Text, Node, DescribedRecordOf<Description>.Kind);
 }
