@@ -120,6 +120,18 @@ std::u16string WideText(const uint8_t *Data, size_t Size) {
   return Wide;
 }
 
+// Whether a SAS Ex node's text shows every bit of its topology: the number form (bits 0-3 above
+// 2, or bit 7 set) does, and so does the word form with a drive bay (bits 0-3 equal to 2); the
+// word form without a bay (1) leaves out bits 8-15, and "NoTopology" (bits 0-3 and 7 clear)
+// leaves out them all.
+bool SasTopologyShown(UINT16 Topology) {
+  const UINT16 Low = Topology & 0xF;
+  if (Low > 2 || (Topology & 0x80) != 0 || Low == 2) {
+    return true;
+  }
+  return Low == 1 ? (Topology >> 8) == 0 : Topology == 0;
+}
+
 // Forms that are known not to carry their node: an ACPI node of another manufacturer is written
 // with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
 // are written as they are, and so are the narrow texts of the messaging nodes and the
@@ -127,7 +139,7 @@ std::u16string WideText(const uint8_t *Data, size_t Size) {
 // changes how the text splits; so does a file path's "/", "," or a keyword and "(" at its start.
 // An ACPI address node shows whole entries only, so a partial last one is not written. A hard
 // drive node may lose bits as above. A DNS node shows only what its whole slots and its address
-// kind say.
+// kind say. A SAS Ex node's topology may show only some of its bits, as above.
 bool ReadsBack(std::span<const UINT8> Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
@@ -176,6 +188,10 @@ bool ReadsBack(std::span<const UINT8> Path) {
       if (Zero || (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')'))) {
         return false;
       }
+    }
+    if (Node[0] == 0x03 && Node[1] == 0x16 && Length == 24 &&
+        !SasTopologyShown(static_cast<UINT16>(Node[20] | Node[21] << 8))) {
+      return false;
     }
     // An ATA node writes every channel but 1 as "Primary" and every drive but 1 as "Master",
     // which read back as 0.
