@@ -59,7 +59,7 @@ fuzz: host-asan
 # Every benchmark with repetitions, then each pair's ratio of medians from that one run.
 # BENCH_ARGS passes more options, e.g. BENCH_ARGS=--benchmark_filter=BM_Format.
 bench: host
-	@python3 bench/pairs.py ./build/host/bin/benchmarks --benchmark_min_time=0.2 $(BENCH_ARGS)
+	@python3 bench/pairs.py ./build/host/bin/benchmarks --benchmark_min_time=0.1 $(BENCH_ARGS)
 
 # The image's sections and each object's code and data, largest first. SIZE_BUILD names another
 # image build tree to report on.

@@ -8,7 +8,8 @@ A pair is two benchmarks of one group, "BM_<Family>/<Name>/<ours>" and
 "BM_<Family>/<Name>/<theirs>", where the C library's side is named after the call it makes:
 ours8 pairs with snprintf, ours16 with swprintf, and ours with snprintf. Every figure comes from
 one run, and the repetitions of all benchmarks run interleaved in random order, so that a
-shared machine's slow spells fall on both sides of a pair alike.
+shared machine's slow spells fall on both sides of a pair alike; fifteen short repetitions give
+a median that a few slow ones do not move.
 
 Usage: pairs.py BENCHMARK_PROGRAM [--repetitions N] [extra benchmark arguments...]
 """
@@ -26,7 +27,7 @@ PARTNERS = {"ours8": "snprintf", "ours16": "swprintf", "ours": "snprintf"}
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
-    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--repetitions", type=int, default=15)
     options, extra = parser.parse_known_args()
 
     with tempfile.NamedTemporaryFile(suffix=".json") as results:
