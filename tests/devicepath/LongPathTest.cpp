@@ -115,14 +115,21 @@ protected:
     EXPECT_EQ(sim::FormatHex(Bytes(Start, Start + std::min<UINTN>(Position, Expected.size()))),
               sim::FormatHex(Expected));
     BootServicesPtr->FreePool(Built);
-
+    ExpectText(Path);
+  }
+  // The path's bytes give its text; returns how many blocks the conversion took.
+  UINT64 ExpectText(const LongPath &Path) {
+    const Bytes Whole = Path.Whole();
+    const UINT64 Before = Firmware.Pool().AllocationCount();
     PoolText Text = {};
-    Position = 0;
-    ASSERT_EQ(PathToText(Expected.data(), Expected.size(), FALSE, FALSE, &Text, &Position),
+    UINTN Position = 0;
+    EXPECT_EQ(PathToText(Whole.data(), Whole.size(), FALSE, FALSE, &Text, &Position),
               EFI_SUCCESS);
-    EXPECT_EQ(Position, Expected.size());
+    const UINT64 Blocks = Firmware.Pool().AllocationCount() - Before;
+    EXPECT_EQ(Position, Whole.size());
     EXPECT_EQ(sim::Utf8FromWide(sim::WideFromPointer(Text.Str)), Path.Text);
     BootServicesPtr->FreePool(Text.Str);
+    return Blocks;
   }
 };
 
@@ -156,15 +163,7 @@ TEST_F(LongPaths, NodesLongerThanTheBlockGrowItSeveralTimesAtOnce) {
 class LongTexts : public LongPaths {
 protected:
   void ExpectFewBlocks(const LongPath &Path, UINT64 MostBlocks) {
-    const Bytes Whole = Path.Whole();
-    const UINT64 Before = Firmware.Pool().AllocationCount();
-    PoolText Text = {};
-    UINTN Position = 0;
-    ASSERT_EQ(PathToText(Whole.data(), Whole.size(), FALSE, FALSE, &Text, &Position),
-              EFI_SUCCESS);
-    EXPECT_LE(Firmware.Pool().AllocationCount() - Before, MostBlocks);
-    EXPECT_EQ(sim::Utf8FromWide(sim::WideFromPointer(Text.Str)), Path.Text);
-    BootServicesPtr->FreePool(Text.Str);
+    EXPECT_LE(ExpectText(Path), MostBlocks);
   }
 };
 
