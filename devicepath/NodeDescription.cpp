@@ -6,16 +6,7 @@
 #include "devicepath/Scanners.h"
 
 UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field) {
-  const UINT8 *Bytes = NodeBytes(Node) + Field.Offset;
-  UINT64 Value = 0;
-  for (UINTN Index = 0; Index < Field.Width && Index < sizeof(Value); ++Index) {
-    const UINTN Shift = Field.Kind == FieldKind::BigEndian ? Field.Width - 1 - Index : Index;
-    Value |= static_cast<UINT64>(Bytes[Index]) << (8 * Shift);
-  }
-  if ((Field.Flags & FieldSigned) != 0) {
-    Value = static_cast<UINT64>(static_cast<INT64>(static_cast<INT32>(Value)));
-  }
-  return Value;
+  return LoadFieldAt(NodeBytes(Node), Field);
 }
 
 VOID StoreField(DevicePathNode *Node, const NodeField &Field, UINT64 Value) {
@@ -90,9 +81,7 @@ DevicePathNode *ParseDescribedKind(CHAR16 *Arguments, const DescribedKind &Kind)
 }
 
 VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const DescribedKind &Kind) {
-  const bool Fits = (Kind.Flags & KindExactLength) != 0 ? Node->Length == Kind.Length
-                                                        : Node->Length >= Kind.Length;
-  if (!Fits) {
+  if (!NodeFitsKind(Node, Kind.Flags, Kind.Length)) {
     GenericNodeToText(Text, Node);
     return;
   }
