@@ -1,6 +1,6 @@
 # Entry points for people and CI. Every target installs missing packages first, so each one
 # works on a fresh machine.
-.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench size fuzz format tidy clean
+.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench size fuzz format format-check tidy clean
 
 JOBS ?= $(shell nproc)
 
@@ -69,6 +69,10 @@ size: image
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails on any file clang-format would change; CI runs it.
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 tidy: host
 	git ls-files '*.cpp' | grep -v '^fuzz/' | xargs clang-tidy -p build/host --quiet

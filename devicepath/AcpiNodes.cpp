@@ -5,13 +5,13 @@
 //   AcpiAdr(0x1,0x2,0x3)       02 03 10 00 01000000 02000000 03000000
 #include "devicepath/AcpiNodes.h"
 
+#include "base/HexDigits.h"
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
-#include "print/FormatItems.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 

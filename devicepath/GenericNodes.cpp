@@ -5,11 +5,11 @@
 // no data argument: AcpiPath(0x9).
 #include "devicepath/GenericNodes.h"
 
+#include "base/HexDigits.h"
 #include "base/StringLength.h"
 #include "devicepath/NodeDescription.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
-#include "print/FormatItems.h"
 
 // ---- Descriptions ------------------------------------------------------------------------------
 

@@ -90,8 +90,8 @@ VOID AppendSeparator(PoolText &Working) {
     return true;
   }
   const UINTN Capacity = Working.Capacity * 2 > Room ? Working.Capacity * 2 : Room;
-  auto *Grown =
-      static_cast<CHAR16 *>(ReallocateBuffer(Working.Count * sizeof(CHAR16), Capacity, Working.Str));
+  auto *Grown = static_cast<CHAR16 *>(
+      ReallocateBuffer(Working.Count * sizeof(CHAR16), Capacity, Working.Str));
   if (Grown == nullptr) {
     Working.Incomplete = TRUE;
     return false;

@@ -93,9 +93,8 @@ static_assert(sizeof(KnownVendorGuids) / sizeof(KnownVendorGuids[0]) == KnownVen
 // Built for speed, the short forms of the GUIDs that take no value, whole, row for row with the
 // rows above: a text of known characters costs less than a "%s". The other two have their own
 // code.
-constexpr const CHAR8 *KnownVendorTexts[] = {"VenPcAnsi()", "VenVt100()", "VenVt100Plus()",
-                                             "VenUtf8()",   nullptr,      nullptr,
-                                             "DebugPort()"};
+constexpr const CHAR8 *KnownVendorTexts[] = {
+    "VenPcAnsi()", "VenVt100()", "VenVt100Plus()", "VenUtf8()", nullptr, nullptr, "DebugPort()"};
 static_assert(sizeof(KnownVendorTexts) / sizeof(KnownVendorTexts[0]) == KnownVendorCount);
 #endif
 

@@ -145,8 +145,9 @@ private:
 
   static EFI_STATUS EFIAPI FreePoolService(VOID *Buffer) {
     std::vector<LiveBlock> &Live = Current->Live;
-    const auto Found = std::find_if(Live.rbegin(), Live.rend(),
-                                    [Buffer](const LiveBlock &Entry) { return Entry.Block == Buffer; });
+    const auto Found = std::find_if(Live.rbegin(), Live.rend(), [Buffer](const LiveBlock &Entry) {
+      return Entry.Block == Buffer;
+    });
     if (Found == Live.rend()) {
       Fail("FreePool of a block that is not live (never handed out, or freed before)", Buffer);
     }

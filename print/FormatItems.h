@@ -3,12 +3,10 @@
 // fill through the engine's writer.
 #pragma once
 
+#include "base/HexDigits.h"
 #include "print/FormatDirective.h"
 #include "print/FormatOutput.h"
 #include "print/TextWords.h"
-
-// Serves radix 10 and 16 and the GUID text, so hexadecimal digits are always upper case.
-inline constexpr CHAR8 HexDigits[] = "0123456789ABCDEF";
 
 // Field-width blanks for an item of Body characters: none when no width was given or it is not
 // larger. The width is taken as a signed difference, so that a huge one fetched by "*" gives none.

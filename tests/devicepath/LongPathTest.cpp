@@ -123,8 +123,7 @@ protected:
     const UINT64 Before = Firmware.Pool().AllocationCount();
     PoolText Text = {};
     UINTN Position = 0;
-    EXPECT_EQ(PathToText(Whole.data(), Whole.size(), FALSE, FALSE, &Text, &Position),
-              EFI_SUCCESS);
+    EXPECT_EQ(PathToText(Whole.data(), Whole.size(), FALSE, FALSE, &Text, &Position), EFI_SUCCESS);
     const UINT64 Blocks = Firmware.Pool().AllocationCount() - Before;
     EXPECT_EQ(Position, Whole.size());
     EXPECT_EQ(sim::Utf8FromWide(sim::WideFromPointer(Text.Str)), Path.Text);
