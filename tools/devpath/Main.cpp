@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::string_view Tool = pathtool::ToolName;
-constexpr const char *Version = "devpath 1.2";
+constexpr const char *Version = "devpath " RC_VERSION;
 
 using json = nlohmann::ordered_json;
 
