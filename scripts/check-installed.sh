@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks an installed copy of the project, run from where it was installed: the tools give the
-# version of cmake/version.txt, the manual pages show what the installed tools' --help shows, the
+# Checks an installed copy of the project, run from where it was installed: the tools, the
+# image's PE header and the package files give the version of cmake/version.txt, the manual pages show what the installed tools' --help shows, the
 # bash completion offers what the help lists, the image is the one given (when one is given) and
 # the consumer project builds and works against the installed libraries.
 #
@@ -35,4 +35,21 @@ if [ $# -eq 2 ]; then
   cmp "$installed_image" "$2" || fail "the installed image is not $2"
   echo "installed: $installed_image is byte for byte $2"
 fi
+readobj=$(command -v llvm-readobj || command -v llvm-readobj-14)
+header_version=$("$readobj" --file-headers "$installed_image" |
+  awk '/MajorImageVersion:/ {major = $2} /MinorImageVersion:/ {minor = $2} END {print major "." minor}')
+[ "$header_version" = "${version%.*}" ] ||
+  fail "the image's PE header says version $header_version, not ${version%.*}"
+echo "installed: the image's PE header: version $header_version"
+
+package_dir=$(dirname "$(find "$prefix" -path '*/cmake/ResultsCache/ResultsCacheConfigVersion.cmake' -print -quit)")
+grep -qxF "set(PACKAGE_VERSION \"$version\")" "$package_dir/ResultsCacheConfigVersion.cmake" ||
+  fail "the CMake package in $package_dir is not of version $version"
+pkgconfig_dir=$(dirname "$(find "$prefix" -name results-cache-print.pc -print -quit)")
+for library in print devicepath; do
+  pc_version=$(PKG_CONFIG_PATH="$pkgconfig_dir" pkg-config --modversion "results-cache-$library")
+  [ "$pc_version" = "$version" ] ||
+    fail "results-cache-$library.pc says version $pc_version, not $version"
+done
+echo "installed: the CMake package and both pkg-config files: version $version"
 bash "$source_dir/tests/consumer/check.sh" "$prefix"
