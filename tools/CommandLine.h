@@ -127,8 +127,12 @@ inline std::optional<int> ParseCommandLine(CLI::App &App, std::string_view Tool,
     App.parse(Count, Values);
   } catch (const CLI::CallForHelp &) {
     // A subcommand's --help shows that subcommand; the tool's own shows everything.
-    const std::vector<CLI::App *> Given = App.get_subcommands();
-    Emit(Given.empty() ? App.help("", CLI::AppFormatMode::All) : Given.back()->help());
+    // A subcommand's own subcommand ("devpath boot create --help") shows the innermost.
+    CLI::App *Shown = &App;
+    while (!Shown->get_subcommands().empty()) {
+      Shown = Shown->get_subcommands().back();
+    }
+    Emit(Shown == &App ? App.help("", CLI::AppFormatMode::All) : Shown->help());
     return FinishOutput(Tool, ExitSuccess);
   } catch (const CLI::CallForVersion &Version) {
     Emit(std::string(Version.what()) + "\n");
