@@ -148,8 +148,8 @@ std::variant<DiskPartition, std::string> ReadDiskPartition(const std::string &Di
   if (fdisk_has_label(Table.get()) == 0) {
     const char *FileSystem = fdisk_get_collision(Table.get());
     if (FileSystem != nullptr) {
-      return Disk + ": holds a " + FileSystem +
-             " file system and no partition table (name the whole disk, not a partition)";
+      return Disk + ": holds a file system (" + FileSystem +
+             ") and no partition table: name the whole disk, not a partition";
     }
     return Disk + ": no partition table (neither GPT nor MBR) found";
   }
