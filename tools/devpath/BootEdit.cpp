@@ -61,25 +61,30 @@ bool IsEntryName(const std::string &Name) {
   return ParseEntryNumber(Name).has_value() && Name.starts_with("Boot") && Name.size() == 8;
 }
 
-// A variable's data decoded as its name says, for the dry run: one text, lines after the first
+// A variable's file decoded as its name says, for the dry run: one text, lines after the first
 // starting with Indent.
-std::string Decoded(const std::string &Name, const VariableValue &Value,
-                    const std::string &Indent) {
+std::string Decoded(const std::string &Name, const std::string &File, const std::string &Indent) {
+  const auto Split = SplitVariableFile(File);
+  if (!Split) {
+    return "damaged: " + std::to_string(File.size()) +
+           " bytes, shorter than the 4-byte attribute word\n";
+  }
+  const Bytes &Data = Split->Data;
   if (IsEntryName(Name)) {
-    const auto Option = DecodeLoadOption(Value.Data);
+    const auto Option = DecodeLoadOption(Data);
     if (const auto *Fault = std::get_if<Failure>(&Option)) {
       return "damaged: " + Fault->Message + "\n";
     }
     return "\n" + OptionReport(std::get<DecodedOption>(Option), std::nullopt, Indent);
   }
   if (Name == "BootOrder") {
-    return Value.Data.size() % 2 != 0 ? "damaged: an odd number of bytes\n"
-                                      : EntryNames(ReadWords(Value.Data)) + "\n";
+    return Data.size() % 2 != 0 ? "damaged: an odd number of bytes\n"
+                                : EntryNames(ReadWords(Data)) + "\n";
   }
-  if (Value.Data.size() != 2) {
-    return "damaged: " + std::to_string(Value.Data.size()) + " bytes, not the 2 of a UINT16\n";
+  if (Data.size() != 2) {
+    return "damaged: " + std::to_string(Data.size()) + " bytes, not the 2 of a UINT16\n";
   }
-  const unsigned Number = ReadWords(Value.Data)[0];
+  const unsigned Number = ReadWords(Data)[0];
   return (Name == "Timeout" ? std::to_string(Number) + " seconds" : EntryName(Number)) + "\n";
 }
 
@@ -108,14 +113,14 @@ std::string EntryDifference(const EntryMeaning &Meant, const EntryMeaning &Found
 
 // A variable's bytes, built from what was meant and checked by decoding them again; or why not.
 struct Built {
-  std::optional<VariableValue> Value; // none: the variable is removed
+  std::optional<std::string> File; // the efivarfs file's bytes; none: the variable is removed
 };
 
 std::variant<Built, std::string> Build(const VariableChange &Change) {
   const auto Check = [&](const Bytes &Data, const std::string &Difference) {
     return Difference.empty()
                ? std::variant<Built, std::string>(
-                     Built{VariableValue{BootVariableAttributes, Data}})
+                     Built{VariableFileBytes({BootVariableAttributes, Data})})
                : std::variant<Built, std::string>(
                      Change.Name + ": the bytes built do not decode as meant: " + Difference);
   };
@@ -144,14 +149,15 @@ std::variant<Built, std::string> Build(const VariableChange &Change) {
     return Check(Data, ReadWords(Data)[0] == Number->Number ? "" : "a number above 0xFFFF");
   }
   if (const auto *Exact = std::get_if<ExactMeaning>(&Change.Meant)) {
-    return Built{Exact->Value};
+    return Built{Exact->File};
   }
   return Built{};
 }
 
+// A variable's file before the run and after it, whole.
 struct Step {
   std::string Name;
-  std::optional<VariableValue> Old, New;
+  std::optional<std::string> Old, New;
 };
 
 bool Unchanged(const Step &Change) {
@@ -172,12 +178,13 @@ std::string DryRunListing(const VariableFolder &Folder, const std::vector<Step> 
     if (Unchanged(Change) || !Change.New) {
       continue;
     }
-    const VariableValue &Value = *Change.New;
     Text += "  file: " + Folder.FilePath(Change.Name) + "\n";
-    Text += "  attributes: " + Hex32(Value.Attributes) + " (" +
-            VariableAttributeNames(Value.Attributes) + ")\n";
-    Text += "  hex: " + SpacedHex(Value.Data.data(), Value.Data.size()) + "\n";
-    const std::string Form = Decoded(Change.Name, Value, "    ");
+    if (const auto Value = SplitVariableFile(*Change.New)) {
+      Text += "  attributes: " + Hex32(*Value->Attributes) + " (" +
+              VariableAttributeNames(*Value->Attributes) + ")\n";
+      Text += "  hex: " + SpacedHex(Value->Data.data(), Value->Data.size()) + "\n";
+    }
+    const std::string Form = Decoded(Change.Name, *Change.New, "    ");
     Text += "  decoded:" + (Form.starts_with("\n") ? Form : " " + Form);
   }
   return Text;
@@ -240,14 +247,12 @@ Backup SaveBackup(const FileCalls &Calls, const RunSettings &Settings,
     json Entry = {{"name", Change.Name}, {"existed", Change.Old.has_value()}};
     if (Change.Old) {
       const std::string File = Change.Name + "-" + GlobalVariableGuidText;
-      Saved.Error =
-          WriteWholeFile(Calls, Saved.Folder + "/" + File, VariableFileBytes(*Change.Old));
+      Saved.Error = WriteWholeFile(Calls, Saved.Folder + "/" + File, *Change.Old);
       if (!Saved.Error.empty()) {
         return Saved;
       }
       Entry["file"] = File;
-      Entry["attributes"] = Change.Old->Attributes;
-      Entry["data_hex"] = sim::FormatHex(Change.Old->Data);
+      Entry["file_hex"] = sim::FormatHex(Bytes(Change.Old->begin(), Change.Old->end()));
     }
     Variables.push_back(Entry);
   }
@@ -262,21 +267,21 @@ Backup SaveBackup(const FileCalls &Calls, const RunSettings &Settings,
 
 // What a variable holds now, next to what it held before the run and what the run meant.
 std::string StateOf(const VariableFolder &Folder, const Step &Change) {
-  const VariableRead Now = Folder.Read(Change.Name);
-  if (Now.Error) {
-    return "cannot be read: " + *Now.Error;
+  const FileRead Now = Folder.ReadFile(Change.Name);
+  if (!Now.Data && !Now.Missing) {
+    return "cannot be read: " + Now.Error;
   }
-  if (Now.Value == Change.Old) {
+  if (Now.Data == Change.Old) {
     return Change.Old ? "holds its value from before the run" : "does not exist, as before the run";
   }
-  if (Now.Value == Change.New) {
+  if (Now.Data == Change.New) {
     return Change.New ? "holds the new value" : "removed";
   }
-  if (!Now.Value) {
+  if (!Now.Data) {
     return "does not exist";
   }
-  return "holds " + std::to_string(Now.Value->Data.size()) +
-         " bytes of data that are neither its old value nor the new one";
+  return "holds " + std::to_string(Now.Data->size()) +
+         " bytes that are neither its old value nor the new one";
 }
 
 } // namespace
@@ -366,11 +371,12 @@ RunResult RunChanges(const RunSettings &Settings, const Plan &Planned, const Fil
     if (const auto *Why = std::get_if<std::string>(&Made)) {
       return Refuse(*Why);
     }
-    const VariableRead Now = Folder.Read(Change.Name);
-    if (Now.Error) {
-      return Refuse(*Now.Error + " (so it cannot be saved before the change)");
+    // Whatever the file holds, even damage, is saved and can be put back.
+    const FileRead Now = Folder.ReadFile(Change.Name);
+    if (!Now.Data && !Now.Missing) {
+      return Refuse(Now.Error + " (so it cannot be saved before the change)");
     }
-    Steps.push_back({Change.Name, Now.Value, std::get<Built>(Made).Value});
+    Steps.push_back({Change.Name, Now.Data, std::get<Built>(Made).File});
   }
   if (Settings.DryRun) {
     Result.Output = DryRunListing(Folder, Steps);

@@ -44,7 +44,7 @@ struct NumberMeaning { // BootNext, Timeout
   unsigned Number = 0;
 };
 struct ExactMeaning { // a backup put back byte for byte, even one that was damaged
-  VariableValue Value;
+  std::string File;   // the efivarfs file's bytes: the attribute word, then the data
 };
 struct RemovalMeaning {};
 using Meaning =

@@ -504,19 +504,18 @@ std::variant<Plan, std::string> PlanRestore(const std::string &BackupFolder,
       Made.Changes.push_back({Name, RemovalMeaning{}});
       continue;
     }
-    const json &Attributes = (*Entry)["attributes"];
-    const json &Hex = (*Entry)["data_hex"];
-    const auto Data = Hex.is_string() ? sim::ParseHex(Hex.get<std::string>()) : std::nullopt;
-    if (!Attributes.is_number_unsigned() || Attributes.get<std::uint64_t>() > 0xFFFFFFFF || !Data) {
-      return Where + ": \"attributes\" and \"data_hex\" expected";
+    const json &Hex = (*Entry)["file_hex"];
+    const auto Contents = Hex.is_string() ? sim::ParseHex(Hex.get<std::string>()) : std::nullopt;
+    if (!Contents) {
+      return Where + ": \"file_hex\" expected";
     }
-    const VariableValue Value{Attributes.get<std::uint32_t>(), *Data};
+    const std::string Value(Contents->begin(), Contents->end());
     const std::string SavedFile = BackupFolder + "/" + Name + "-" + GlobalVariableGuidText;
     const sim::FileContents Copy = sim::ReadWholeFile(SavedFile, ManifestLimit);
     if (!Copy.Data) {
       return Copy.Error;
     }
-    if (*Copy.Data != VariableFileBytes(Value)) {
+    if (*Copy.Data != Value) {
       return SavedFile + " differs from what the manifest says it holds; the backup has been "
                          "changed since it was made";
     }

@@ -138,8 +138,12 @@ std::string VariableFolder::FilePath(const std::string &Name) const {
   return Folder + "/" + Name + "-" + GlobalVariableGuidText;
 }
 
+FileRead VariableFolder::ReadFile(const std::string &Name) const {
+  return ReadFileThrough(Calls, FilePath(Name));
+}
+
 VariableRead VariableFolder::Read(const std::string &Name) const {
-  const FileRead File = ReadFileThrough(Calls, FilePath(Name));
+  const FileRead File = ReadFile(Name);
   VariableRead Result;
   if (File.Missing) {
     return Result;
@@ -163,20 +167,20 @@ VariableRead VariableFolder::Read(const std::string &Name) const {
   return Result;
 }
 
-std::variant<std::optional<int>, std::string>
-VariableFolder::ClearImmutable(const std::string &Path) {
+VariableFolder::Unlocked VariableFolder::ClearImmutable(const std::string &Path) {
+  Unlocked Found;
   const int File = Calls.Open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (File < 0) {
-    if (errno == ENOENT) {
-      return std::nullopt;
+    if (errno != ENOENT) {
+      Found.Error = Path + ": cannot open to read its attributes: " + Reason(errno);
     }
-    return Path + ": cannot open to read its attributes: " + Reason(errno);
+    return Found;
   }
+  Found.Exists = true;
   int Flags = 0;
-  std::variant<std::optional<int>, std::string> Result = std::nullopt;
   if (Calls.InodeFlags(File, false, Flags) != 0) {
     if (!NoInodeFlags(errno)) {
-      Result = Path + ": cannot read its attributes: " + Reason(errno);
+      Found.Error = Path + ": cannot read its attributes: " + Reason(errno);
     } else if (Notice.empty()) {
       Notice = Folder + ": the file system has no immutable attribute (" + Reason(errno) +
                "), so none is cleared before a write";
@@ -184,13 +188,13 @@ VariableFolder::ClearImmutable(const std::string &Path) {
   } else if ((Flags & FS_IMMUTABLE_FL) != 0) {
     int Cleared = Flags & ~FS_IMMUTABLE_FL;
     if (Calls.InodeFlags(File, true, Cleared) != 0) {
-      Result = Path + ": cannot clear the immutable attribute: " + Reason(errno);
+      Found.Error = Path + ": cannot clear the immutable attribute: " + Reason(errno);
     } else {
-      Result = std::optional<int>(Flags);
+      Found.Flags = Flags;
     }
   }
   Calls.Close(File);
-  return Result;
+  return Found;
 }
 
 std::string VariableFolder::RestoreFlags(const std::string &Path, int Flags) {
@@ -208,14 +212,12 @@ std::string VariableFolder::RestoreFlags(const std::string &Path, int Flags) {
   return Error;
 }
 
-std::string VariableFolder::Write(const std::string &Name, const VariableValue &Value) {
+std::string VariableFolder::Write(const std::string &Name, const std::string &Contents) {
   const std::string Path = FilePath(Name);
-  const auto Cleared = ClearImmutable(Path);
-  if (const auto *Error = std::get_if<std::string>(&Cleared)) {
-    return *Error;
+  const Unlocked Before = ClearImmutable(Path);
+  if (!Before.Error.empty()) {
+    return Before.Error;
   }
-  const std::optional<int> Flags = std::get<std::optional<int>>(Cleared);
-  const std::string Contents = VariableFileBytes(Value);
   std::string Error;
   const int File = Calls.Open(Path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (File < 0) {
@@ -233,52 +235,53 @@ std::string VariableFolder::Write(const std::string &Name, const VariableValue &
     } else if (!Closed) {
       Error = Path + ": cannot close after writing: " + Reason(errno);
     }
+    // A file this write made, that holds no variable, goes again (efivarfs drops it itself).
+    if (!Error.empty() && !Before.Exists && Count <= 0) {
+      Calls.Unlink(Path);
+    }
   }
-  if (Flags) {
-    if (std::string Restored = RestoreFlags(Path, *Flags); !Restored.empty()) {
+  if (Before.Flags) {
+    if (std::string Restored = RestoreFlags(Path, *Before.Flags); !Restored.empty()) {
       Error += (Error.empty() ? "" : "; ") + Restored;
     }
   }
   if (!Error.empty()) {
     return Error;
   }
-  const VariableRead Back = Read(Name);
-  if (Back.Error) {
-    return "read back: " + *Back.Error;
-  }
-  if (!Back.Value) {
+  const FileRead Back = ReadFile(Name);
+  if (Back.Missing) {
     return Path + ": read back: the file is gone after the write";
   }
-  const std::string Found = VariableFileBytes(*Back.Value);
-  if (Found != Contents) {
-    return Path + ": read back: " + std::to_string(Found.size()) + " bytes that differ from the " +
-           std::to_string(Contents.size()) + " written, from byte " +
-           std::to_string(FirstDifference(Found, Contents));
+  if (!Back.Data) {
+    return "read back: " + Back.Error;
+  }
+  if (*Back.Data != Contents) {
+    return Path + ": read back: " + std::to_string(Back.Data->size()) +
+           " bytes that differ from the " + std::to_string(Contents.size()) +
+           " written, from byte " + std::to_string(FirstDifference(*Back.Data, Contents));
   }
   return {};
 }
 
 std::string VariableFolder::Remove(const std::string &Name) {
   const std::string Path = FilePath(Name);
-  const auto Cleared = ClearImmutable(Path);
-  if (const auto *Error = std::get_if<std::string>(&Cleared)) {
-    return *Error;
+  const Unlocked Before = ClearImmutable(Path);
+  if (!Before.Error.empty()) {
+    return Before.Error;
   }
   if (Calls.Unlink(Path) != 0) {
     std::string Error = Path + ": cannot remove: " + Reason(errno);
-    if (const std::optional<int> Flags = std::get<std::optional<int>>(Cleared)) {
-      if (std::string Restored = RestoreFlags(Path, *Flags); !Restored.empty()) {
+    if (Before.Flags) {
+      if (std::string Restored = RestoreFlags(Path, *Before.Flags); !Restored.empty()) {
         Error += "; " + Restored;
       }
     }
     return Error;
   }
-  const VariableRead Back = Read(Name);
-  if (Back.Error) {
-    return "read back: " + *Back.Error;
-  }
-  if (Back.Value) {
-    return Path + ": read back: the file is still there after its removal";
+  const FileRead Back = ReadFile(Name);
+  if (!Back.Missing) {
+    return Back.Data ? Path + ": read back: the file is still there after its removal"
+                     : "read back: " + Back.Error;
   }
   return {};
 }

@@ -52,6 +52,13 @@ struct VariableRead {
   std::optional<std::string> Error;
 };
 
+// A whole file read through the calls: its bytes, or Missing (no such file), or an error.
+struct FileRead {
+  std::optional<std::string> Data;
+  bool Missing = false;
+  std::string Error; // one line naming the file
+};
+
 class VariableFolder {
 public:
   explicit VariableFolder(std::string Directory, const FileCalls &Calls = SystemFileCalls());
@@ -62,10 +69,13 @@ public:
 
   // A file shorter than the attribute word is an error, not a variable.
   [[nodiscard]] VariableRead Read(const std::string &Name) const;
+  // The variable's file as it is, whatever it holds.
+  [[nodiscard]] FileRead ReadFile(const std::string &Name) const;
 
-  // Writes the variable in one write(2) call and reads it back; an error text, or empty. A
-  // short write is an error: efivarfs takes each write call as a whole variable.
-  [[nodiscard]] std::string Write(const std::string &Name, const VariableValue &Value);
+  // Writes a variable's file (VariableFileBytes) in one write(2) call and reads it back; an
+  // error text, or empty. A short write is an error: efivarfs takes each write call as a whole
+  // variable.
+  [[nodiscard]] std::string Write(const std::string &Name, const std::string &Contents);
   // Removes the variable's file and checks that it is gone; an error text, or empty.
   [[nodiscard]] std::string Remove(const std::string &Name);
 
@@ -77,9 +87,14 @@ public:
   [[nodiscard]] std::optional<std::string> WriteRefusal() const;
 
 private:
-  // Clears the immutable attribute of an existing file; the flags to put back, if any.
-  [[nodiscard]] std::variant<std::optional<int>, std::string>
-  ClearImmutable(const std::string &Path);
+  // What was found before a write or a removal: whether the file is there, and the flags to put
+  // back once the immutable attribute is cleared.
+  struct Unlocked {
+    bool Exists = false;
+    std::optional<int> Flags;
+    std::string Error;
+  };
+  [[nodiscard]] Unlocked ClearImmutable(const std::string &Path);
   [[nodiscard]] std::string RestoreFlags(const std::string &Path, int Flags);
 
   std::string Folder;
@@ -87,12 +102,6 @@ private:
   std::string Notice;
 };
 
-// A whole file read through the calls: its bytes, or Missing (no such file), or an error.
-struct FileRead {
-  std::optional<std::string> Data;
-  bool Missing = false;
-  std::string Error; // one line naming the file
-};
 [[nodiscard]] FileRead ReadFileThrough(const FileCalls &Calls, const std::string &Path);
 
 // Writes a new file (replacing one) whole and flushes it to disk; an error text, or empty.
