@@ -43,7 +43,17 @@ Examples:
   devpath boot next 0004 --dry-run
   devpath boot show 0004 --json > entry.json; devpath boot edit 0004 --from-json entry.json
   devpath boot delete 0004
-  devpath boot restore /var/backups/devpath/20260102-101500-delete
+  devpath boot restore /var/backups/devpath/20260102-101500.123-delete
+)TEXT";
+
+constexpr const char *ListFooter = R"TEXT(
+Prints what boot-entries prints: BootCurrent, BootNext, Timeout and BootOrder, then every entry,
+those of BootOrder first and in its order. A damaged variable is reported on its line and on
+standard error, and the exit status is 1.
+
+Examples:
+  devpath boot list
+  devpath boot list --json --efivars /tmp/efivars
 )TEXT";
 
 constexpr const char *ShowFooter = R"TEXT(
@@ -155,8 +165,8 @@ efivarfs folder is refused unless --force is given; a saved file that differs fr
 is refused always.
 
 Examples:
-  devpath boot restore /var/backups/devpath/20260102-101500-create
-  devpath boot restore --dry-run /var/backups/devpath/20260102-101500-create
+  devpath boot restore /var/backups/devpath/20260102-101500.123-create
+  devpath boot restore --dry-run /var/backups/devpath/20260102-101500.123-create
 )TEXT";
 
 // The options every subcommand has; those that change something have the rest.
@@ -257,6 +267,7 @@ BootCommandLine::BootCommandLine(CLI::App &Tool)
 
   List = Boot->add_subcommand("list", "List BootCurrent, BootNext, Timeout, BootOrder and every "
                                       "entry (as boot-entries does).");
+  List->footer(ListFooter);
   AddFolder(List, Directory);
   List->add_flag("--json", Json, "one JSON object, as boot-entries --json prints it");
 

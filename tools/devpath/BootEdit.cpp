@@ -190,12 +190,16 @@ std::string DryRunListing(const VariableFolder &Folder, const std::vector<Step> 
   return Text;
 }
 
+// "20260102-101500.123": local time to the millisecond, so that the folders of a session sort
+// in the order of its runs.
 std::string Stamp() {
-  const std::time_t Now = std::time(nullptr);
+  timespec Now = {};
+  clock_gettime(CLOCK_REALTIME, &Now);
   std::tm Local = {};
-  localtime_r(&Now, &Local);
+  localtime_r(&Now.tv_sec, &Local);
   char Text[32];
-  std::strftime(Text, sizeof(Text), "%Y%m%d-%H%M%S", &Local);
+  const std::size_t Length = std::strftime(Text, sizeof(Text), "%Y%m%d-%H%M%S", &Local);
+  std::snprintf(Text + Length, sizeof(Text) - Length, ".%03ld", Now.tv_nsec / 1000000);
   return Text;
 }
 

@@ -65,7 +65,7 @@ struct Plan {
 struct RunSettings {
   std::string Directory;  // the efivarfs folder
   std::string BackupRoot; // a folder per run is made in it
-  std::string Command;    // names the run's backup folder: "20260102-101500-create"
+  std::string Command;    // names the run's backup folder: "20260102-101500.123-create"
   bool DryRun = false;
 };
 
