@@ -475,6 +475,9 @@ TEST_P(FaultSweep, EachFailingCallStopsTheRunAndTheBackupPutsBackTheFolder) {
       break;
     }
     const auto After = Snapshot(Folder);
+    if (GetParam().Error == 0) {
+      EXPECT_EQ(Result.Status, 1) << "a read-back that differs went unnoticed";
+    }
     if (Result.Status == 0) {
       // A call whose failure changes nothing that matters (closing a file only read).
       EXPECT_EQ(After, Meant);
