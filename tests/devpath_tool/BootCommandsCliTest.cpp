@@ -421,7 +421,8 @@ TEST_F(BootCli, EveryCommandHasHelpWithExamples) {
     const ToolRun Help =
         testsupport::RunTool(DEVPATH_PATH, {"boot", Command, "--help"}, Scratch->Path());
     EXPECT_EQ(Help.ExitCode, 0);
-    EXPECT_TRUE(Help.Out.starts_with("Usage: ") || Help.Out.find("\nUsage: ") != std::string::npos)
+    EXPECT_NE(Help.Out.find("\nUsage: devpath boot " + std::string(Command) + " [OPTIONS]"),
+              std::string::npos)
         << Help.Out;
     const std::size_t Examples = Help.Out.find("\nExamples:\n  devpath boot ");
     ASSERT_NE(Examples, std::string::npos) << Help.Out;
