@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libutfcpp-dev
   pkgconf man-db groff-base
   debhelper dpkg-dev fakeroot lintian
+  libfdisk-dev fdisk
 )
 
 missing=()

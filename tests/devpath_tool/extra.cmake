@@ -5,7 +5,13 @@ target_sources(
   PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath/Conversions.cpp
           ${PROJECT_SOURCE_DIR}/tools/devpath/LoadOptions.cpp
           ${PROJECT_SOURCE_DIR}/tools/devpath/BootEntries.cpp
-          ${PROJECT_SOURCE_DIR}/tools/devpath/Explain.cpp)
+          ${PROJECT_SOURCE_DIR}/tools/devpath/Explain.cpp
+          ${PROJECT_SOURCE_DIR}/tools/devpath/EfiVariables.cpp
+          ${PROJECT_SOURCE_DIR}/tools/devpath/DiskPartitions.cpp
+          ${PROJECT_SOURCE_DIR}/tools/devpath/BootEdit.cpp
+          ${PROJECT_SOURCE_DIR}/tools/devpath/BootPlans.cpp)
+include(${PROJECT_SOURCE_DIR}/tools/devpath/Fdisk.cmake)
+target_link_libraries(${Name}_tests PRIVATE PkgConfig::FDISK)
 target_include_directories(${Name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath)
 add_dependencies(${Name}_tests devpath)
 target_compile_definitions(${Name}_tests PRIVATE DEVPATH_PATH="$<TARGET_FILE:devpath>")
