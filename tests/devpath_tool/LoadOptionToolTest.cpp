@@ -267,8 +267,12 @@ TEST(LoadOptionTool, RefusesFieldsThatCannotBeBuilt) {
        "the paths take 76024 bytes, more than FilePathListLength holds (65535)"},
       {{.Description = "A\xff", .Paths = {"Pci(0x0,0x0)"}},
        "--description: invalid UTF-8 at byte column 2"},
-      {{.Description = "A", .Paths = {"Pci(zz,0x2)"}, .Strict = true},
-       "--path 1: \"Pci(zz,0x2)\" reads back as \"Pci(0x0,0x2)\" (they differ from column 5)"},
+      {{.Description = "A", .Paths = {"Pci(zz,0x2)"}},
+       "--path 1: Pci argument 1 (Device) \"zz\" at column 5 is not read whole: expected a "
+       "number, decimal or 0x hex"},
+      {{.Description = "A", .Paths = {"Ata(2,0,0)"}, .Strict = true},
+       "--path 1: the bytes print as \"Ata(Primary,Master,0x0)\", which reads back as "
+       "03010800000000007fff0400 (they differ from byte 4)"},
   };
   for (const auto &[Request, Message] : Cases) {
     SCOPED_TRACE(Message);
@@ -276,9 +280,9 @@ TEST(LoadOptionTool, RefusesFieldsThatCannotBeBuilt) {
     ASSERT_TRUE(std::holds_alternative<Failure>(Built));
     EXPECT_EQ(std::get<Failure>(Built).Message, Message);
   }
-  // Without --strict the library's reading stands.
+  // Without --strict the bytes need not read back: what was typed was read whole.
   EXPECT_TRUE(std::holds_alternative<Bytes>(
-      pathtool::BuildLoadOption({.Description = "A", .Paths = {"Pci(zz,0x2)"}})));
+      pathtool::BuildLoadOption({.Description = "A", .Paths = {"Ata(2,0,0)"}})));
 }
 
 TEST(LoadOptionTool, SplitsAnEfivarfsFileAfterItsAttributeWord) {
