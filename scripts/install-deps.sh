@@ -8,6 +8,7 @@ packages=(
   clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libutfcpp-dev
+  xxd bsdextrautils
 )
 
 missing=()

@@ -54,8 +54,13 @@ std::u16string WideFromUtf8(std::string_view Text) {
 
 std::string Utf8FromWide(std::u16string_view Text) {
   std::string Narrow;
+  Narrow.reserve(Text.size());
   for (std::size_t Index = 0; Index < Text.size(); ++Index) {
     std::uint32_t Code = Text[Index];
+    if (Code < 0x80) {
+      Narrow.push_back(static_cast<char>(Code));
+      continue;
+    }
     const bool High = Code >= 0xD800 && Code < 0xDC00;
     if (High && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 && Text[Index + 1] < 0xE000) {
       Code = 0x10000 + ((Code - 0xD800) << 10) + (Text[Index + 1] - 0xDC00);

@@ -12,6 +12,7 @@
 #include "devicepath/Tables.h"
 #include "sim/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -65,6 +66,10 @@ std::pair<std::size_t, std::size_t> TrimBounds(const std::string &Given) {
 std::variant<Line, Failure> DecodeLine(const std::string &Given, std::string &Trimmed) {
   const auto [Start, End] = TrimBounds(Given);
   Trimmed = Given.substr(Start, End - Start);
+  // Most lines are ASCII, which is its own UTF-16.
+  if (std::all_of(Trimmed.begin(), Trimmed.end(), [](char Byte) { return Byte > 0; })) {
+    return Line{std::u16string(Trimmed.begin(), Trimmed.end()), Start};
+  }
   std::size_t Invalid = 0;
   const auto Decoded = sim::DecodeUtf8(Trimmed, &Invalid);
   if (!Decoded) {
@@ -126,9 +131,16 @@ bool IsHexDigit(char16_t Character) {
          (Character >= u'A' && Character <= u'F');
 }
 
+int DigitValue(char16_t Character) {
+  return Character <= u'9' ? Character - u'0' : (Character | 0x20) - u'a' + 10;
+}
+
 // Hex digits with blanks between or inside bytes.
 std::variant<Bytes, Failure> ParseHexLine(const Line &Given) {
-  std::string Digits;
+  Bytes Data;
+  Data.reserve(Given.Text.size() / 2);
+  int High = -1;
+  std::size_t Digits = 0;
   for (std::size_t Index = 0; Index < Given.Text.size(); ++Index) {
     const char16_t Character = Given.Text[Index];
     if (Character == u' ' || Character == u'\t') {
@@ -141,13 +153,18 @@ std::variant<Bytes, Failure> ParseHexLine(const Line &Given) {
       return At("malformed hex: \"" + sim::Utf8FromWide(Given.Text.substr(Index, Length)) + "\"",
                 PositionKind::Column, Given.Offset + ColumnOf(Given.Text, Index));
     }
-    Digits.push_back(static_cast<char>(Character));
+    ++Digits;
+    if (High < 0) {
+      High = DigitValue(Character);
+    } else {
+      Data.push_back(static_cast<std::uint8_t>(High << 4 | DigitValue(Character)));
+      High = -1;
+    }
   }
-  if (Digits.size() % 2 != 0) {
-    return Failure{"malformed hex: an odd number of digits (" + std::to_string(Digits.size()) +
-                   ")"};
+  if (High >= 0) {
+    return Failure{"malformed hex: an odd number of digits (" + std::to_string(Digits) + ")"};
   }
-  return *sim::ParseHex(Digits);
+  return Data;
 }
 
 std::size_t NodeLength(const Bytes &Data, std::size_t Offset) {
