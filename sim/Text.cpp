@@ -272,6 +272,10 @@ std::u16string WideFromPointer(const CHAR16 *Text) {
   return Text == nullptr ? std::u16string() : std::u16string(Text);
 }
 
+std::string ByteCount(std::size_t Count) {
+  return std::to_string(Count) + (Count == 1 ? " byte" : " bytes");
+}
+
 std::string FormatGuid(const EFI_GUID &Guid) {
   std::array<char, 37> Text{};
   std::snprintf(Text.data(), Text.size(), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",

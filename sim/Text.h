@@ -58,6 +58,9 @@ std::string ShownName(std::u16string_view Text);
 // Wtf8FromWide writes it) becomes its \uXXXX escape; any other invalid UTF-8 becomes U+FFFD.
 std::string DumpJson(const nlohmann::ordered_json &Value);
 
+// "1 byte", "2 bytes".
+std::string ByteCount(std::size_t Count);
+
 // "8BE4DF61-93CA-11D2-AA0D-00E098032B8C": upper case out, either case in.
 std::string FormatGuid(const EFI_GUID &Guid);
 std::optional<EFI_GUID> ParseGuid(std::string_view Text);

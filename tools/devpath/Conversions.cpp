@@ -179,7 +179,7 @@ Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
   }
   if (Left < 4) {
     Failure Fault = At("node header runs past the input", PositionKind::Byte, Offset);
-    Fault.Message += " (" + std::to_string(Left) + " bytes left)";
+    Fault.Message += " (" + sim::ByteCount(Left) + " left)";
     return Fault;
   }
   // The header lies inside the input: its Length can be read.
@@ -191,7 +191,7 @@ Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
     return At("the text could not grow: the pool is exhausted", PositionKind::Byte, Offset);
   }
   Failure Fault = At("node runs past the input", PositionKind::Byte, Offset);
-  Fault.Message += " (Length " + Length + ", " + std::to_string(Left) + " bytes left)";
+  Fault.Message += " (Length " + Length + ", " + sim::ByteCount(Left) + " left)";
   return Fault;
 }
 
@@ -296,7 +296,7 @@ std::variant<Rendered, Failure> NodeText(const Bytes &Data, const TextOptions &O
   }
   if (Length != Data.size()) {
     Failure Fault = At("node Length " + std::to_string(Length), PositionKind::Byte, 0);
-    Fault.Message += ", but " + std::to_string(Data.size()) + " bytes given";
+    Fault.Message += ", but " + sim::ByteCount(Data.size()) + " given";
     return Fault;
   }
   const auto *Node = reinterpret_cast<const DevicePathNode *>(Data.data());

@@ -283,7 +283,13 @@ std::string OptionReport(const DecodedOption &Option,
   };
   Line("attributes",
        Hex32(Option.Attributes) + " (" + OptionAttributeNames(Option.Attributes) + ")");
-  Line("description", sim::Utf8FromWide(Option.Description));
+  // A description that cannot be printed as it is shows quoted, under a name of its own, so no
+  // description can be mistaken for another.
+  if (sim::IsPrintableText(Option.Description)) {
+    Line("description", sim::Utf8FromWide(Option.Description));
+  } else {
+    Report += Indent + "description (escaped): " + sim::QuotedText(Option.Description) + "\n";
+  }
   for (std::size_t Index = 0; Index < Option.Paths.size(); ++Index) {
     Line("path " + std::to_string(Index), Option.Paths[Index]);
   }
@@ -304,7 +310,7 @@ std::string OptionReport(const DecodedOption &Option,
 nlohmann::ordered_json OptionJson(const DecodedOption &Option,
                                   std::optional<std::uint32_t> VariableAttributes) {
   return {{"attributes", Option.Attributes},
-          {"description", sim::Utf8FromWide(Option.Description)},
+          {"description", sim::Wtf8FromWide(Option.Description)},
           {"paths", Option.Paths},
           {"optional_data_hex", sim::FormatHex(Option.OptionalData)},
           {"variable_attributes", VariableAttributes ? nlohmann::ordered_json(*VariableAttributes)
