@@ -181,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DataCase{"Utf16", Utf16(u"initrd=\\initramfs.img"), "UTF-16", u"initrd=\\initramfs.img"},
         DataCase{"Utf16WithItsNul", WithNul(Utf16(u"quiet"), 2), "UTF-16", u"quiet"},
+        // One of two characters ASCII: exactly half, which is enough.
+        DataCase{"Utf16ExactlyHalfAscii", Utf16(u"a\u00e9"), "UTF-16", u"a\u00e9"},
+        DataCase{"Utf16LessThanHalfAscii", Utf16(u"a\u00e9\u00e8"), nullptr, u""},
         DataCase{"Utf16BeyondAscii", Utf16(u"\u00c9t\u00e9 \u00e0 Paris \U0001F600"), "UTF-16",
                  u"\u00c9t\u00e9 \u00e0 Paris \U0001F600"},
         // A GUID, as firmware often keeps there: printable UTF-16 of rare scripts, yet no text.
@@ -205,7 +208,7 @@ TEST(LoadOptionTool, ReportsEveryFieldWithItsTextMadeSafe) {
   Option.OptionalData = Utf16(u"quiet");
   EXPECT_EQ(pathtool::OptionReport(Option, 0x7, "  "),
             "  attributes: 0x00000009 (ACTIVE, HIDDEN, CATEGORY_BOOT)\n"
-            "  description: Boot\\x1B[2J\n"
+            "  description (escaped): \"Boot\\x1B[2J\"\n"
             "  path 0: PciRoot(0x0)\n"
             "  path 1: Pci(0x1,0x0)\n"
             "  optional data: 10 bytes: 71 00 75 00 69 00 65 00 74 00\n"

@@ -197,6 +197,12 @@ std::string OutputFileProblem(const std::string &Path) {
   if (Path.empty()) {
     return "-o: the file name is empty (leave out -o, or give -o -, to write to standard output)";
   }
+  // Standard output by another name would be replaced by a file, not written to.
+  if (Path == "/dev/stdout" || Path.starts_with("/dev/fd/") || Path.starts_with("/proc/self/fd/")) {
+    return "-o " + Path +
+           ": a name of an open file, not a file to replace (leave out -o, or give -o -, to write "
+           "to standard output)";
+  }
   std::string Problem = sim::CheckReplaceable(Path);
   if (!Problem.empty() && Problem.find("not a regular file") != std::string::npos) {
     Problem += " (leave out -o, or give -o -, to write to standard output)";

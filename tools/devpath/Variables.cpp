@@ -266,7 +266,8 @@ std::variant<DecodedVariable, Failure> DecodeVariableFile(const std::string &Pat
   }
   for (const char *Order : {"BootOrder", "DriverOrder", "SysPrepOrder"}) {
     if (Name == Order) {
-      return OrderVariable(std::move(Variable), Data, Name.substr(0, Name.size() - 5));
+      const std::string Entries = Name.substr(0, Name.size() - 5);
+      return OrderVariable(std::move(Variable), Data, Entries);
     }
   }
   if (Name == "BootNext" || Name == "BootCurrent" || Name == "Timeout") {
