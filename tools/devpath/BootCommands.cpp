@@ -217,7 +217,8 @@ int RunBootEntries(const BootEntriesCommand &Command) {
     return tool::ExitFailure;
   }
   const BootListing &Listing = std::get<BootListing>(Read);
-  tool::Emit(Command.Json ? BootListingJson(Listing).dump() + "\n" : BootListingReport(Listing));
+  tool::Emit(Command.Json ? sim::DumpJson(BootListingJson(Listing)) + "\n"
+                          : BootListingReport(Listing));
   for (const std::string &Message : DamageMessages(Listing)) {
     tool::PrintMessage(ToolName, Message);
   }

@@ -30,7 +30,7 @@
 namespace {
 
 constexpr std::string_view Tool = pathtool::ToolName;
-constexpr const char *Version = "devpath 1.3";
+constexpr const char *Version = "devpath 1.2";
 
 using json = nlohmann::ordered_json;
 
