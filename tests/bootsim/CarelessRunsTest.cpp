@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -107,6 +109,15 @@ TEST_F(Bootsim, AStoreThatCannotBeWrittenIsFoundBeforeTheBoot) {
   const ToolRun Result =
       Run({"--image", ImagePath, "--nvram", Missing.string(), "boot", "--results-hex", "a1"});
   ExpectRefusal(Result, 1, "--nvram " + Missing.string() + ": the folder ");
+  // A device in the scratch folder (a named pipe where mknod needs root) is never replaced.
+  const fs::path Device = Directory / "device.json";
+  if (::mknod(Device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    ASSERT_EQ(::mkfifo(Device.c_str(), 0666), 0);
+  }
+  const auto Kind = fs::status(Device).type();
+  ExpectRefusal(Run({"--image", ImagePath, "--nvram", Device.string(), "boot"}), 1,
+                "not a regular file");
+  EXPECT_EQ(fs::status(Device).type(), Kind);
   fs::create_directory(Directory / "folder.json");
   ExpectRefusal(
       Run({"--image", ImagePath, "--nvram", (Directory / "folder.json").string(), "boot"}), 1,

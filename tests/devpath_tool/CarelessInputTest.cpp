@@ -289,9 +289,12 @@ TEST_F(CarelessInput, ReadsTheUsualDumpsAsOneInput) {
   const ToolRun Squeezed = Run({"to-text"}, {.Stdin = Shell("od -An -tx1 path.bin")});
   EXPECT_EQ(Squeezed.ExitCode, 1);
   EXPECT_NE(Squeezed.Err.find("run od -v -An -tx1"), std::string::npos) << Squeezed.Err;
-  // A batch of whole paths stays one input a line.
+  // A batch of whole paths stays one input a line, and text is never a dump.
   const ToolRun Batch = Run({"to-text"}, {.Stdin = std::string(NvmeHex) + "\n" + NvmeHex + "\n"});
   EXPECT_EQ(Batch.Out, std::string(NvmeText) + "\n" + NvmeText + "\n");
+  const ToolRun Texts = Run({"from-text"}, {.Stdin = "00000000: 0201\nPciRoot(0x0)\n"});
+  EXPECT_EQ(Texts.ExitCode, 0) << Texts.Err;
+  EXPECT_EQ(testsupport::Lines(Texts.Out).size(), 2u) << Texts.Out;
 }
 
 TEST_F(CarelessInput, LoadOptionTellsAHexFileFromAVariableAndReadsItWithHex) {
@@ -323,6 +326,13 @@ TEST_F(CarelessInput, LoadOptionQuotesADescriptionThatCannotBePrintedAsItIs) {
   EXPECT_NE(Result.Out.find("description (escaped): \"evil\\x1B[2J\\nline\"\n"), std::string::npos)
       << Result.Out;
   EXPECT_FALSE(HasControlCharacter(Result.Out));
+  // A lone surrogate: quoted as its escape, and in JSON as JSON's own.
+  const std::u16string Lone = {u'A', static_cast<char16_t>(0xD800)};
+  const std::string Surrogate = File("Boot0003", VariableFile(0x7, Option(0x1, Lone, PciPath, {})));
+  EXPECT_NE(Run({"load-option", Surrogate}).Out.find("description (escaped): \"A\\uD800\"\n"),
+            std::string::npos);
+  EXPECT_NE(Run({"load-option", "--json", Surrogate}).Out.find(R"("description":"A\ud800")"),
+            std::string::npos);
 }
 
 TEST_F(CarelessInput, VariableDecodesGlobalVariablesByName) {

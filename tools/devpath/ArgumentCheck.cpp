@@ -540,8 +540,7 @@ std::optional<ArgumentFault> CheckNode(const std::u16string &Text, const NodeTex
 
 } // namespace
 
-std::optional<ArgumentFault> CheckArguments(const std::u16string &Text, bool Node) {
-  (void)Node;
+std::optional<ArgumentFault> CheckArguments(const std::u16string &Text) {
   for (const NodeText &Each : KeywordNodes(Text)) {
     if (auto Fault = CheckNode(Text, Each)) {
       return Fault;

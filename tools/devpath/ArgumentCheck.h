@@ -24,8 +24,8 @@ struct ArgumentFault {
   std::string Problem;
 };
 
-// Text must be one the library built (TextToPath, or TextToNode when Node is set); a firmware
-// must be attached. The first argument not read whole, or nothing.
-[[nodiscard]] std::optional<ArgumentFault> CheckArguments(const std::u16string &Text, bool Node);
+// Text must be one the library has read (a path, or one node); a pool must be attached. The first
+// argument not read whole, or nothing.
+[[nodiscard]] std::optional<ArgumentFault> CheckArguments(const std::u16string &Text);
 
 } // namespace pathtool

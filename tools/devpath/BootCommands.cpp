@@ -315,7 +315,7 @@ int RunExplain(const ExplainCommand &Command) {
     }
     return Run(Source) ? tool::ExitSuccess : tool::ExitFailure;
   }
-  return ForEachStandardInput(Command.Node, Run) ? tool::ExitSuccess : tool::ExitFailure;
+  return ForEachStandardInput(Command.Node, true, Run) ? tool::ExitSuccess : tool::ExitFailure;
 }
 
 } // namespace pathtool

@@ -399,7 +399,7 @@ LineResult FromText(const std::string &Given, const TextOptions &Options) {
     return Result;
   }
   if (Options.CheckArguments || Options.Strict) {
-    if (const auto Fault = CheckArguments(Text.Text, Options.Node)) {
+    if (const auto Fault = CheckArguments(Text.Text)) {
       const std::size_t Column = Text.Offset + ColumnOf(Text.Text, Fault->Index);
       Result.Error =
           Failure{Fault->Argument + " at column " + std::to_string(Column) + " " + Fault->Problem,

@@ -58,7 +58,7 @@ bool FirstLineShowsDump(const std::string &Line, bool Node) {
   return End != "7fff0400";
 }
 
-bool ForEachStandardInput(bool Node, const std::function<bool(const Input &)> &Each) {
+bool ForEachStandardInput(bool Node, bool Dumps, const std::function<bool(const Input &)> &Each) {
   std::string Pending;
   std::vector<char> Block(1 << 20);
   bool AllDone = true;
@@ -67,7 +67,7 @@ bool ForEachStandardInput(bool Node, const std::function<bool(const Input &)> &E
   const auto Line = [&](std::string Text) {
     if (!Decided) {
       Decided = true;
-      Dump = FirstLineShowsDump(Text, Node);
+      Dump = Dumps && FirstLineShowsDump(Text, Node);
     }
     if (Dump) {
       Pending += Text + "\n";

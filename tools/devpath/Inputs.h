@@ -34,8 +34,10 @@ ArgumentDump(const std::string &Argument);
 [[nodiscard]] bool FirstLineShowsDump(const std::string &Line, bool Node);
 
 // Runs Each on every input of standard input; false when Each failed for one, or standard input
-// could not be read (reported here) or did not read as the dump its first line shows.
-[[nodiscard]] bool ForEachStandardInput(bool Node, const std::function<bool(const Input &)> &Each);
+// could not be read (reported here) or did not read as the dump its first line shows. Without
+// Dumps (text input), every line is an input.
+[[nodiscard]] bool ForEachStandardInput(bool Node, bool Dumps,
+                                        const std::function<bool(const Input &)> &Each);
 
 // A whole file's bytes ("-" for standard input), or the one-line error.
 [[nodiscard]] std::variant<std::vector<std::uint8_t>, std::string>

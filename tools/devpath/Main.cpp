@@ -154,21 +154,9 @@ int Convert(const Request &Given) {
     return Run(Source) ? tool::ExitSuccess : tool::ExitFailure;
   }
   // Text is never a dump; hex on standard input may be.
-  if (Given.Way == Direction::FromText) {
-    return pathtool::ForEachStandardInput(
-               Given.Options.Node,
-               [&](const pathtool::Input &Source) {
-                 return Run(Source.Bytes ? pathtool::Input{sim::FormatHex(*Source.Bytes),
-                                                           std::nullopt,
-                                                           Source.Number,
-                                                           {}}
-                                         : Source);
-               })
-               ? tool::ExitSuccess
-               : tool::ExitFailure;
-  }
-  return pathtool::ForEachStandardInput(Given.Options.Node, Run) ? tool::ExitSuccess
-                                                                 : tool::ExitFailure;
+  return pathtool::ForEachStandardInput(Given.Options.Node, Given.Way == Direction::ToText, Run)
+             ? tool::ExitSuccess
+             : tool::ExitFailure;
 }
 
 std::string Hex2(unsigned Value) {
