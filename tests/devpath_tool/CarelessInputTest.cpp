@@ -110,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Pci argument 3 \"0x3\" at column 14 is not read: Pci takes 2 arguments"}),
     [](const ::testing::TestParamInfo<Refusal> &Info) { return std::string(Info.param.Name); });
 
+// "\EFI\debian\shimx64.efi" and its terminator as UTF-16LE: 24 characters, 48 bytes.
+const std::string ShimName = "5c004500460049005c00640065006200690061006e005c007300680069006d0078"
+                             "00360034002e00650066006900"
+                             "0000";
+
 TEST_F(CarelessInput, StrictPassesTextsThatMeanTheSameBytes) {
   // Hand-assembled: the HD node of partition 1 from LBA 0x800, 0x100000 blocks, the GUID
   // 0B6E8C9A-3F17-4B52-9E1D-6C2A7F0E5D41 in its mixed-endian bytes, GPT, then the end node.
@@ -117,7 +122,9 @@ TEST_F(CarelessInput, StrictPassesTextsThatMeanTheSameBytes) {
                             "2a7f0e5d4102027fff0400";
   const std::pair<const char *, std::string> Cases[] = {
       {"HD(1,GPT,0b6e8c9a-3f17-4b52-9e1d-6c2a7f0e5d41,0x800,0x100000)", HdHex}, // as blkid
-      {"HD(1,GPT,0B6E8C9A-3F17-4B52-9E1D-6C2A7F0E5D41,2048,1048576)", HdHex},   // decimal
+      {"HD(1,GPT,0b6e8c9a-3f17-4b52-9e1d-6c2a7f0e5d41,0x800,0x100000)/\\EFI\\debian\\shimx64.efi",
+       HdHex.substr(0, HdHex.size() - 8) + "0404" + "3400" + ShimName + "7fff0400"},
+      {"HD(1,GPT,0B6E8C9A-3F17-4B52-9E1D-6C2A7F0E5D41,2048,1048576)", HdHex}, // decimal
       {"PciRoot(0x0)/Pci(0x1F, 0x2)", "02010c00d041030a0000000001010600021f7fff0400"},
       {"UsbClass(0x0781,0x5567,0x8,0x6,0x50)", "030f0b0081076755080650" + std::string("7fff0400")},
   };
@@ -283,6 +290,12 @@ TEST_F(CarelessInput, ReadsTheUsualDumpsAsOneInput) {
     EXPECT_EQ(Explained.ExitCode, 0) << Explained.Err;
     EXPECT_EQ(Explained.Out, Run({"explain", Hex}).Out);
   }
+  // The NVMe path repeats no line, so od as usually typed serves.
+  File("nvme.hex", NvmeHex);
+  Shell("xxd -r -p nvme.hex > nvme.bin");
+  const ToolRun Od = Run({"to-text"}, {.Stdin = Shell("od -An -tx1 nvme.bin")});
+  EXPECT_EQ(Od.ExitCode, 0) << Od.Err;
+  EXPECT_EQ(Od.Out, std::string(NvmeText) + "\n");
   const ToolRun Binary = Run({"to-text", "--binary", At("path.bin").string()});
   EXPECT_EQ(Binary.Out, Expected);
   // od without -v squeezes repeated lines and gives no offsets to count them by.

@@ -233,16 +233,18 @@ Subcommand DefineToText(CLI::App &App, Request &Given) {
   Command->add_flag("--strict", Given.Options.Strict,
                     "check that the text as printed reads back as the bytes given");
   Command->add_flag("--json", Given.Json, "one JSON object an input");
-  CLI::Option *Binary = Command
-                            ->add_option("--binary", Given.Binary,
-                                         "read the bytes themselves from FILE (- for standard "
-                                         "input) as one input")
-                            ->type_name("FILE");
+  Command
+      ->add_option("--binary", Given.Binary,
+                   "read the bytes themselves from FILE (- for standard input) as one input")
+      ->type_name("FILE");
   Positional(*Command, "HEX", Given.Argument,
              "the bytes in hex, blanks allowed, or a hex dump; without it or with -, one a line "
-             "on standard input")
-      ->excludes(Binary);
-  return {Command, [&Given] { return Convert(Given); }};
+             "on standard input");
+  return {Command, [&Given] {
+            return Given.Binary && Given.Argument
+                       ? tool::UsageError(Tool, "give HEX or --binary FILE, not both", "to-text")
+                       : Convert(Given);
+          }};
 }
 
 Subcommand DefineKeywords(CLI::App &App, bool &Json) {
@@ -323,15 +325,17 @@ Subcommand DefineExplain(CLI::App &App, pathtool::ExplainCommand &Given) {
   Command->footer(pathtool::help::Explain);
   Command->add_flag("--node", Given.Node, "the input is one node");
   Command->add_flag("--json", Given.Json, "one JSON object an input");
-  CLI::Option *Binary = Command
-                            ->add_option("--binary", Given.Binary,
-                                         "read the bytes themselves from FILE (- for standard "
-                                         "input)")
-                            ->type_name("FILE");
+  Command
+      ->add_option("--binary", Given.Binary,
+                   "read the bytes themselves from FILE (- for standard input)")
+      ->type_name("FILE");
   Positional(*Command, "INPUT", Given.Argument,
-             "HEX, TEXT or a hex dump; without it or with -, one a line on standard input")
-      ->excludes(Binary);
-  return {Command, [&Given] { return pathtool::RunExplain(Given); }};
+             "HEX, TEXT or a hex dump; without it or with -, one a line on standard input");
+  return {Command, [&Given] {
+            return Given.Binary && Given.Argument
+                       ? tool::UsageError(Tool, "give INPUT or --binary FILE, not both", "explain")
+                       : pathtool::RunExplain(Given);
+          }};
 }
 
 } // namespace
