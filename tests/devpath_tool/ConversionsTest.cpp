@@ -176,6 +176,14 @@ TEST(DevpathTool, StrictFromTextRefusesAnArgumentNotReadWholeButNotAnotherSpelli
       {"PciRoot(0x0)/Pci(31,2)", false, nullptr, 0},      // decimal
       {"USB(0x03,0)", true, nullptr, 0},                  // a leading zero
       {"Pci(0x1F,0x2)", true, nullptr, 0},
+      // Spellings users type that the converter writes otherwise.
+      {"IPv4(192.168.0.1/24)", true, nullptr, 0},                // a prefix length
+      {"NVMe(0x1,00-25-38-5b-91-b0-4f-21)", true, nullptr, 0},   // lower case
+      {"Acpi(0x0A0341D0,0)", true, nullptr, 0},                  // the EISA ID as a number
+      {"UsbWwid(0x781,0x5567,0,SERIAL)", true, nullptr, 0},      // written back quoted
+      {"HD(2,MBR,0x1234ABCD,0x800,0x100000)", true, nullptr, 0}, // an MBR signature
+      {"Uart(9600,8,E,1.5)", true, nullptr, 0},                  // words
+      {"Uri(http://example.com/boot.efi)", true, nullptr, 0},    // a "/" inside
   };
   for (const StrictCase &Case : Cases) {
     SCOPED_TRACE(Case.Text);

@@ -304,6 +304,11 @@ bool SameArgument(const std::u16string &Given, const std::u16string &Wrote,
   if (IsEmpty(Given) || EqualIgnoringCase(Given, Wrote)) {
     return true;
   }
+  // A text the converter writes between quotes (a serial number) is read without them too.
+  if (Wrote.size() >= 2 && Wrote.front() == u'"' && Wrote.back() == u'"' &&
+      Given == Wrote.substr(1, Wrote.size() - 2)) {
+    return true;
+  }
   // Bytes in hex are their digits: 010 is not 10.
   if (IsByteField(Field)) {
     return false;
