@@ -277,6 +277,9 @@ std::string Expected(const std::u16string &Given, const std::u16string &Wrote,
   if (WholeIpv6(Wrote)) {
     return "expected an IPv6 address, groups of hex digits joined by colons";
   }
+  if (Field != nullptr && Field->Source == FieldSource::Hex) {
+    return "expected a hex number, with or without 0x (it reads as " + Narrow(Wrote) + ")";
+  }
   if (IsByteField(Field)) {
     return Field->Width != 0 && Field->Source == FieldSource::HexBytes
                ? "expected " + std::to_string(2 * Field->Width) + " hex digits"
@@ -313,7 +316,9 @@ bool SameArgument(const std::u16string &Given, const std::u16string &Wrote,
   if (IsByteField(Field)) {
     return false;
   }
-  if (const auto Number = WholeNumber(Given)) {
+  // A field read as hexadecimal takes 1000 as 0x1000.
+  const bool Hex = Field != nullptr && Field->Source == FieldSource::Hex;
+  if (const auto Number = Hex ? WholeHexNumber(Given) : WholeNumber(Given)) {
     if (const auto Back = WholeNumber(Wrote)) {
       return *Number == *Back;
     }
@@ -529,9 +534,12 @@ std::optional<ArgumentFault> CheckNode(const std::u16string &Text, const NodeTex
     }
     if (Index >= Back->Arguments.size()) {
       const std::size_t Count = Reads.value_or(Back->Arguments.size());
-      return ArgumentFault{Node.Arguments[Index].Index, Describe(Node, Kind, Index),
-                           "is not read: " + Narrow(Node.Keyword) + " takes " +
-                               std::to_string(Count) + (Count == 1 ? " argument" : " arguments")};
+      const std::string Arguments =
+          std::to_string(Count) + (Count == 1 ? " argument" : " arguments");
+      return ArgumentFault{
+          Node.Arguments[Index].Index, Describe(Node, Kind, Index),
+          "is not read: " + Narrow(Node.Keyword) +
+              (Reads ? " takes " + Arguments : " reads no more than " + Arguments + " here")};
     }
     const std::u16string &Wrote = Back->Arguments[Index];
     const NodeField *Field = FieldAt(Kind, Index);
