@@ -1,6 +1,6 @@
 # Entry points for people and CI. Every target installs missing packages first, so each one
 # works on a fresh machine.
-.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench size fuzz format format-check tidy clean install deb
+.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench bench-batch size fuzz format format-check tidy clean install deb
 
 JOBS ?= $(shell nproc)
 
@@ -60,6 +60,11 @@ fuzz: host-asan
 # BENCH_ARGS passes more options, e.g. BENCH_ARGS=--benchmark_filter=BM_Format.
 bench: host
 	@python3 bench/pairs.py ./build/host/bin/benchmarks --benchmark_min_time=0.1 $(BENCH_ARGS)
+
+# devpath to-text and from-text on a batch of 200,000 hex lines of real paths, against xxd -r -p
+# on the same file, and the two ratios.
+bench-batch: host
+	@python3 bench/batch.py ./build/host/bin/devpath
 
 # The image's sections and each object's code and data, largest first. SIZE_BUILD names another
 # image build tree to report on.

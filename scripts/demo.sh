@@ -45,4 +45,6 @@ cat <<KEPT
 The store is kept at $store
 Carry it into another boot with
   $bootsim --image $image --nvram $store boot --results-hex $fresh
+or try one and leave the store as it is with
+  $bootsim --image $image --nvram $store --dry-run boot --config-change before-load
 KEPT

@@ -11,6 +11,7 @@ packages=(
   pkgconf man-db groff-base
   debhelper dpkg-dev fakeroot lintian
   libfdisk-dev fdisk
+  xxd bsdextrautils
 )
 
 missing=()

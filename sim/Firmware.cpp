@@ -701,6 +701,14 @@ EFI_STATUS Firmware::SetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT3
   if (Existing != nullptr && Existing->Attributes != Attributes) {
     return EFI_INVALID_PARAMETER;
   }
+  // More data than a variable may hold is refused; a store without room for them is full, as a
+  // platform's variable flash would be.
+  if (DataSize > MaxVariableSize) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (!Variables->Fits(Key, *Guid, DataSize)) {
+    return EFI_OUT_OF_RESOURCES;
+  }
   const auto *Raw = static_cast<const std::uint8_t *>(Data);
   Variables->Put(Variable{Key, *Guid, Attributes, Bytes(Raw, Raw + DataSize)});
   return EFI_SUCCESS;

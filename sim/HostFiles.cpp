@@ -15,7 +15,11 @@
 namespace sim {
 namespace {
 
+// errno in words; ELOOP, which the C library calls "too many levels", is most often a loop.
 std::string Reason() {
+  if (errno == ELOOP) {
+    return "a loop of symbolic links (or a chain of more than the system follows)";
+  }
   return std::strerror(errno);
 }
 
@@ -32,6 +36,26 @@ bool WriteAll(int File, std::string_view Text) {
     Written += static_cast<std::size_t>(Count);
   }
   return true;
+}
+
+// What a file that is not a regular one is, for a message.
+std::string FileKind(mode_t Mode) {
+  if (S_ISDIR(Mode)) {
+    return "a folder";
+  }
+  if (S_ISCHR(Mode)) {
+    return "a character device";
+  }
+  if (S_ISBLK(Mode)) {
+    return "a block device";
+  }
+  if (S_ISFIFO(Mode)) {
+    return "a named pipe";
+  }
+  if (S_ISSOCK(Mode)) {
+    return "a socket";
+  }
+  return "not a regular file";
 }
 
 } // namespace
@@ -100,11 +124,52 @@ std::optional<std::string> FollowLinks(const std::string &Path, std::string &Err
     const std::filesystem::path Next(std::string(Target.data(), static_cast<std::size_t>(Length)));
     Current = Next.is_absolute() ? Next : Current.parent_path() / Next;
   }
-  Error = Path + ": too many levels of symbolic links";
+  Error = Path + ": a loop of symbolic links (or more than 40 of them in a chain)";
   return std::nullopt;
 }
 
+std::string CheckReplaceable(const std::string &Path) {
+  if (Path.empty()) {
+    return "the file name is empty";
+  }
+  std::string Error;
+  const std::optional<std::string> Target = FollowLinks(Path, Error);
+  if (!Target) {
+    return Error;
+  }
+  struct stat Existing {};
+  if (stat(Target->c_str(), &Existing) == 0) {
+    if (!S_ISREG(Existing.st_mode)) {
+      return Path + ": not a regular file (" + FileKind(Existing.st_mode) +
+             "); only a regular file is replaced";
+    }
+    if (faccessat(AT_FDCWD, Target->c_str(), W_OK, AT_EACCESS) != 0) {
+      return Path + ": cannot write: " + Reason();
+    }
+  } else if (errno != ENOENT) {
+    return Path + ": " + Reason();
+  }
+  std::filesystem::path Folder = std::filesystem::path(*Target).parent_path();
+  if (Folder.empty()) {
+    Folder = ".";
+  }
+  struct stat FolderStatus {};
+  if (stat(Folder.c_str(), &FolderStatus) != 0) {
+    return Path + ": the folder " + Folder.string() + " cannot be used: " + Reason();
+  }
+  if (!S_ISDIR(FolderStatus.st_mode)) {
+    return Path + ": " + Folder.string() + " is not a folder";
+  }
+  if (faccessat(AT_FDCWD, Folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return Path + ": cannot create a file in " + Folder.string() + ": " + Reason();
+  }
+  return {};
+}
+
 std::string ReplaceFile(const std::string &Path, std::string_view Text) {
+  if (std::string Refused = CheckReplaceable(Path); !Refused.empty()) {
+    return Refused;
+  }
   std::string Error;
   const std::optional<std::string> Target = FollowLinks(Path, Error);
   if (!Target) {

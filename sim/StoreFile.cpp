@@ -3,6 +3,13 @@
 
 #include "sim/HostFiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -169,16 +176,14 @@ StoreReadResult ParseStoreJson(std::string_view Text) {
 }
 
 std::string CheckStoreSize(const VariableStore &Store) {
-  std::size_t Total = 0;
   for (const Variable &Entry : Store.Variables()) {
     if (Entry.Data.size() > MaxVariableSize) {
       return "variable \"" + EscapeForMessage(Utf8FromWide(Entry.Name)) + "\" holds " +
              std::to_string(Entry.Data.size()) + " bytes, more than a variable may (" +
              std::to_string(MaxVariableSize) + ")";
     }
-    Total += Entry.Data.size();
   }
-  if (Total > MaxStoreSize) {
+  if (const std::size_t Total = Store.DataSize(); Total > MaxStoreSize) {
     return "the variables hold " + std::to_string(Total) + " bytes, more than a store may (" +
            std::to_string(MaxStoreSize) + ")";
   }
@@ -211,6 +216,46 @@ StoreReadResult ReadStoreFile(const std::string &Path) {
     Result.Error = Path + ": " + Result.Error;
   }
   return Result;
+}
+
+std::variant<StoreLock, std::string> StoreLock::Take(const std::string &Path) {
+  std::string Error;
+  const std::optional<std::string> Target = FollowLinks(Path, Error);
+  if (!Target) {
+    return Error;
+  }
+  std::string LockPath = *Target + ".lock";
+  for (;;) {
+    const int File = open(LockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (File < 0) {
+      return EscapeForMessage(LockPath + ": cannot open the store's lock: " + std::strerror(errno));
+    }
+    if (flock(File, LOCK_EX | LOCK_NB) != 0) {
+      const int Reason = errno;
+      close(File);
+      return EscapeForMessage(Reason == EWOULDBLOCK
+                                  ? Path + ": in use by another run (" + LockPath +
+                                        " is locked); run again when it has ended"
+                                  : LockPath + ": cannot lock: " + std::strerror(Reason));
+    }
+    // The run before may have removed the lock file between our open and our lock: a lock on
+    // a file no longer at the path locks nothing, so take the one that is there.
+    struct stat Held {
+    }, Named{};
+    if (fstat(File, &Held) == 0 && stat(LockPath.c_str(), &Named) == 0 &&
+        Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino) {
+      return StoreLock(File, std::move(LockPath));
+    }
+    close(File);
+  }
+}
+
+StoreLock::~StoreLock() {
+  if (File >= 0) {
+    // Removed while still held, so the next run finds either this file locked or none.
+    unlink(LockPath.c_str());
+    close(File);
+  }
 }
 
 std::string WriteStoreFile(const std::string &Path, const VariableStore &Store) {

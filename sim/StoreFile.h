@@ -15,11 +15,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace sim {
 
-constexpr std::size_t MaxVariableSize = 64 * 1024;
-constexpr std::size_t MaxStoreSize = 1024 * 1024;
 // A file that holds a store within those limits, hex and names included, is far smaller.
 constexpr std::size_t MaxStoreFileSize = 8 * 1024 * 1024;
 
@@ -37,6 +36,28 @@ struct StoreReadResult {
 [[nodiscard]] std::string CheckStoreSize(const VariableStore &Store);
 // A missing file, or one of no bytes, is an empty store; any other failure to read is an error.
 [[nodiscard]] StoreReadResult ReadStoreFile(const std::string &Path);
+// A run's hold on a store file: an exclusive lock on "<file>.lock" beside the file the path
+// finally names (the file itself is replaced by each write, so it cannot carry the lock). The
+// lock file is removed when the lock is given up; a run that ends otherwise leaves it, unlocked.
+class StoreLock {
+public:
+  // The lock, or one line saying why it cannot be had: another run holds it, or the lock file
+  // cannot be opened.
+  [[nodiscard]] static std::variant<StoreLock, std::string> Take(const std::string &Path);
+  StoreLock(StoreLock &&Other) noexcept : File(Other.File), LockPath(std::move(Other.LockPath)) {
+    Other.File = -1;
+  }
+  StoreLock(const StoreLock &) = delete;
+  StoreLock &operator=(const StoreLock &) = delete;
+  StoreLock &operator=(StoreLock &&) = delete;
+  ~StoreLock();
+
+private:
+  StoreLock(int Descriptor, std::string Path) : File(Descriptor), LockPath(std::move(Path)) {}
+  int File;
+  std::string LockPath;
+};
+
 // Replaces the file atomically (ReplaceFile): Path, or the file a link at Path leads to, holds
 // either the old store or the new one, whole. A store past the limits is not written. Returns an
 // error text, or empty.

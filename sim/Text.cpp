@@ -54,8 +54,13 @@ std::u16string WideFromUtf8(std::string_view Text) {
 
 std::string Utf8FromWide(std::u16string_view Text) {
   std::string Narrow;
+  Narrow.reserve(Text.size());
   for (std::size_t Index = 0; Index < Text.size(); ++Index) {
     std::uint32_t Code = Text[Index];
+    if (Code < 0x80) {
+      Narrow.push_back(static_cast<char>(Code));
+      continue;
+    }
     const bool High = Code >= 0xD800 && Code < 0xDC00;
     if (High && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 && Text[Index + 1] < 0xE000) {
       Code = 0x10000 + ((Code - 0xD800) << 10) + (Text[Index + 1] - 0xDC00);
@@ -67,6 +72,162 @@ std::string Utf8FromWide(std::u16string_view Text) {
     utf8::unchecked::append(Code, std::back_inserter(Narrow));
   }
   return Narrow;
+}
+
+std::string Wtf8FromWide(std::u16string_view Text) {
+  std::string Narrow;
+  for (std::size_t Index = 0; Index < Text.size(); ++Index) {
+    std::uint32_t Code = Text[Index];
+    const bool High = Code >= 0xD800 && Code < 0xDC00;
+    if (High && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 && Text[Index + 1] < 0xE000) {
+      Code = 0x10000 + ((Code - 0xD800) << 10) + (Text[Index + 1] - 0xDC00);
+      ++Index;
+    } else if (Code >= 0xD800 && Code < 0xE000) {
+      Narrow.push_back(static_cast<char>(0xE0 | (Code >> 12)));
+      Narrow.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
+      Narrow.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
+      continue;
+    }
+    utf8::unchecked::append(Code, std::back_inserter(Narrow));
+  }
+  return Narrow;
+}
+
+namespace {
+
+bool IsSurrogate(char32_t Code) {
+  return Code >= 0xD800 && Code < 0xE000;
+}
+
+bool IsControl(char32_t Code) {
+  return Code < 0x20 || Code == 0x7F || (Code >= 0x80 && Code < 0xA0);
+}
+
+// The code point at Index and how many units it takes; a lone surrogate is itself.
+std::pair<char32_t, std::size_t> CodeAt(std::u16string_view Text, std::size_t Index) {
+  const char32_t Code = Text[Index];
+  if (Code >= 0xD800 && Code < 0xDC00 && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 &&
+      Text[Index + 1] < 0xE000) {
+    return {0x10000 + ((Code - 0xD800) << 10) + (Text[Index + 1] - 0xDC00), 2};
+  }
+  return {Code, 1};
+}
+
+// JSON's own escape of a string, from its bytes; a lone surrogate's three bytes as \uXXXX.
+void AppendJsonString(std::string &Out, std::string_view Text) {
+  Out.push_back('"');
+  for (std::size_t Index = 0; Index < Text.size();) {
+    const auto Byte = [&](std::size_t At) { return static_cast<unsigned char>(Text[At]); };
+    const unsigned char Lead = Byte(Index);
+    if (Lead == 0xED && Index + 2 < Text.size() && (Byte(Index + 1) & 0xE0) == 0xA0 &&
+        (Byte(Index + 2) & 0xC0) == 0x80) {
+      AppendEscape(Out, "\\u%04x",
+                   0xD000 | (Byte(Index + 1) & 0x3F) << 6 | (Byte(Index + 2) & 0x3F));
+      Index += 3;
+      continue;
+    }
+    const std::size_t Length = SequenceLength(Lead);
+    const std::string_view Sequence = Text.substr(Index, Length == 0 ? 1 : Length);
+    if (Length == 0 || Sequence.size() != Length ||
+        !utf8::is_valid(Sequence.begin(), Sequence.end())) {
+      Out += "\xEF\xBF\xBD";
+      ++Index;
+      continue;
+    }
+    if (Length == 1) {
+      // The library's own escapes for quotes, backslashes and control characters.
+      const std::string Escaped = nlohmann::ordered_json(std::string(Sequence)).dump();
+      Out.append(Escaped, 1, Escaped.size() - 2);
+    } else {
+      Out += Sequence;
+    }
+    Index += Length;
+  }
+  Out.push_back('"');
+}
+
+} // namespace
+
+bool IsPrintableText(std::u16string_view Text) {
+  return FirstUnprintable(Text) == std::u16string_view::npos;
+}
+
+std::size_t FirstUnprintable(std::u16string_view Text) {
+  for (std::size_t Index = 0; Index < Text.size();) {
+    const auto [Code, Units] = CodeAt(Text, Index);
+    if (IsControl(Code) || IsSurrogate(Code)) {
+      return Index;
+    }
+    Index += Units;
+  }
+  return std::u16string_view::npos;
+}
+
+std::string CodePointName(char32_t Code) {
+  std::array<char, 16> Text{};
+  std::snprintf(Text.data(), Text.size(), "U+%04X", static_cast<unsigned>(Code));
+  return Text.data();
+}
+
+std::string QuotedText(std::u16string_view Text) {
+  std::string Quoted = "\"";
+  for (std::size_t Index = 0; Index < Text.size();) {
+    const auto [Code, Units] = CodeAt(Text, Index);
+    Index += Units;
+    if (Code == u'\\' || Code == u'"') {
+      Quoted.push_back('\\');
+      Quoted.push_back(static_cast<char>(Code));
+    } else if (Code == u'\n') {
+      Quoted += "\\n";
+    } else if (Code == u'\r') {
+      Quoted += "\\r";
+    } else if (Code == u'\t') {
+      Quoted += "\\t";
+    } else if (Code < 0x20 || Code == 0x7F) {
+      AppendEscape(Quoted, "\\x%02X", static_cast<unsigned>(Code));
+    } else if (IsControl(Code) || IsSurrogate(Code)) {
+      AppendEscape(Quoted, "\\u%04X", static_cast<unsigned>(Code));
+    } else {
+      utf8::unchecked::append(static_cast<std::uint32_t>(Code), std::back_inserter(Quoted));
+    }
+  }
+  return Quoted + "\"";
+}
+
+std::string ShownName(std::u16string_view Text) {
+  const bool Plain =
+      IsPrintableText(Text) && Text.find_first_of(u"\"\\") == Text.npos && !Text.empty();
+  return Plain ? Utf8FromWide(Text) : QuotedText(Text);
+}
+
+std::string DumpJson(const nlohmann::ordered_json &Value) {
+  std::string Out;
+  if (Value.is_string()) {
+    AppendJsonString(Out, Value.get_ref<const std::string &>());
+  } else if (Value.is_object()) {
+    Out.push_back('{');
+    bool First = true;
+    for (const auto &[Key, Member] : Value.items()) {
+      Out += First ? "" : ",";
+      First = false;
+      AppendJsonString(Out, Key);
+      Out.push_back(':');
+      Out += DumpJson(Member);
+    }
+    Out.push_back('}');
+  } else if (Value.is_array()) {
+    Out.push_back('[');
+    bool First = true;
+    for (const auto &Member : Value) {
+      Out += First ? "" : ",";
+      First = false;
+      Out += DumpJson(Member);
+    }
+    Out.push_back(']');
+  } else {
+    Out += Value.dump();
+  }
+  return Out;
 }
 
 std::string EscapeForMessage(std::string_view Text) {
@@ -109,6 +270,10 @@ std::string EscapeForMessage(std::string_view Text) {
 
 std::u16string WideFromPointer(const CHAR16 *Text) {
   return Text == nullptr ? std::u16string() : std::u16string(Text);
+}
+
+std::string ByteCount(std::size_t Count) {
+  return std::to_string(Count) + (Count == 1 ? " byte" : " bytes");
 }
 
 std::string FormatGuid(const EFI_GUID &Guid) {

@@ -5,6 +5,8 @@
 
 #include "efi/Types.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +26,10 @@ std::u16string WideFromUtf8(std::string_view Text);
 // UTF-16 to UTF-8. A lone surrogate has no UTF-8 form, so it is written as the escape \uD800
 // (four upper-case hex digits): the output is always valid UTF-8.
 std::string Utf8FromWide(std::u16string_view Text);
+// UTF-16 to UTF-8, a lone surrogate written as the three bytes UTF-8 would give it were it a
+// character (ED A0 80 for U+D800). Meant only for DumpJson, which writes it as the JSON escape
+// \ud800, so a JSON text carries any CHAR16 text exactly.
+std::string Wtf8FromWide(std::u16string_view Text);
 // The characters of a terminated CHAR16 string, or an empty string for null.
 std::u16string WideFromPointer(const CHAR16 *Text);
 
@@ -31,6 +37,29 @@ std::u16string WideFromPointer(const CHAR16 *Text);
 // UTF-8 are written as \n, \r, \t, \xHH or \u0085, so that nothing a user gave can split the line
 // or drive the terminal. Valid printable characters stay as they are.
 std::string EscapeForMessage(std::string_view Text);
+
+// A character that may reach a terminal as it is: no C0 or C1 control, no DEL, no lone
+// surrogate. A text prints as it is when all of its characters do.
+bool IsPrintableText(std::u16string_view Text);
+// The first character of Text that is not printable, as an index, or npos.
+std::size_t FirstUnprintable(std::u16string_view Text);
+// "U+001B": a character as its code point.
+std::string CodePointName(char32_t Code);
+
+// A text between double quotes, with \\, \", \n, \r, \t, \xHH (other C0 controls and DEL),
+// \u0085 (C1 controls) and \uD800 (a lone surrogate) for what would be ambiguous or unsafe:
+// every text has one quoted form and every quoted form one text.
+std::string QuotedText(std::u16string_view Text);
+// As it is when printable and free of " and \; quoted otherwise. A name shown this way cannot be
+// mistaken for another.
+std::string ShownName(std::u16string_view Text);
+
+// Compact JSON, as nlohmann's dump gives it, except that a string's lone surrogate (held as
+// Wtf8FromWide writes it) becomes its \uXXXX escape; any other invalid UTF-8 becomes U+FFFD.
+std::string DumpJson(const nlohmann::ordered_json &Value);
+
+// "1 byte", "2 bytes".
+std::string ByteCount(std::size_t Count);
 
 // "8BE4DF61-93CA-11D2-AA0D-00E098032B8C": upper case out, either case in.
 std::string FormatGuid(const EFI_GUID &Guid);

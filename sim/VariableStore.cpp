@@ -39,6 +39,20 @@ bool VariableStore::Erase(std::u16string_view Name, const EFI_GUID &Guid) {
   return Entries.size() != Before;
 }
 
+std::size_t VariableStore::DataSize() const {
+  std::size_t Total = 0;
+  for (const Variable &Entry : Entries) {
+    Total += Entry.Data.size();
+  }
+  return Total;
+}
+
+bool VariableStore::Fits(std::u16string_view Name, const EFI_GUID &Guid, std::size_t Size) const {
+  const Variable *Existing = Find(Name, Guid);
+  const std::size_t Others = DataSize() - (Existing != nullptr ? Existing->Data.size() : 0);
+  return Size <= MaxVariableSize && Size <= MaxStoreSize - std::min(Others, MaxStoreSize);
+}
+
 void VariableStore::DropVolatile() {
   std::erase_if(Entries, [](const Variable &Entry) {
     return (Entry.Attributes & EFI_VARIABLE_NON_VOLATILE) == 0;

@@ -111,10 +111,35 @@ inline void AllowExtrasEverywhere(CLI::App &App) {
   }
 }
 
-// A usage error: one line, the tool's name first, a pointer to --help, exit status 2.
-inline int UsageError(std::string_view Tool, std::string_view Message) {
-  PrintMessage(Tool, std::string(Message) + " (see " + std::string(Tool) + " --help)");
+// A usage error: one line, the tool's name first, a pointer to the help of the subcommand it
+// concerns (or the tool's own), exit status 2.
+inline int UsageError(std::string_view Tool, std::string_view Message,
+                      std::string_view Subcommand = {}) {
+  const std::string Help =
+      std::string(Tool) + (Subcommand.empty() ? "" : " " + std::string(Subcommand)) + " --help";
+  PrintMessage(Tool, std::string(Message) + " (see " + Help + ")");
   return ExitUsage;
+}
+
+// A parser's message in the words of the command line: "--path: 1 required TEXT missing" is
+// "--path needs a value"; "FILE is required" stays.
+inline std::string PlainUsageMessage(std::string Message) {
+  const std::size_t Colon = Message.find(": ");
+  const std::size_t Required = Message.find(" required ");
+  if (Colon != std::string::npos && Required != std::string::npos &&
+      Message.ends_with(" missing")) {
+    return Message.substr(0, Colon) + " needs a value";
+  }
+  if (Message.starts_with("The following argument was not expected: ")) {
+    return "unexpected argument '" + Message.substr(42) + "'";
+  }
+  return Message;
+}
+
+// The subcommand being parsed when a usage error came, by name; empty for the tool itself.
+inline std::string ParsedSubcommand(const CLI::App &App) {
+  const std::vector<CLI::App *> Given = App.get_subcommands();
+  return Given.empty() ? std::string() : Given.back()->get_name();
 }
 
 // Parses the command line. Help and version print and give 0; a usage error prints one line and
@@ -123,6 +148,7 @@ inline int UsageError(std::string_view Tool, std::string_view Message) {
 inline std::optional<int> ParseCommandLine(CLI::App &App, std::string_view Tool, int Count,
                                            char **Values) {
   AllowExtrasEverywhere(App);
+  App.get_formatter()->label("REQUIRED", "(required)");
   try {
     App.parse(Count, Values);
   } catch (const CLI::CallForHelp &) {
@@ -141,10 +167,11 @@ inline std::optional<int> ParseCommandLine(CLI::App &App, std::string_view Tool,
     Emit(std::string(Version.what()) + "\n");
     return FinishOutput(Tool, ExitSuccess);
   } catch (const CLI::ParseError &Error) {
+    const std::string Subcommand = ParsedSubcommand(App);
     if (const auto Extras = ExtrasMessage(AllExtras(App))) {
-      return UsageError(Tool, *Extras);
+      return UsageError(Tool, *Extras, Subcommand);
     }
-    std::string Message = Error.what();
+    std::string Message = PlainUsageMessage(Error.what());
     if (Message == "A subcommand is required") {
       std::string Names;
       for (const CLI::App *Sub : App.get_subcommands([](CLI::App *) { return true; })) {
@@ -154,10 +181,10 @@ inline std::optional<int> ParseCommandLine(CLI::App &App, std::string_view Tool,
       }
       Message = "a subcommand is required (" + Names + ")";
     }
-    return UsageError(Tool, Message);
+    return UsageError(Tool, Message, Subcommand);
   }
   if (const auto Extras = ExtrasMessage(AllExtras(App))) {
-    return UsageError(Tool, *Extras);
+    return UsageError(Tool, *Extras, ParsedSubcommand(App));
   }
   return std::nullopt;
 }

@@ -147,6 +147,11 @@ TEST_F(BootEntries, LeaveOutTheValueOfADamagedGlobalVariable) {
   EXPECT_EQ(Listing.Problems[2].Message, "0 bytes of data, not the 2 of a UINT16");
   EXPECT_EQ(Listing.Problems[3].Message, "3 bytes of data, not a whole number of 2-byte entries");
   EXPECT_EQ(Names(Listing), (std::vector<std::string>{"Boot0000", "Boot0001"}));
+  // With no BootOrder to go by, no entry is said to be outside it.
+  const std::string Report = pathtool::BootListingReport(Listing);
+  EXPECT_EQ(Report.find("not in BootOrder"), std::string::npos) << Report;
+  EXPECT_NE(Report.find("\nBoot0000\n"), std::string::npos) << Report;
+  EXPECT_TRUE(pathtool::BootListingJson(Listing)["entries"][0]["in_boot_order"].is_null());
 }
 
 TEST_F(BootEntries, ReportEachEntryFieldByField) {

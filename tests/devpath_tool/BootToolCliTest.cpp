@@ -161,24 +161,29 @@ TEST_F(BootTool, MakeLoadOptionRefusesBadFieldsAndWritesNothing) {
       {{"--description", "A", "--path", "Pci(0x0,0x0)/Foo(1)"},
        1,
        "devpath: --path 1: unknown keyword \"Foo\" at column 14 (devpath keywords lists them)\n"},
-      {{"--description", "A", "--path", "Pci(zz,0x0)", "--strict"},
+      {{"--description", "A", "--path", "Pci(zz,0x0)"},
        1,
-       "devpath: --path 1: \"Pci(zz,0x0)\" reads back as \"Pci(0x0,0x0)\" (they differ from "
-       "column 5)\n"},
-      {{"--description", "A"}, 2, "devpath: --path is required (see devpath --help)\n"},
-      {{"--path", "Pci(0x0,0x0)"}, 2, "devpath: --description is required (see devpath --help)\n"},
+       "devpath: --path 1: Pci argument 1 (Device) \"zz\" at column 5 is not read whole: expected "
+       "a number, decimal or 0x hex\n"},
+      {{"--description", "A"},
+       2,
+       "devpath: --path is required (see devpath make-load-option --help)\n"},
+      {{"--path", "Pci(0x0,0x0)"},
+       2,
+       "devpath: --description is required (see devpath make-load-option --help)\n"},
       {{"--description", "A", "--path", "Pci(0x0,0x0)", "--attributes", "0x100000000"},
        2,
        "devpath: --attributes: \"0x100000000\" is not a number from 0 to 0xFFFFFFFF (see devpath "
-       "--help)\n"},
+       "make-load-option --help)\n"},
       {{"--description", "A", "--path", "Pci(0x0,0x0)", "--optional-data-hex", "0g"},
        2,
        "devpath: --optional-data-hex: malformed hex (hex digits, two a byte, blanks allowed) "
-       "(see devpath --help)\n"},
+       "(see devpath make-load-option --help)\n"},
       {{"--description", "A", "--path", "Pci(0x0,0x0)", "--optional-data-hex", "00",
         "--optional-data-text", "a"},
        2,
-       "devpath: --optional-data-hex excludes --optional-data-text (see devpath --help)\n"},
+       "devpath: --optional-data-hex excludes --optional-data-text (see devpath make-load-option "
+       "--help)\n"},
   };
   for (const auto &[Options, Status, Message] : Cases) {
     SCOPED_TRACE(Message);

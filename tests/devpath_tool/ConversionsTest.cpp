@@ -152,18 +152,38 @@ TEST(DevpathTool, WritesALoneSurrogateAsAnEscapeNeverAsInvalidUtf8) {
 struct StrictCase {
   const char *Text;
   bool Node;
-  const char *ReadBack; // null: reads back as given
+  const char *Refusal; // null: every argument is read whole
   std::size_t Column;
 };
 
-TEST(DevpathTool, StrictFromTextWarnsWhenTheCanonicalTextDiffers) {
+TEST(DevpathTool, StrictFromTextRefusesAnArgumentNotReadWholeButNotAnotherSpelling) {
   const StrictCase Cases[] = {
-      {"Pci(zz,0x2)", true, "Pci(0x0,0x2)", 5},                    // no digits read as 0
-      {"Ctrl(0x100000000)", true, "Ctrl(0x0)", 8},                 // wraps to 32 bits
-      {"HardwarePath(0x1,010)", true, "HardwarePath(0x1,01)", 20}, // an odd digit dropped
-      {"PciRoot(0x0)/Pci(0x1f,0x2)", false, "PciRoot(0x0)/Pci(0x1F,0x2)", 21}, // case of digits
-      {"PciRoot(0x0)/Pci(0x1F,0x2)", false, nullptr, 0},
+      {"Pci(zz,0x2)", true,
+       "Pci argument 1 (Device) \"zz\" at column 5 is not read whole: "
+       "expected a number, decimal or 0x hex",
+       5}, // no digits read as 0
+      {"Ctrl(0x100000000)", true,
+       "Ctrl argument 1 (ControllerNumber) \"0x100000000\" at column "
+       "6 is not read whole: the number does not fit its field: it "
+       "reads as 0x0",
+       6}, // wraps to 32 bits
+      {"HardwarePath(0x1,010)", true,
+       "HardwarePath argument 2 (Data) \"010\" at column 18 is "
+       "not read whole: expected hex digits, two a byte",
+       18},
+      {"PciRoot(0x0)/Pci(0x1f,0x2)", false, nullptr, 0},  // case of digits
+      {"PciRoot(0x0)/Pci(0x1F, 0x2)", false, nullptr, 0}, // a blank after the comma
+      {"PciRoot(0x0)/Pci(31,2)", false, nullptr, 0},      // decimal
+      {"USB(0x03,0)", true, nullptr, 0},                  // a leading zero
       {"Pci(0x1F,0x2)", true, nullptr, 0},
+      // Spellings users type that the converter writes otherwise.
+      {"IPv4(192.168.0.1/24)", true, nullptr, 0},                // a prefix length
+      {"NVMe(0x1,00-25-38-5b-91-b0-4f-21)", true, nullptr, 0},   // lower case
+      {"Acpi(0x0A0341D0,0)", true, nullptr, 0},                  // the EISA ID as a number
+      {"UsbWwid(0x781,0x5567,0,SERIAL)", true, nullptr, 0},      // written back quoted
+      {"HD(2,MBR,0x1234ABCD,0x800,0x100000)", true, nullptr, 0}, // an MBR signature
+      {"Uart(9600,8,E,1.5)", true, nullptr, 0},                  // words
+      {"Uri(http://example.com/boot.efi)", true, nullptr, 0},    // a "/" inside
   };
   for (const StrictCase &Case : Cases) {
     SCOPED_TRACE(Case.Text);
@@ -171,18 +191,31 @@ TEST(DevpathTool, StrictFromTextWarnsWhenTheCanonicalTextDiffers) {
     const pathtool::LineResult Strict =
         pathtool::FromText(Case.Text, {.Node = Case.Node, .Strict = true});
     EXPECT_FALSE(Plain.Strict) << "no check without --strict";
-    EXPECT_EQ(Strict.Output, Plain.Output) << "the check changes no conversion";
-    if (Case.ReadBack == nullptr) {
+    EXPECT_FALSE(Plain.Error) << "nothing refused without --strict";
+    if (Case.Refusal == nullptr) {
+      EXPECT_FALSE(Strict.Error) << Strict.Error->Message;
       EXPECT_FALSE(Strict.Strict) << Strict.Strict->Message;
+      EXPECT_EQ(Strict.Output, Plain.Output) << "the check changes no conversion";
       continue;
     }
-    ASSERT_TRUE(Strict.Strict);
-    EXPECT_EQ(Strict.Strict->ReadBack, Case.ReadBack);
-    EXPECT_EQ(Strict.Strict->At, Case.Column);
-    EXPECT_EQ(Strict.Strict->Message, "\"" + std::string(Case.Text) + "\" reads back as \"" +
-                                          Case.ReadBack + "\" (they differ from column " +
-                                          std::to_string(Case.Column) + ")");
+    ASSERT_TRUE(Strict.Error);
+    EXPECT_FALSE(Strict.Output) << "a refused line has no output";
+    EXPECT_EQ(Strict.Error->Message, Case.Refusal);
+    EXPECT_EQ(Strict.Error->At, Case.Column);
   }
+}
+
+TEST(DevpathTool, StrictFromTextWarnsWhenTheBytesDoNotReadBackTheSame) {
+  // Channel 2 is read whole, but its node prints as the Primary channel, another node.
+  const pathtool::LineResult Strict =
+      pathtool::FromText("Ata(2,0,0)", {.Node = true, .Strict = true});
+  EXPECT_FALSE(Strict.Error);
+  EXPECT_EQ(Strict.Output, "0301080002000000");
+  ASSERT_TRUE(Strict.Strict);
+  EXPECT_EQ(Strict.Strict->ReadBack, "0301080000000000");
+  EXPECT_EQ(Strict.Strict->At, 4u);
+  EXPECT_EQ(Strict.Strict->Message, "the bytes print as \"Ata(Primary,Master,0x0)\", which reads "
+                                    "back as 0301080000000000 (they differ from byte 4)");
 }
 
 TEST(DevpathTool, StrictToTextWarnsWhenTheTextDoesNotReadBackIntoTheBytes) {

@@ -50,9 +50,9 @@ TEST_F(Devpath, ReadsStandardInputForADash) {
 TEST_F(Devpath, EscapesControlCharactersInEveryMessage) {
   const std::pair<std::vector<std::string>, const char *> Cases[] = {
       {{"to-text", "7f\aff\x1b[2J"}, "devpath: malformed hex: \"\\x07\" at column 3\n"},
-      {{"to-text", "7f\nff"}, "devpath: malformed hex: \"\\n\" at column 3\n"},
+      {{"to-text", "7f\vff"}, "devpath: malformed hex: \"\\x0B\" at column 3\n"},
       {{"to-text", "a", "\x1b[31mred"},
-       "devpath: unexpected argument '\\x1B[31mred' (see devpath --help)\n"},
+       "devpath: unexpected argument '\\x1B[31mred' (see devpath to-text --help)\n"},
   };
   for (const auto &[Arguments, Expected] : Cases) {
     SCOPED_TRACE(Expected);
@@ -66,7 +66,7 @@ TEST_F(Devpath, RefusesBadCommandLinesWithOneLineAndStatusTwo) {
   const std::pair<std::vector<std::string>, const char *> Cases[] = {
       {{},
        "devpath: a subcommand is required (from-text, to-text, keywords, load-option, "
-       "boot-entries, make-load-option, explain, boot)"},
+       "boot-entries, make-load-option, explain, variable, boot) (see devpath --help)"},
       {{"--bogus"}, "devpath: unknown option --bogus"},
       {{"from-text", "--bogus", "Pci(0,0)"}, "devpath: unknown option --bogus"},
       {{"to-text", "0101", "0600"}, "devpath: unexpected argument '0600'"},
@@ -84,15 +84,15 @@ TEST_F(Devpath, RefusesBadCommandLinesWithOneLineAndStatusTwo) {
 }
 
 TEST_F(Devpath, StrictWarnsAndFailsWhereThePlainConversionSucceeds) {
-  const ToolRun Plain = Run({"from-text", "--node", "Pci(zz,0x2)"});
+  const ToolRun Plain = Run({"from-text", "--node", "Ata(2,0,0)"});
   EXPECT_EQ(Plain.ExitCode, 0);
-  EXPECT_EQ(Plain.Out, "010106000200\n");
+  EXPECT_EQ(Plain.Out, "0301080002000000\n");
   EXPECT_EQ(Plain.Err, "");
-  const ToolRun Strict = Run({"from-text", "--node", "--strict", "Pci(zz,0x2)"});
+  const ToolRun Strict = Run({"from-text", "--node", "--strict", "Ata(2,0,0)"});
   EXPECT_EQ(Strict.ExitCode, 1);
   EXPECT_EQ(Strict.Out, Plain.Out);
-  EXPECT_EQ(Strict.Err, "devpath: warning: \"Pci(zz,0x2)\" reads back as \"Pci(0x0,0x2)\" (they "
-                        "differ from column 5)\n");
+  EXPECT_EQ(Strict.Err, "devpath: warning: the bytes print as \"Ata(Primary,Master,0x0)\", which "
+                        "reads back as 0301080000000000 (they differ from byte 4)\n");
 }
 
 TEST_F(Devpath, PrintsOneJsonObjectPerInputLine) {

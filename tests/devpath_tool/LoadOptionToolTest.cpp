@@ -181,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DataCase{"Utf16", Utf16(u"initrd=\\initramfs.img"), "UTF-16", u"initrd=\\initramfs.img"},
         DataCase{"Utf16WithItsNul", WithNul(Utf16(u"quiet"), 2), "UTF-16", u"quiet"},
+        // One of two characters ASCII: exactly half, which is enough.
+        DataCase{"Utf16ExactlyHalfAscii", Utf16(u"a\u00e9"), "UTF-16", u"a\u00e9"},
+        DataCase{"Utf16LessThanHalfAscii", Utf16(u"a\u00e9\u00e8"), nullptr, u""},
         DataCase{"Utf16BeyondAscii", Utf16(u"\u00c9t\u00e9 \u00e0 Paris \U0001F600"), "UTF-16",
                  u"\u00c9t\u00e9 \u00e0 Paris \U0001F600"},
         // A GUID, as firmware often keeps there: printable UTF-16 of rare scripts, yet no text.
@@ -205,7 +208,7 @@ TEST(LoadOptionTool, ReportsEveryFieldWithItsTextMadeSafe) {
   Option.OptionalData = Utf16(u"quiet");
   EXPECT_EQ(pathtool::OptionReport(Option, 0x7, "  "),
             "  attributes: 0x00000009 (ACTIVE, HIDDEN, CATEGORY_BOOT)\n"
-            "  description: Boot\\x1B[2J\n"
+            "  description (escaped): \"Boot\\x1B[2J\"\n"
             "  path 0: PciRoot(0x0)\n"
             "  path 1: Pci(0x1,0x0)\n"
             "  optional data: 10 bytes: 71 00 75 00 69 00 65 00 74 00\n"
@@ -267,8 +270,12 @@ TEST(LoadOptionTool, RefusesFieldsThatCannotBeBuilt) {
        "the paths take 76024 bytes, more than FilePathListLength holds (65535)"},
       {{.Description = "A\xff", .Paths = {"Pci(0x0,0x0)"}},
        "--description: invalid UTF-8 at byte column 2"},
-      {{.Description = "A", .Paths = {"Pci(zz,0x2)"}, .Strict = true},
-       "--path 1: \"Pci(zz,0x2)\" reads back as \"Pci(0x0,0x2)\" (they differ from column 5)"},
+      {{.Description = "A", .Paths = {"Pci(zz,0x2)"}},
+       "--path 1: Pci argument 1 (Device) \"zz\" at column 5 is not read whole: expected a "
+       "number, decimal or 0x hex"},
+      {{.Description = "A", .Paths = {"Ata(2,0,0)"}, .Strict = true},
+       "--path 1: the bytes print as \"Ata(Primary,Master,0x0)\", which reads back as "
+       "03010800000000007fff0400 (they differ from byte 4)"},
   };
   for (const auto &[Request, Message] : Cases) {
     SCOPED_TRACE(Message);
@@ -276,9 +283,9 @@ TEST(LoadOptionTool, RefusesFieldsThatCannotBeBuilt) {
     ASSERT_TRUE(std::holds_alternative<Failure>(Built));
     EXPECT_EQ(std::get<Failure>(Built).Message, Message);
   }
-  // Without --strict the library's reading stands.
+  // Without --strict the bytes need not read back: what was typed was read whole.
   EXPECT_TRUE(std::holds_alternative<Bytes>(
-      pathtool::BuildLoadOption({.Description = "A", .Paths = {"Pci(zz,0x2)"}})));
+      pathtool::BuildLoadOption({.Description = "A", .Paths = {"Ata(2,0,0)"}})));
 }
 
 TEST(LoadOptionTool, SplitsAnEfivarfsFileAfterItsAttributeWord) {

@@ -2,7 +2,12 @@
 # command line; the command-line tests run the built devpath.
 target_sources(
   ${Name}_tests
-  PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath/Conversions.cpp
+  PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath/ArgumentCheck.cpp
+          ${PROJECT_SOURCE_DIR}/tools/devpath/HexDump.cpp
+          ${PROJECT_SOURCE_DIR}/tools/devpath/Inputs.cpp
+          ${PROJECT_SOURCE_DIR}/tools/devpath/Variables.cpp
+          ${PROJECT_SOURCE_DIR}/tools/devpath/BootCommands.cpp
+          ${PROJECT_SOURCE_DIR}/tools/devpath/Conversions.cpp
           ${PROJECT_SOURCE_DIR}/tools/devpath/LoadOptions.cpp
           ${PROJECT_SOURCE_DIR}/tools/devpath/BootEntries.cpp
           ${PROJECT_SOURCE_DIR}/tools/devpath/Explain.cpp

@@ -14,6 +14,7 @@
 #include "tools/bootsim/Report.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -39,6 +40,7 @@ struct Arguments {
   std::string StorePath;
   bool Json = false;
   bool Trace = false;
+  bool DryRun = false;
   std::vector<PlannedBoot> Boots;
 };
 
@@ -131,7 +133,7 @@ sim::Bytes HexValue(const std::string &Option, const std::string &Hex, std::size
     Refuse(Option, "'" + Hex + "' is not an even run of hex digits");
   }
   if (Bytes->size() > Limit) {
-    Refuse(Option, std::to_string(Bytes->size()) + " bytes, more than " + std::to_string(Limit));
+    Refuse(Option, sim::ByteCount(Bytes->size()) + ", more than " + std::to_string(Limit));
   }
   return *Bytes;
 }
@@ -224,8 +226,28 @@ a warning; each boot's report lists the faults that fired.
 Store file (--nvram): JSON, {"variables": [{"name": "HSTI_RESULTS", "guid":
 "8732B833-5367-422C-A77D-99E5B51039A8", "attributes": 3, "hex": "a1a2a3"}, ...]}. A missing
 file or one of no bytes is an empty store. A variable holds at most 65536 bytes, the store at
-most 1048576 bytes of data; a larger one is refused. The store is replaced atomically after each
-boot, through a symbolic link if the path is one, keeping the file's mode.
+most 1048576 bytes of data; a larger store file is refused. During a boot, a SetVariable that
+would pass those limits returns EFI_OUT_OF_RESOURCES (EFI_INVALID_PARAMETER for a variable over
+65536 bytes), as full flash would; the boot goes on and its report says "store full". The store
+must be a regular file (or a link to one) in a folder that can be written, checked before the
+first boot; it is replaced atomically after each boot, through a symbolic link if the path is
+one, keeping the file's mode. A run holds a lock on STORE.lock beside it: a second run on the
+same store is refused with one line while the first goes on. --dry-run runs and reports the
+boots and leaves the store file as it was. When a boot's store cannot be written, its report is
+still printed, the run stops there, and the exit status is 1.
+
+HOB list: a hand-off information HOB (HobType 0x0001, HobLength 56, zeros), then for --reuse on
+or off the reuse HOB, then the end HOB (HobType 0xFFFF, HobLength 8). The reuse HOB is a
+GUID-extension HOB of 32 bytes:
+  offset 0   UINT16    HobType 0x0004
+  offset 2   UINT16    HobLength 32
+  offset 4   UINT32    reserved, 0
+  offset 8   EFI_GUID  Name 6210D62F-418D-4999-A245-22100A5DEA44 (bytes 2fd61062 8d41 9949 a245
+                       22100a5dea44)
+  offset 24  UINT32    the first data word, 0
+  offset 28  UINT32    ReuseEnabled: 1 for --reuse on, 0 for off
+--hob-hex gives the bytes before the end HOB in place of all of it. --trace prints the list a
+boot was given ("HOB list:"), and --json always does ("hob_list_hex"):
 
 Examples:
   bootsim --image build/efi/ResultsCacheDxe.efi --nvram /tmp/nvram.json \
@@ -236,8 +258,8 @@ Examples:
     boot --results-hex "" --no-hob-list --no-lock-protocol
 
 Exit status: 0 every boot ran (the driver's own error statuses are reported, not returned);
-1 a file could not be read or was refused (image, store, results file), the store could not be
-written, or standard output failed; 2 the command line is wrong.
+1 a file could not be read or was refused (image, store, results file), the store is locked by
+another run or could not be written, or standard output failed; 2 the command line is wrong.
 )TEXT";
 }
 
@@ -257,7 +279,10 @@ void DefineCommandLine(CLI::App &App, Arguments &Parsed) {
           },
           "");
   App.add_flag("--json", Parsed.Json, "one JSON object a boot, one a line");
-  App.add_flag("--trace", Parsed.Trace, "list every firmware call of each boot");
+  App.add_flag("--trace", Parsed.Trace,
+               "list every firmware call of each boot, and the HOB list it was given");
+  App.add_flag("--dry-run", Parsed.DryRun,
+               "run and report the boots, but leave the store file as it was");
   App.require_subcommand(1, 0);
   App.footer(HelpFooter());
 
@@ -322,6 +347,48 @@ int Fail(const std::string &Message) {
   return tool::ExitFailure;
 }
 
+// The HOB list a boot is given, as its bytes, end HOB included; null when none is published.
+std::optional<sim::Bytes> HobListBytes(const sim::BootOptions &Options) {
+  if (!Options.PublishHobList) {
+    return std::nullopt;
+  }
+  const EFI_HOB_GENERIC_HEADER End{EFI_HOB_TYPE_END_OF_HOB_LIST, sizeof(EFI_HOB_GENERIC_HEADER), 0};
+  const auto *EndBytes = reinterpret_cast<const std::uint8_t *>(&End);
+  if (Options.RawHobList) {
+    sim::Bytes List = *Options.RawHobList;
+    List.insert(List.end(), EndBytes, EndBytes + sizeof(End));
+    return List;
+  }
+  sim::HobList Hobs;
+  if (Options.Reuse != sim::ReuseHob::Absent) {
+    Hobs.AddResultsReuse(Options.Reuse == sim::ReuseHob::On ? 1 : 0);
+  }
+  // The list as published: HOB after HOB, up to and including the end HOB.
+  const auto *Start = static_cast<const std::uint8_t *>(Hobs.Publish());
+  std::size_t Size = 0;
+  for (;;) {
+    EFI_HOB_GENERIC_HEADER Header;
+    std::memcpy(&Header, Start + Size, sizeof(Header));
+    Size += Header.HobLength;
+    if (Header.HobType == EFI_HOB_TYPE_END_OF_HOB_LIST) {
+      break;
+    }
+  }
+  return sim::Bytes(Start, Start + Size);
+}
+
+void PrintReport(const Arguments &Given, const bootsim::ReportedBoot &Boot) {
+  std::ostringstream Text;
+  if (Given.Json) {
+    Text << sim::DumpJson(bootsim::BootJson(Boot, Given.Trace)) << "\n";
+  } else {
+    bootsim::PrintBootText(Text, Boot, Given.Trace);
+    Text << "\n";
+  }
+  // Each boot's report as soon as the boot is done, for a user watching a long sequence.
+  tool::Emit(Text.str(), true);
+}
+
 int RunBoots(Arguments &Given) {
   if (const std::string Error = ReadResultsFiles(Given.Boots); !Error.empty()) {
     return Fail(Error);
@@ -336,6 +403,18 @@ int RunBoots(Arguments &Given) {
   if (const sim::LoadResult Check = sim::LoadPeImage(Image, sim::MapMode::DataOnly); !Check.Image) {
     return Fail(ImageName + ": " + Check.Error);
   }
+  // Before any boot: the store can be written where it lies, and no other run has it.
+  std::optional<sim::StoreLock> Lock;
+  if (!Given.DryRun) {
+    if (const std::string Problem = sim::CheckReplaceable(Given.StorePath); !Problem.empty()) {
+      return Fail("--nvram " + Problem);
+    }
+    auto Taken = sim::StoreLock::Take(Given.StorePath);
+    if (const auto *Problem = std::get_if<std::string>(&Taken)) {
+      return Fail(*Problem);
+    }
+    Lock.emplace(std::move(std::get<sim::StoreLock>(Taken)));
+  }
   sim::StoreReadResult Read = sim::ReadStoreFile(Given.StorePath);
   if (!Read.Store) {
     return Fail(Read.Error);
@@ -348,22 +427,15 @@ int RunBoots(Arguments &Given) {
     if (!Booted.Report) {
       return Fail(Booted.Error);
     }
-    if (std::string Error = sim::WriteStoreFile(Given.StorePath, Store); !Error.empty()) {
+    const std::string Error =
+        Given.DryRun ? std::string() : sim::WriteStoreFile(Given.StorePath, Store);
+    WarnAboutFaultsNotFired(Number, Planned, *Booted.Report);
+    PrintReport(Given,
+                {Number, Planned.Options, *Booted.Report, Store, HobListBytes(Planned.Options)});
+    // The boot is reported; the sequence cannot go on from a store that was not kept.
+    if (!Error.empty()) {
       return Fail(Error);
     }
-    WarnAboutFaultsNotFired(Number, Planned, *Booted.Report);
-    const bootsim::ReportedBoot Boot{Number, Planned.Options, *Booted.Report, Store};
-    std::ostringstream Text;
-    if (Given.Json) {
-      Text << bootsim::BootJson(Boot, Given.Trace)
-                  .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-           << "\n";
-    } else {
-      bootsim::PrintBootText(Text, Boot, Given.Trace);
-      Text << "\n";
-    }
-    // Each boot's report as soon as the boot is done, for a user watching a long sequence.
-    tool::Emit(Text.str(), true);
   }
   return tool::ExitSuccess;
 }

@@ -42,7 +42,7 @@ std::string HexPreview(const sim::Bytes &Data, std::size_t Limit) {
   const sim::Bytes Shown(Data.begin(), Data.begin() + std::min(Limit, Data.size()));
   std::string Text = sim::FormatHex(Shown);
   if (Shown.size() < Data.size()) {
-    Text += "... (" + std::to_string(Data.size()) + " bytes)";
+    Text += "... (" + sim::ByteCount(Data.size()) + ")";
   }
   return Text;
 }
@@ -50,9 +50,19 @@ std::string HexPreview(const sim::Bytes &Data, std::size_t Limit) {
 std::string VariableLine(std::u16string_view Name, const EFI_GUID &Guid, UINT32 Attributes,
                          const sim::Bytes &Data) {
   std::ostringstream Line;
-  Line << sim::Utf8FromWide(Name) << " {" << sim::FormatGuid(Guid) << "} attributes 0x" << std::hex
-       << Attributes << std::dec << ", " << Data.size() << " bytes: " << HexPreview(Data, 32);
+  Line << sim::ShownName(Name) << " {" << sim::FormatGuid(Guid) << "} attributes 0x" << std::hex
+       << Attributes << std::dec << ", " << sim::ByteCount(Data.size()) << ": "
+       << HexPreview(Data, 32);
   return Line.str();
+}
+
+// The store as its file holds it, but for each name exactly (for sim::DumpJson).
+json VariablesJson(const sim::VariableStore &Store) {
+  json Variables = sim::VariablesToJson(Store);
+  for (std::size_t Index = 0; Index < Store.Variables().size(); ++Index) {
+    Variables[Index]["name"] = sim::Wtf8FromWide(Store.Variables()[Index].Name);
+  }
+  return Variables;
 }
 
 json TraceJson(const std::vector<sim::TraceEntry> &Trace) {
@@ -108,10 +118,11 @@ void PrintTrace(std::ostream &Out, const std::vector<sim::TraceEntry> &Trace) {
   for (const sim::TraceEntry &Entry : Trace) {
     Out << "    " << std::setw(3) << ++Number << "  " << std::string(2 * Entry.Depth, ' ');
     if (Entry.Platform) {
-      Out << "platform " << Entry.Detail << "\n";
+      Out << "platform " << sim::EscapeForMessage(Entry.Detail) << "\n";
       continue;
     }
-    Out << Entry.Service << "(" << NameKnownGuids(Entry.Detail) << ") -> "
+    // A variable name in the details may hold any character: none reaches the terminal raw.
+    Out << Entry.Service << "(" << sim::EscapeForMessage(NameKnownGuids(Entry.Detail)) << ") -> "
         << sim::StatusName(Entry.Status) << (Entry.Result.empty() ? "" : ", " + Entry.Result)
         << (Entry.Injected ? "  [injected fault]" : "") << "\n";
   }
@@ -137,7 +148,7 @@ void PrintPublished(std::ostream &Out, const sim::BootOptions &Options) {
   } else if (!Options.Results) {
     Out << "no results (ResultsData null)\n";
   } else {
-    Out << Options.Results->size() << " bytes" << (Options.Results->empty() ? "" : ": ")
+    Out << sim::ByteCount(Options.Results->size()) << (Options.Results->empty() ? "" : ": ")
         << HexPreview(*Options.Results, 16) << "\n";
   }
 }
@@ -147,8 +158,8 @@ void PrintHandBackAndLock(std::ostream &Out, const sim::BootReport &Report) {
   if (!Report.HandedBack) {
     Out << "no\n";
   } else {
-    Out << "yes, " << Report.HandedBackData.size()
-        << " bytes: " << HexPreview(Report.HandedBackData, 16) << "\n";
+    Out << "yes, " << sim::ByteCount(Report.HandedBackData.size()) << ": "
+        << HexPreview(Report.HandedBackData, 16) << "\n";
   }
   Out << "  lock:         ";
   if (!Report.LockRequested) {
@@ -188,6 +199,21 @@ void PrintWaitingAndFaults(std::ostream &Out, const sim::BootOptions &Options,
   Out << (Report.FaultsFired.empty() ? "none\n" : "\n");
 }
 
+// Writes the store refused for want of room: an EFI_OUT_OF_RESOURCES no planned fault gave.
+std::vector<const sim::VariableAccess *> RefusedForRoom(const sim::BootReport &Report) {
+  const bool Planned =
+      std::any_of(Report.FaultsFired.begin(), Report.FaultsFired.end(), [](const auto &Fault) {
+        return Fault.Service == "SetVariable" && Fault.Status == EFI_OUT_OF_RESOURCES;
+      });
+  std::vector<const sim::VariableAccess *> Refused;
+  for (const sim::VariableAccess &Write : Report.Writes) {
+    if (Write.Status == EFI_OUT_OF_RESOURCES && !Planned) {
+      Refused.push_back(&Write);
+    }
+  }
+  return Refused;
+}
+
 void PrintStore(std::ostream &Out, const sim::VariableStore &Store) {
   Out << "  store after:" << (Store.Variables().empty() ? "  empty\n" : "\n");
   for (const sim::Variable &Entry : Store.Variables()) {
@@ -202,7 +228,7 @@ json BootJson(const ReportedBoot &Boot, bool WithTrace) {
   const sim::BootOptions &Options = Boot.Options;
   json Writes = json::array();
   for (const sim::VariableAccess &Write : Report.Writes) {
-    Writes.push_back({{"name", sim::Utf8FromWide(Write.Name)},
+    Writes.push_back({{"name", sim::Wtf8FromWide(Write.Name)},
                       {"guid", sim::FormatGuid(Write.Guid)},
                       {"attributes", Write.Attributes},
                       {"hex", sim::FormatHex(Write.Data)},
@@ -239,7 +265,9 @@ json BootJson(const ReportedBoot &Boot, bool WithTrace) {
        Report.LockRequested ? json(sim::StatusName(Report.LockStatus)) : json(nullptr)},
       {"locked", Report.Locked},
       {"writes", Writes},
-      {"variables", sim::VariablesToJson(Boot.StoreAfter)},
+      {"variables", VariablesJson(Boot.StoreAfter)},
+      {"store_full", !RefusedForRoom(Report).empty()},
+      {"hob_list_hex", Boot.HobList ? json(sim::FormatHex(*Boot.HobList)) : json(nullptr)},
       {"open_notify_events", Report.OpenNotifyEvents},
       {"awaited_protocols", Awaited},
       {"faults_fired", Fired},
@@ -262,11 +290,22 @@ void PrintBootText(std::ostream &Out, const ReportedBoot &Boot, bool WithTrace) 
   PrintHandBackAndLock(Out, Report);
   PrintWrites(Out, Report);
   PrintWaitingAndFaults(Out, Boot.Options, Report);
+  for (const sim::VariableAccess *Write : RefusedForRoom(Report)) {
+    Out << "  store full:   " << sim::ShownName(Write->Name) << " ("
+        << sim::ByteCount(Write->Data.size())
+        << ") not written: EFI_OUT_OF_RESOURCES, the store holds "
+        << sim::ByteCount(Boot.StoreAfter.DataSize()) << " of " << sim::MaxStoreSize << "\n";
+  }
   PrintStore(Out, Boot.StoreAfter);
   for (const std::string &Problem : Report.Violations) {
-    Out << "  problem:      " << Problem << "\n";
+    Out << "  problem:      " << sim::EscapeForMessage(Problem) << "\n";
   }
   if (WithTrace) {
+    Out << "  HOB list:     "
+        << (Boot.HobList
+                ? sim::ByteCount(Boot.HobList->size()) + ": " + sim::FormatHex(*Boot.HobList)
+                : std::string("none published"))
+        << "\n";
     PrintTrace(Out, Report.Trace);
   }
 }

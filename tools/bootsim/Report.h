@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <ostream>
 
 namespace bootsim {
@@ -14,6 +15,7 @@ struct ReportedBoot {
   const sim::BootOptions &Options;
   const sim::BootReport &Report;
   const sim::VariableStore &StoreAfter;
+  std::optional<sim::Bytes> HobList; // as the boot was given it; null when none was published
 };
 
 [[nodiscard]] nlohmann::ordered_json BootJson(const ReportedBoot &Boot, bool WithTrace);

@@ -3,14 +3,17 @@
 #include "BootCommands.h"
 
 #include "Explain.h"
+#include "HexDump.h"
+#include "Inputs.h"
+#include "Variables.h"
 
 #include "sim/HostFiles.h"
 #include "tools/CommandLine.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <iostream>
 
 namespace pathtool {
 namespace {
@@ -18,43 +21,95 @@ namespace {
 // Far above any variable a platform's flash holds.
 constexpr std::size_t OptionFileLimit = 1 << 20;
 
+constexpr std::string_view MakeLoadOptionName = "make-load-option";
+
 void PutWord(std::string &Out, std::uint32_t Value) {
   for (int Shift = 0; Shift < 32; Shift += 8) {
     Out.push_back(static_cast<char>(Value >> Shift));
   }
 }
 
-// Reads the file given to load-option as an efivarfs file or as the data alone.
-std::variant<VariableData, std::string> ReadOptionFile(const LoadOptionCommand &Command) {
-  const sim::FileContents File = sim::ReadWholeFile(Command.File, OptionFileLimit);
+// Whether a file's bytes are a hex dump rather than a variable: only hex digits, blanks and line
+// ends, or an annotated dump's first line. A variable file begins with its attribute word, whose
+// high bytes are zero.
+bool LooksLikeHexDump(const std::string &Contents) {
+  if (Contents.empty()) {
+    return false;
+  }
+  const std::string First = Contents.substr(0, Contents.find('\n'));
+  return Contents.find_first_not_of("0123456789abcdefABCDEF \t\r\n") == std::string::npos ||
+         hexdump::FormOfFirstLine(First) != hexdump::Form::Plain;
+}
+
+// Reads a file given to load-option as an efivarfs file, as the data alone, or as a dump of
+// either.
+std::variant<VariableData, std::string> ReadOptionFile(const LoadOptionCommand &Command,
+                                                       const std::string &Path) {
+  const sim::FileContents File = sim::ReadWholeFile(Path, OptionFileLimit);
   if (!File.Data) {
     return File.Error;
   }
-  if (Command.DataOnly) {
-    return VariableData{std::nullopt, sim::Bytes(File.Data->begin(), File.Data->end())};
+  std::string Contents = *File.Data;
+  if (Command.HexDump) {
+    auto Dump = hexdump::ReadHexDump(Contents);
+    if (const auto *Fault = std::get_if<hexdump::Fault>(&Dump)) {
+      return sim::FileLabel(Path) + ": line " + std::to_string(Fault->Line) + ": " + Fault->Message;
+    }
+    const auto &Bytes = std::get<hexdump::Dump>(Dump).Bytes;
+    Contents.assign(Bytes.begin(), Bytes.end());
+  } else if (LooksLikeHexDump(Contents)) {
+    return sim::FileLabel(Path) +
+           ": looks like hex, not the bytes of a variable; give --hex to read it as a hex dump "
+           "(xxd -p, xxd, hexdump -C or od -An -tx1), or turn it into bytes with xxd -r -p";
   }
-  auto Split = SplitVariableFile(*File.Data);
+  if (Command.DataOnly) {
+    return VariableData{std::nullopt, sim::Bytes(Contents.begin(), Contents.end())};
+  }
+  auto Split = SplitVariableFile(Contents);
   if (!Split) {
-    return sim::FileLabel(Command.File) + ": " + std::to_string(File.Data->size()) +
-           (File.Data->size() == 1 ? " byte" : " bytes") +
+    return sim::FileLabel(Path) + ": " + std::to_string(Contents.size()) +
+           (Contents.size() == 1 ? " byte" : " bytes") +
            ", shorter than the 4-byte attribute word of an efivarfs file (--data reads the "
            "variable's data alone)";
   }
   return *Split;
 }
 
-bool ExplainLine(const ExplainCommand &Command, const std::string &Line,
-                 std::optional<std::size_t> Number) {
-  const Explanation Result = Explain(Line, Command.Node);
-  if (Number && *Number > 1) {
-    tool::Emit("\n");
+// Whether standard output and standard error are one file (a terminal, most often): a fault the
+// dump shows on one need not be told again on the other.
+bool OutputIsErrorOutput() {
+  struct stat Out {
+  }, Err{};
+  return fstat(STDOUT_FILENO, &Out) == 0 && fstat(STDERR_FILENO, &Err) == 0 &&
+         Out.st_dev == Err.st_dev && Out.st_ino == Err.st_ino;
+}
+
+bool ShowExplanation(const ExplainCommand &Command, const Explanation &Result,
+                     const Input &Source) {
+  if (Command.Json) {
+    tool::Emit(sim::DumpJson(Result.Json) + "\n");
+  } else {
+    if (Source.Number && *Source.Number > 1) {
+      tool::Emit("\n");
+    }
+    tool::Emit(Result.Report);
   }
-  tool::Emit(Result.Report);
-  if (Result.Error) {
-    const std::string Where = Number ? "line " + std::to_string(*Number) + ": " : "";
+  // The dump ends with the fault; where its reader also reads standard error, once is enough.
+  if (Result.Error && (Command.Json || Result.Report.empty() || !OutputIsErrorOutput())) {
+    std::string Where = Source.Number ? "line " + std::to_string(*Source.Number) + ": " : "";
+    if (!Source.Label.empty()) {
+      Where = Source.Label + ": ";
+    }
     tool::PrintMessage(ToolName, Where + Result.Error->Message);
   }
   return !Result.Error;
+}
+
+bool ExplainInput(const ExplainCommand &Command, const Input &Source) {
+  return ShowExplanation(Command,
+                         Source.Bytes ? ExplainBytes(*Source.Bytes, Command.Node)
+                                      : Explain(*Source.Line, Command.Node),
+                         Source);
 }
 
 } // namespace
@@ -74,22 +129,85 @@ std::optional<std::uint32_t> ParseNumber32(std::string_view Text) {
 }
 
 int RunLoadOption(const LoadOptionCommand &Command) {
-  auto Read = ReadOptionFile(Command);
-  if (const auto *Problem = std::get_if<std::string>(&Read)) {
-    tool::PrintMessage(ToolName, *Problem);
-    return tool::ExitFailure;
+  bool AllRead = true;
+  const bool Several = Command.Files.size() > 1;
+  for (std::size_t Index = 0; Index < Command.Files.size(); ++Index) {
+    const std::string &Path = Command.Files[Index];
+    auto Read = ReadOptionFile(Command, Path);
+    if (const auto *Problem = std::get_if<std::string>(&Read)) {
+      tool::PrintMessage(ToolName, *Problem);
+      AllRead = false;
+      continue;
+    }
+    const VariableData &Variable = std::get<VariableData>(Read);
+    const auto Decoded = DecodeLoadOption(Variable.Data);
+    if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
+      tool::PrintMessage(ToolName, sim::FileLabel(Path) + ": " +
+                                       (Command.DataOnly ? *Fault : InFile(*Fault)).Message);
+      AllRead = false;
+      continue;
+    }
+    const DecodedOption &Option = std::get<DecodedOption>(Decoded);
+    if (Command.Json) {
+      nlohmann::ordered_json Object = OptionJson(Option, Variable.Attributes);
+      if (Several) {
+        nlohmann::ordered_json Named = {{"file", Path}};
+        Named.update(Object);
+        Object = std::move(Named);
+      }
+      tool::Emit(sim::DumpJson(Object) + "\n");
+    } else if (Several) {
+      tool::Emit((Index == 0 ? "" : "\n") + sim::ShownName(sim::WideFromUtf8(Path)) + "\n" +
+                 OptionReport(Option, Variable.Attributes, "  "));
+    } else {
+      tool::Emit(OptionReport(Option, Variable.Attributes));
+    }
   }
-  const VariableData &Variable = std::get<VariableData>(Read);
-  const auto Decoded = DecodeLoadOption(Variable.Data);
-  if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
-    tool::PrintMessage(ToolName, sim::FileLabel(Command.File) + ": " +
-                                     (Command.DataOnly ? *Fault : InFile(*Fault)).Message);
-    return tool::ExitFailure;
+  return AllRead ? tool::ExitSuccess : tool::ExitFailure;
+}
+
+int RunVariables(const VariableCommand &Command) {
+  bool AllRead = true;
+  for (std::size_t Index = 0; Index < Command.Files.size(); ++Index) {
+    const std::string &Path = Command.Files[Index];
+    const auto Decoded = DecodeVariableFile(Path);
+    if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
+      tool::PrintMessage(ToolName, Fault->Message);
+      AllRead = false;
+      continue;
+    }
+    const DecodedVariable &Variable = std::get<DecodedVariable>(Decoded);
+    if (Command.Json) {
+      tool::Emit(sim::DumpJson({{"file", Path},
+                                {"name", Variable.Name},
+                                {"kind", Variable.Kind},
+                                {"attributes", Variable.Attributes},
+                                {"value", Variable.Value}}) +
+                 "\n");
+      continue;
+    }
+    tool::Emit((Index == 0 ? "" : "\n") + sim::ShownName(sim::WideFromUtf8(Variable.Name)) + ": " +
+               Variable.Kind + ", variable attributes " +
+               VariableAttributeNames(Variable.Attributes) + "\n" + Variable.Report);
   }
-  const DecodedOption &Option = std::get<DecodedOption>(Decoded);
-  tool::Emit(Command.Json ? OptionJson(Option, Variable.Attributes).dump() + "\n"
-                          : OptionReport(Option, Variable.Attributes));
-  return tool::ExitSuccess;
+  return AllRead ? tool::ExitSuccess : tool::ExitFailure;
+}
+
+std::string OutputFileProblem(const std::string &Path) {
+  if (Path.empty()) {
+    return "-o: the file name is empty (leave out -o, or give -o -, to write to standard output)";
+  }
+  // Standard output by another name would be replaced by a file, not written to.
+  if (Path == "/dev/stdout" || Path.starts_with("/dev/fd/") || Path.starts_with("/proc/self/fd/")) {
+    return "-o " + Path +
+           ": a name of an open file, not a file to replace (leave out -o, or give -o -, to write "
+           "to standard output)";
+  }
+  std::string Problem = sim::CheckReplaceable(Path);
+  if (!Problem.empty() && Problem.find("not a regular file") != std::string::npos) {
+    Problem += " (leave out -o, or give -o -, to write to standard output)";
+  }
+  return Problem.empty() ? Problem : "-o " + Problem;
 }
 
 int RunBootEntries(const BootEntriesCommand &Command) {
@@ -99,7 +217,8 @@ int RunBootEntries(const BootEntriesCommand &Command) {
     return tool::ExitFailure;
   }
   const BootListing &Listing = std::get<BootListing>(Read);
-  tool::Emit(Command.Json ? BootListingJson(Listing).dump() + "\n" : BootListingReport(Listing));
+  tool::Emit(Command.Json ? sim::DumpJson(BootListingJson(Listing)) + "\n"
+                          : BootListingReport(Listing));
   for (const std::string &Message : DamageMessages(Listing)) {
     tool::PrintMessage(ToolName, Message);
   }
@@ -113,15 +232,19 @@ int RunMakeLoadOption(const MakeLoadOptionCommand &Command) {
   Request.Strict = Command.Strict;
   const auto Attributes = ParseNumber32(Command.Attributes);
   if (!Attributes) {
-    return tool::UsageError(ToolName, "--attributes: \"" + Command.Attributes +
-                                          "\" is not a number from 0 to 0xFFFFFFFF");
+    return tool::UsageError(ToolName,
+                            "--attributes: \"" + Command.Attributes +
+                                "\" is not a number from 0 to 0xFFFFFFFF",
+                            MakeLoadOptionName);
   }
   Request.Attributes = *Attributes;
   if (Command.OptionalDataHex) {
     const auto Data = ParseSpacedHex(*Command.OptionalDataHex);
     if (!Data) {
-      return tool::UsageError(ToolName, "--optional-data-hex: malformed hex (hex digits, two a "
-                                        "byte, blanks allowed)");
+      return tool::UsageError(ToolName,
+                              "--optional-data-hex: malformed hex (hex digits, two a "
+                              "byte, blanks allowed)",
+                              MakeLoadOptionName);
     }
     Request.OptionalData = *Data;
   } else if (Command.OptionalDataText) {
@@ -134,7 +257,16 @@ int RunMakeLoadOption(const MakeLoadOptionCommand &Command) {
   }
   const bool ToStandardOutput = !Command.Output || *Command.Output == "-";
   if (ToStandardOutput && isatty(STDOUT_FILENO) != 0) {
-    return tool::UsageError(ToolName, "standard output is a terminal: give -o FILE or redirect it");
+    return tool::UsageError(ToolName, "standard output is a terminal: give -o FILE or redirect it",
+                            MakeLoadOptionName);
+  }
+  // Before anything is built: a device, a pipe or a file this user may not write is never
+  // replaced.
+  if (!ToStandardOutput) {
+    if (const std::string Problem = OutputFileProblem(*Command.Output); !Problem.empty()) {
+      tool::PrintMessage(ToolName, Problem);
+      return tool::ExitFailure;
+    }
   }
   const auto Built = BuildLoadOption(Request);
   if (const auto *Fault = std::get_if<Failure>(&Built)) {
@@ -152,27 +284,38 @@ int RunMakeLoadOption(const MakeLoadOptionCommand &Command) {
     return tool::ExitSuccess;
   }
   if (const std::string Error = sim::ReplaceFile(*Command.Output, Contents); !Error.empty()) {
-    tool::PrintMessage(ToolName, Error);
+    tool::PrintMessage(ToolName, "-o " + Error);
     return tool::ExitFailure;
   }
   return tool::ExitSuccess;
 }
 
 int RunExplain(const ExplainCommand &Command) {
+  const auto Run = [&Command](const Input &Source) { return ExplainInput(Command, Source); };
+  if (Command.Binary) {
+    auto Read = ReadBinaryFile(*Command.Binary);
+    if (const auto *Problem = std::get_if<std::string>(&Read)) {
+      tool::PrintMessage(ToolName, *Problem);
+      return tool::ExitFailure;
+    }
+    return Run({std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(Read)), std::nullopt,
+                sim::FileLabel(*Command.Binary)})
+               ? tool::ExitSuccess
+               : tool::ExitFailure;
+  }
   if (Command.Argument && *Command.Argument != "-") {
-    return ExplainLine(Command, *Command.Argument, std::nullopt) ? tool::ExitSuccess
-                                                                 : tool::ExitFailure;
+    Input Source{*Command.Argument, std::nullopt, std::nullopt, {}};
+    if (auto Dump = ArgumentDump(*Command.Argument)) {
+      if (const auto *Fault = std::get_if<Failure>(&*Dump)) {
+        tool::PrintMessage(ToolName, Fault->Message);
+        return tool::ExitFailure;
+      }
+      Source = {
+          std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(*Dump)), std::nullopt, {}};
+    }
+    return Run(Source) ? tool::ExitSuccess : tool::ExitFailure;
   }
-  bool AllClean = true;
-  std::string Line;
-  for (std::size_t Number = 1; std::getline(std::cin, Line); ++Number) {
-    AllClean = ExplainLine(Command, Line, Number) && AllClean;
-  }
-  if (std::cin.bad()) {
-    tool::PrintMessage(ToolName, "standard input: cannot read");
-    return tool::ExitFailure;
-  }
-  return AllClean ? tool::ExitSuccess : tool::ExitFailure;
+  return ForEachStandardInput(Command.Node, true, Run) ? tool::ExitSuccess : tool::ExitFailure;
 }
 
 } // namespace pathtool

@@ -15,8 +15,9 @@ inline constexpr std::string_view ToolName = "devpath";
 
 struct LoadOptionCommand {
   bool DataOnly = false; // the variable's data alone, not an efivarfs file
+  bool HexDump = false;  // a hex dump of the file's bytes
   bool Json = false;
-  std::string File;
+  std::vector<std::string> Files;
 };
 [[nodiscard]] int RunLoadOption(const LoadOptionCommand &Command);
 
@@ -40,9 +41,20 @@ struct MakeLoadOptionCommand {
 
 struct ExplainCommand {
   bool Node = false;
+  bool Json = false;
+  std::optional<std::string> Binary;   // a file of the bytes themselves
   std::optional<std::string> Argument; // none or "-": one input a line on standard input
 };
 [[nodiscard]] int RunExplain(const ExplainCommand &Command);
+
+struct VariableCommand {
+  bool Json = false;
+  std::vector<std::string> Files;
+};
+[[nodiscard]] int RunVariables(const VariableCommand &Command);
+
+// Why -o FILE cannot be written, in words a user can act on, or empty (CheckReplaceable).
+[[nodiscard]] std::string OutputFileProblem(const std::string &Path);
 
 // A number of 32 bits, decimal or hexadecimal after 0x; null for anything else.
 [[nodiscard]] std::optional<std::uint32_t> ParseNumber32(std::string_view Text);

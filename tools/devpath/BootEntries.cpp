@@ -4,6 +4,7 @@
 
 #include "sim/HostFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -77,8 +78,9 @@ void ReadWord(BootListing &Listing, const fs::path &Directory, const std::set<st
   }
   const sim::Bytes &Data = std::get<VariableData>(Read).Data;
   if (Data.size() != 2) {
-    Listing.Problems.push_back(
-        {Variable, std::to_string(Data.size()) + " bytes of data, not the 2 of a UINT16"});
+    Listing.Problems.push_back({Variable, std::to_string(Data.size()) +
+                                              (Data.size() == 1 ? " byte" : " bytes") +
+                                              " of data, not the 2 of a UINT16"});
     return;
   }
   Value = LittleEndianWords(Data)[0];
@@ -97,8 +99,8 @@ void ReadOrder(BootListing &Listing, const fs::path &Directory,
   const sim::Bytes &Data = std::get<VariableData>(Read).Data;
   if (Data.size() % 2 != 0) {
     Listing.Problems.push_back({"BootOrder", std::to_string(Data.size()) +
-                                                 " bytes of data, not a whole number of "
-                                                 "2-byte entries"});
+                                                 (Data.size() == 1 ? " byte" : " bytes") +
+                                                 " of data, not a whole number of 2-byte entries"});
     return;
   }
   Listing.BootOrder = LittleEndianWords(Data);
@@ -165,6 +167,12 @@ const char *StateName(EntryState State) {
     return "damaged";
   }
   return "ok";
+}
+
+bool BootOrderDamaged(const BootListing &Listing) {
+  return std::any_of(
+      Listing.Problems.begin(), Listing.Problems.end(),
+      [](const VariableProblem &Problem) { return Problem.Variable == "BootOrder"; });
 }
 
 json Optional(const std::optional<unsigned> &Value) {
@@ -283,7 +291,8 @@ std::string BootListingReport(const BootListing &Listing) {
     if (Entry.Current) {
       Marks = "current";
     }
-    if (!Entry.InBootOrder) {
+    // Without a BootOrder that could be read, no entry is known to be outside it.
+    if (!Entry.InBootOrder && !BootOrderDamaged(Listing)) {
       Marks += (Marks.empty() ? "" : ", ") + std::string("not in BootOrder");
     }
     Report += "\n" + EntryName(Entry.Number) + (Marks.empty() ? "" : " (" + Marks + ")");
@@ -311,14 +320,15 @@ json BootListingJson(const BootListing &Listing) {
         Error["byte"] = Entry.Problem->At;
       }
     }
-    Entries.push_back({{"number", Entry.Number},
-                       {"name", EntryName(Entry.Number)},
-                       {"current", Entry.Current},
-                       {"in_boot_order", Entry.InBootOrder},
-                       {"status", StateName(Entry.State)},
-                       {"error", Error},
-                       {"option", Entry.Option ? OptionJson(*Entry.Option, Entry.VariableAttributes)
-                                               : json(nullptr)}});
+    Entries.push_back(
+        {{"number", Entry.Number},
+         {"name", EntryName(Entry.Number)},
+         {"current", Entry.Current},
+         {"in_boot_order", BootOrderDamaged(Listing) ? json(nullptr) : json(Entry.InBootOrder)},
+         {"status", StateName(Entry.State)},
+         {"error", Error},
+         {"option",
+          Entry.Option ? OptionJson(*Entry.Option, Entry.VariableAttributes) : json(nullptr)}});
   }
   json Problems = json::array();
   for (const VariableProblem &Problem : Listing.Problems) {

@@ -1,16 +1,18 @@
-// One line's conversion, against a fresh simulated firmware that supplies the pool, so that a
-// long batch does not pile up the firmware's call trace. The line is trimmed, decoded as strict
-// UTF-8 and refused at its first NUL before the library sees it; positions in messages count
-// from the start of the line as given.
+// One line's conversion, on a pool straight on the C library (ToolPool.h). The line is trimmed,
+// decoded as strict UTF-8 and refused at its first NUL before the library sees it; positions in
+// messages count from the start of the line as given.
 #include "Conversions.h"
+
+#include "ArgumentCheck.h"
+#include "ToolPool.h"
 
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
-#include "sim/Firmware.h"
 #include "sim/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -64,6 +66,10 @@ std::pair<std::size_t, std::size_t> TrimBounds(const std::string &Given) {
 std::variant<Line, Failure> DecodeLine(const std::string &Given, std::string &Trimmed) {
   const auto [Start, End] = TrimBounds(Given);
   Trimmed = Given.substr(Start, End - Start);
+  // Most lines are ASCII, which is its own UTF-16.
+  if (std::all_of(Trimmed.begin(), Trimmed.end(), [](char Byte) { return Byte > 0; })) {
+    return Line{std::u16string(Trimmed.begin(), Trimmed.end()), Start};
+  }
   std::size_t Invalid = 0;
   const auto Decoded = sim::DecodeUtf8(Trimmed, &Invalid);
   if (!Decoded) {
@@ -125,9 +131,16 @@ bool IsHexDigit(char16_t Character) {
          (Character >= u'A' && Character <= u'F');
 }
 
+int DigitValue(char16_t Character) {
+  return Character <= u'9' ? Character - u'0' : (Character | 0x20) - u'a' + 10;
+}
+
 // Hex digits with blanks between or inside bytes.
 std::variant<Bytes, Failure> ParseHexLine(const Line &Given) {
-  std::string Digits;
+  Bytes Data;
+  Data.reserve(Given.Text.size() / 2);
+  int High = -1;
+  std::size_t Digits = 0;
   for (std::size_t Index = 0; Index < Given.Text.size(); ++Index) {
     const char16_t Character = Given.Text[Index];
     if (Character == u' ' || Character == u'\t') {
@@ -140,13 +153,18 @@ std::variant<Bytes, Failure> ParseHexLine(const Line &Given) {
       return At("malformed hex: \"" + sim::Utf8FromWide(Given.Text.substr(Index, Length)) + "\"",
                 PositionKind::Column, Given.Offset + ColumnOf(Given.Text, Index));
     }
-    Digits.push_back(static_cast<char>(Character));
+    ++Digits;
+    if (High < 0) {
+      High = DigitValue(Character);
+    } else {
+      Data.push_back(static_cast<std::uint8_t>(High << 4 | DigitValue(Character)));
+      High = -1;
+    }
   }
-  if (Digits.size() % 2 != 0) {
-    return Failure{"malformed hex: an odd number of digits (" + std::to_string(Digits.size()) +
-                   ")"};
+  if (High >= 0) {
+    return Failure{"malformed hex: an odd number of digits (" + std::to_string(Digits) + ")"};
   }
-  return *sim::ParseHex(Digits);
+  return Data;
 }
 
 std::size_t NodeLength(const Bytes &Data, std::size_t Offset) {
@@ -161,7 +179,7 @@ Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
   }
   if (Left < 4) {
     Failure Fault = At("node header runs past the input", PositionKind::Byte, Offset);
-    Fault.Message += " (" + std::to_string(Left) + " bytes left)";
+    Fault.Message += " (" + sim::ByteCount(Left) + " left)";
     return Fault;
   }
   // The header lies inside the input: its Length can be read.
@@ -173,7 +191,7 @@ Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
     return At("the text could not grow: the pool is exhausted", PositionKind::Byte, Offset);
   }
   Failure Fault = At("node runs past the input", PositionKind::Byte, Offset);
-  Fault.Message += " (Length " + Length + ", " + std::to_string(Left) + " bytes left)";
+  Fault.Message += " (Length " + Length + ", " + sim::ByteCount(Left) + " left)";
   return Fault;
 }
 
@@ -201,7 +219,51 @@ std::variant<Bytes, Failure> BuildBytes(const Line &Given, bool Node) {
   return Data;
 }
 
-std::variant<std::u16string, Failure> PathText(const Bytes &Data, const TextOptions &Options) {
+// A path's or node's text as printed, and the library's own when they differ.
+struct Rendered {
+  std::u16string Text;
+  std::u16string Library;
+  // The first node written in the generic form: its number and its byte in the input.
+  std::optional<std::pair<std::size_t, std::size_t>> Replaced;
+};
+
+std::u16string ConvertNode(const DevicePathNode *Node, const TextOptions &Options, bool Generic) {
+  PoolText Text = {};
+  if (Generic) {
+    GenericNodeToText(&Text, Node);
+  } else {
+    NodeToText(&Text, Node, Options.DisplayOnly, Options.AllowShortcuts);
+  }
+  return TakeText(Text);
+}
+
+// The nodes of a path the library has walked, written one by one as the walker joins them, each
+// whose text cannot be printed as it is in the generic form of its type.
+Rendered RenderNodeByNode(const Bytes &Data, std::u16string Library, const TextOptions &Options) {
+  Rendered Result{{}, std::move(Library), std::nullopt};
+  bool AfterNode = false;
+  for (std::size_t Offset = 0, Index = 0; Offset + 4 <= Data.size(); ++Index) {
+    const auto *Node = reinterpret_cast<const DevicePathNode *>(Data.data() + Offset);
+    const std::size_t Length = NodeLength(Data, Offset);
+    if (Data[Offset] == EndType && Data[Offset + 1] == EndEntireSubType) {
+      break;
+    }
+    std::u16string Text = ConvertNode(Node, Options, false);
+    const bool Instance = Data[Offset] == EndType && Data[Offset + 1] == EndInstanceSubType;
+    if (!sim::IsPrintableText(Text)) {
+      Text = ConvertNode(Node, Options, true);
+      if (!Result.Replaced) {
+        Result.Replaced = std::pair{Index, Offset};
+      }
+    }
+    Result.Text += (AfterNode && !Instance ? u"/" : u"") + Text;
+    AfterNode = !Instance;
+    Offset += Length;
+  }
+  return Result;
+}
+
+std::variant<Rendered, Failure> PathText(const Bytes &Data, const TextOptions &Options) {
   PoolText Text = {};
   UINTN Position = 0;
   const EFI_STATUS Status = PathToText(Data.data(), Data.size(), Options.DisplayOnly,
@@ -216,13 +278,16 @@ std::variant<std::u16string, Failure> PathText(const Bytes &Data, const TextOpti
                        " after the end node, from byte " + std::to_string(Position),
                    PositionKind::Byte, Position};
   }
-  return Written;
+  if (sim::IsPrintableText(Written)) {
+    return Rendered{Written, Written, std::nullopt};
+  }
+  return RenderNodeByNode(Data, std::move(Written), Options);
 }
 
-std::variant<std::u16string, Failure> NodeText(const Bytes &Data, const TextOptions &Options) {
+std::variant<Rendered, Failure> NodeText(const Bytes &Data, const TextOptions &Options) {
   if (Data.size() < 4) {
     Failure Fault = At("node header runs past the input", PositionKind::Byte, 0);
-    Fault.Message += " (" + std::to_string(Data.size()) + " bytes)";
+    Fault.Message += " (" + std::to_string(Data.size()) + (Data.size() == 1 ? " byte)" : " bytes)");
     return Fault;
   }
   const std::size_t Length = NodeLength(Data, 0);
@@ -231,17 +296,26 @@ std::variant<std::u16string, Failure> NodeText(const Bytes &Data, const TextOpti
   }
   if (Length != Data.size()) {
     Failure Fault = At("node Length " + std::to_string(Length), PositionKind::Byte, 0);
-    Fault.Message += ", but " + std::to_string(Data.size()) + " bytes given";
+    Fault.Message += ", but " + sim::ByteCount(Data.size()) + " given";
     return Fault;
   }
-  PoolText Text = {};
-  NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Data.data()), Options.DisplayOnly,
-             Options.AllowShortcuts);
-  return TakeText(Text);
+  const auto *Node = reinterpret_cast<const DevicePathNode *>(Data.data());
+  const std::u16string Written = ConvertNode(Node, Options, false);
+  if (sim::IsPrintableText(Written)) {
+    return Rendered{Written, Written, std::nullopt};
+  }
+  return Rendered{ConvertNode(Node, Options, true), Written, std::pair<std::size_t, std::size_t>{}};
 }
 
-std::variant<std::u16string, Failure> BuildText(const Bytes &Data, const TextOptions &Options) {
-  return Options.Node ? NodeText(Data, Options) : PathText(Data, Options);
+// The text as printed, never longer than from-text reads.
+std::variant<Rendered, Failure> BuildText(const Bytes &Data, const TextOptions &Options) {
+  auto Built = Options.Node ? NodeText(Data, Options) : PathText(Data, Options);
+  if (const auto *Text = std::get_if<Rendered>(&Built); Text && Text->Text.size() > MaxTextLength) {
+    return Failure{"the text would be " + std::to_string(Text->Text.size()) +
+                   " characters, more than from-text reads (" + std::to_string(MaxTextLength) +
+                   ")"};
+  }
+  return Built;
 }
 
 // The first index where two sequences differ (the shorter one's size when one is a prefix).
@@ -253,39 +327,9 @@ template <typename Sequence> std::size_t FirstDifference(const Sequence &A, cons
   return Index;
 }
 
-std::optional<Mismatch> CheckTextReadsBack(const Line &Given, const Bytes &Data,
-                                           const TextOptions &Options) {
-  TextOptions Plain;
-  Plain.Node = Options.Node;
-  // A shortcut keyword ("VenPcAnsi()") is as canonical as the general form it stands for.
-  TextOptions Shortcuts = Plain;
-  Shortcuts.AllowShortcuts = true;
-  const auto Short = BuildText(Data, Shortcuts);
-  const std::u16string *ShortText = std::get_if<std::u16string>(&Short);
-  if (ShortText != nullptr && *ShortText == Given.Text) {
-    return std::nullopt;
-  }
-  const auto Text = BuildText(Data, Plain);
-  const std::u16string *Canonical = std::get_if<std::u16string>(&Text);
-  if (Canonical != nullptr && *Canonical == Given.Text) {
-    return std::nullopt;
-  }
-  Mismatch Found;
-  if (Canonical == nullptr) {
-    Found.Message = "the bytes do not read back as text: " + std::get<Failure>(Text).Message;
-    return Found;
-  }
-  const std::size_t Index = FirstDifference(*Canonical, Given.Text);
-  Found.ReadBack = sim::Utf8FromWide(*Canonical);
-  Found.Kind = PositionKind::Column;
-  Found.At = Given.Offset + ColumnOf(Given.Text, Index);
-  Found.Message = "\"" + sim::Utf8FromWide(Given.Text) + "\" reads back as \"" + Found.ReadBack +
-                  "\" (they differ from column " + std::to_string(Found.At) + ")";
-  return Found;
-}
-
+// The text as printed must build the bytes it came from.
 std::optional<Mismatch> CheckBytesReadBack(const Bytes &Data, const std::u16string &Text,
-                                           const TextOptions &Options) {
+                                           const TextOptions &Options, const std::string &Lead) {
   const auto Built = BuildBytes(Line{Text, 0}, Options.Node);
   const Bytes *Again = std::get_if<Bytes>(&Built);
   if (Again != nullptr && *Again == Data) {
@@ -293,16 +337,44 @@ std::optional<Mismatch> CheckBytesReadBack(const Bytes &Data, const std::u16stri
   }
   Mismatch Found;
   if (Again == nullptr) {
-    Found.Message = "\"" + sim::Utf8FromWide(Text) +
+    Found.Message = Lead + "\"" + sim::Utf8FromWide(Text) +
                     "\" does not read back as bytes: " + std::get<Failure>(Built).Message;
     return Found;
   }
   Found.ReadBack = sim::FormatHex(*Again);
   Found.Kind = PositionKind::Byte;
   Found.At = FirstDifference(*Again, Data);
-  Found.Message = "\"" + sim::Utf8FromWide(Text) + "\" reads back as " + Found.ReadBack +
+  Found.Message = Lead + "\"" + sim::Utf8FromWide(Text) + "\"" + (Lead.empty() ? "" : ",") +
+                  (Lead.empty() ? " reads back as " : " which reads back as ") + Found.ReadBack +
                   " (they differ from byte " + std::to_string(Found.At) + ")";
   return Found;
+}
+
+// A node whose text could not be printed as it is: its bytes are shown otherwise than the
+// library writes them.
+Mismatch Unprintable(const Rendered &Text) {
+  const std::size_t At = sim::FirstUnprintable(Text.Library);
+  const char32_t Code = Text.Library[At];
+  Mismatch Found;
+  Found.Kind = PositionKind::Byte;
+  Found.At = Text.Replaced->second;
+  Found.Message = "node " + std::to_string(Text.Replaced->first) + " at byte " +
+                  std::to_string(Found.At) + ": its text holds " + sim::CodePointName(Code) +
+                  ", which cannot be printed as it is; it is written in the generic form";
+  return Found;
+}
+
+// The bytes, printed as to-text prints them, must read back the same.
+std::optional<Mismatch> CheckTextReadsBack(const Bytes &Data, const TextOptions &Options) {
+  TextOptions Plain;
+  Plain.Node = Options.Node;
+  const auto Text = BuildText(Data, Plain);
+  if (const auto *Fault = std::get_if<Failure>(&Text)) {
+    Mismatch Found;
+    Found.Message = "the bytes do not read back as text: " + Fault->Message;
+    return Found;
+  }
+  return CheckBytesReadBack(Data, std::get<Rendered>(Text).Text, Plain, "the bytes print as ");
 }
 
 } // namespace
@@ -320,47 +392,77 @@ LineResult FromText(const std::string &Given, const TextOptions &Options) {
     return Result;
   }
   const Line &Text = std::get<Line>(Decoded);
-  sim::Firmware Firmware;
-  Firmware.AttachGlobals();
+  ToolPool Pool;
   const auto Built = BuildBytes(Text, Options.Node);
   if (const auto *Fault = std::get_if<Failure>(&Built)) {
     Result.Error = *Fault;
     return Result;
   }
+  if (Options.CheckArguments || Options.Strict) {
+    if (const auto Fault = CheckArguments(Text.Text)) {
+      const std::size_t Column = Text.Offset + ColumnOf(Text.Text, Fault->Index);
+      Result.Error =
+          Failure{Fault->Argument + " at column " + std::to_string(Column) + " " + Fault->Problem,
+                  PositionKind::Column, Column};
+      return Result;
+    }
+  }
   const Bytes &Data = std::get<Bytes>(Built);
   Result.Output = sim::FormatHex(Data);
   if (Options.Strict) {
-    Result.Strict = CheckTextReadsBack(Text, Data, Options);
+    Result.Strict = CheckTextReadsBack(Data, Options);
   }
   return Result;
 }
 
-LineResult ToText(const std::string &Given, const TextOptions &Options) {
+LineResult BytesToText(const Bytes &Data, std::string Input, const TextOptions &Options) {
   LineResult Result;
-  const auto Decoded = DecodeLine(Given, Result.Input);
-  if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
-    Result.Error = *Fault;
-    return Result;
-  }
-  const auto Parsed = ParseHexLine(std::get<Line>(Decoded));
-  if (const auto *Fault = std::get_if<Failure>(&Parsed)) {
-    Result.Error = *Fault;
-    return Result;
-  }
-  const Bytes &Data = std::get<Bytes>(Parsed);
-  sim::Firmware Firmware;
-  Firmware.AttachGlobals();
+  Result.Input = std::move(Input);
+  ToolPool Pool;
   const auto Text = BuildText(Data, Options);
   if (const auto *Fault = std::get_if<Failure>(&Text)) {
     Result.Error = *Fault;
     return Result;
   }
-  const std::u16string &Written = std::get<std::u16string>(Text);
-  Result.Output = sim::Utf8FromWide(Written);
+  const Rendered &Written = std::get<Rendered>(Text);
+  Result.Output = sim::Utf8FromWide(Written.Text);
+  if (Written.Replaced) {
+    Result.LibraryText = sim::Wtf8FromWide(Written.Library);
+  }
   if (Options.Strict) {
-    Result.Strict = CheckBytesReadBack(Data, Written, Options);
+    Result.Strict = Written.Replaced ? std::optional(Unprintable(Written))
+                                     : CheckBytesReadBack(Data, Written.Text, Options, "");
   }
   return Result;
+}
+
+LineResult ToText(const std::string &Given, const TextOptions &Options) {
+  std::string Input;
+  const auto Decoded = DecodeLine(Given, Input);
+  if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
+    LineResult Result;
+    Result.Input = Input;
+    Result.Error = *Fault;
+    return Result;
+  }
+  const auto Parsed = ParseHexLine(std::get<Line>(Decoded));
+  if (const auto *Fault = std::get_if<Failure>(&Parsed)) {
+    LineResult Result;
+    Result.Input = Input;
+    Result.Error = *Fault;
+    return Result;
+  }
+  return BytesToText(std::get<Bytes>(Parsed), Input, Options);
+}
+
+std::variant<std::u16string, Failure> PrintablePathText(const Bytes &Data, bool AllowShortcuts) {
+  TextOptions Options;
+  Options.AllowShortcuts = AllowShortcuts;
+  auto Text = BuildText(Data, Options);
+  if (auto *Fault = std::get_if<Failure>(&Text)) {
+    return std::move(*Fault);
+  }
+  return std::move(std::get<Rendered>(Text).Text);
 }
 
 std::variant<std::vector<std::uint8_t>, Failure> HexLineBytes(const std::string &Given,

@@ -34,6 +34,9 @@ struct Mismatch {
 struct LineResult {
   std::string Input; // the line as converted: trimmed of surrounding blanks and the line end
   std::optional<std::string> Output; // hex for from-text, text for to-text
+  // to-text: the library's own text exactly (lone surrogates as Wtf8FromWide writes them), when
+  // the output differs from it because some node's text cannot be printed as it is.
+  std::optional<std::string> LibraryText;
   std::optional<Failure> Error;
   std::optional<Mismatch> Strict; // only when the check was asked for and failed
 };
@@ -42,19 +45,32 @@ struct TextOptions {
   bool Node = false;
   bool DisplayOnly = false;
   bool AllowShortcuts = false;
+  // The bytes read back the same through the text as printed; from-text also checks arguments.
   bool Strict = false;
+  // from-text: refuse an argument the library does not read whole (ArgumentCheck.h).
+  bool CheckArguments = false;
 };
 
 // Blanks (spaces and tabs) and line ends (CR, LF) around a line are not part of it.
 [[nodiscard]] std::string TrimLine(const std::string &Line);
 
 // Text (UTF-8) to lowercase hex of the path, end node included, or of the one node. With
-// Strict, the bytes are converted back to text (with the same Node flag) and must give the
-// text given.
+// CheckArguments or Strict, an argument the library does not read whole is an error; with
+// Strict, the bytes must also read back the same through their text as to-text prints it.
 [[nodiscard]] LineResult FromText(const std::string &Line, const TextOptions &Options);
-// Hex (blanks allowed) to text. With Strict, the text is converted back to bytes and must give
-// the bytes given.
+// Hex (blanks allowed) to text. A node whose text holds a character that cannot be printed as it
+// is (a control character, a lone surrogate) is written in the generic form of its type, which
+// reads back into the same bytes. With Strict, that is a mismatch, and the text as printed must
+// read back as the bytes given.
 [[nodiscard]] LineResult ToText(const std::string &Line, const TextOptions &Options);
+// The same for bytes already decoded; Input is what the result shows as the line.
+[[nodiscard]] LineResult BytesToText(const std::vector<std::uint8_t> &Data, std::string Input,
+                                     const TextOptions &Options);
+
+// A path's text as to-text prints it (DisplayOnly off, shortcuts as asked), for callers that
+// print paths of their own (load options): null with the fault when the bytes do not walk.
+[[nodiscard]] std::variant<std::u16string, Failure>
+PrintablePathText(const std::vector<std::uint8_t> &Data, bool AllowShortcuts);
 
 // A line of hex (blanks allowed), trimmed, decoded and checked as to-text checks it, as bytes;
 // Trimmed receives the line as read.

@@ -135,6 +135,33 @@ std::string NumberText(const NodeField &Field, const std::uint8_t *Data) {
   return Format("0x%" PRIX64 " (%" PRIu64 ")", Value, Value);
 }
 
+// Sixteen bytes as a GUID in registry form, or as an MBR disk's 32-bit signature when the rest
+// are zero; a MAC address in its usual notation, six bytes when the rest are zero; other bytes as
+// hex.
+std::string BytesValue(const NodeField &Field, const std::uint8_t *Data) {
+  const auto ZeroFrom = [&](std::size_t From) {
+    return std::all_of(Data + From, Data + Field.Width,
+                       [](std::uint8_t Byte) { return Byte == 0; });
+  };
+  if (Field.Width == sizeof(EFI_GUID)) {
+    if (ZeroFrom(4)) {
+      return Format("MBR signature 0x%08X", static_cast<unsigned>(LoadNumber(Data, 4, false)));
+    }
+    EFI_GUID Guid;
+    std::memcpy(&Guid, Data, sizeof(Guid));
+    return "GUID " + sim::FormatGuid(Guid);
+  }
+  if (std::string_view(Field.Name) == "MacAddress") {
+    const std::size_t Shown = ZeroFrom(6) ? 6 : Field.Width;
+    std::string Address;
+    for (std::size_t Index = 0; Index < Shown; ++Index) {
+      Address += Format(Index == 0 ? "%02x" : ":%02x", Data[Index]);
+    }
+    return "address " + Address;
+  }
+  return sim::FormatHex(Bytes(Data, Data + Field.Width));
+}
+
 // The value of a field whose Width bytes are all there.
 std::string FixedValue(const NodeField &Field, const std::uint8_t *Data) {
   switch (Field.Kind) {
@@ -151,6 +178,8 @@ std::string FixedValue(const NodeField &Field, const std::uint8_t *Data) {
       return sim::FormatGuid(Guid);
     }
     break;
+  case FieldKind::Bytes:
+    return BytesValue(Field, Data);
   case FieldKind::Ipv4:
     if (Field.Width == 4) {
       return Format("%u.%u.%u.%u", Data[0], Data[1], Data[2], Data[3]);
@@ -417,20 +446,47 @@ std::string RenderRows(std::vector<Row> Rows, std::size_t NodeOffset) {
 }
 
 // The library's text of a whole node, from a copy in a block of exactly its Length.
-std::string NodeTextOf(const NodeView &Node) {
+std::u16string NodeTextOf(const NodeView &Node) {
   const auto Copy = std::make_unique<std::uint8_t[]>(Node.Length);
   std::memcpy(Copy.get(), Node.Start, Node.Length);
   PoolText Text = {};
   NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Copy.get()), FALSE, TRUE);
-  std::string Written = sim::Utf8FromWide(sim::WideFromPointer(Text.Str));
+  std::u16string Written = sim::WideFromPointer(Text.Str);
   if (Text.Str != nullptr) {
     BootServicesPtr->FreePool(Text.Str);
   }
   return Written;
 }
 
-std::string ExplainNode(const NodeView &Node, std::size_t Index, const NodeDescription *Kind) {
+nlohmann::ordered_json RowsJson(std::vector<Row> Rows) {
+  std::stable_sort(Rows.begin(), Rows.end(),
+                   [](const Row &Left, const Row &Right) { return Left.At < Right.At; });
+  nlohmann::ordered_json Fields = nlohmann::ordered_json::array();
+  for (const Row &Each : Rows) {
+    std::string Hex = Each.Raw;
+    std::erase(Hex, ' ');
+    Fields.push_back({{"offset", Each.At},
+                      {"width", Each.Width},
+                      {"name", Each.Name},
+                      {"hex", Hex},
+                      {"value", Each.Value}});
+  }
+  return Fields;
+}
+
+std::string ExplainNode(const NodeView &Node, std::size_t Index, const NodeDescription *Kind,
+                        nlohmann::ordered_json *Json = nullptr) {
   const unsigned Type = Node.Start[0], SubType = Node.Start[1];
+  if (Json != nullptr) {
+    *Json = {{"offset", Node.Offset},
+             {"type", Type},
+             {"subtype", SubType},
+             {"length", Node.Length},
+             {"kind", KindName(Type, SubType, Kind)},
+             {"notes", nlohmann::ordered_json::array()},
+             {"fields", nlohmann::ordered_json::array()},
+             {"text", nullptr}};
+  }
   std::string Text = Format("node %zu at byte %zu: ", Index, Node.Offset) +
                      KindName(Type, SubType, Kind) +
                      Format(", Type 0x%02X (%s), SubType 0x%02X, Length %zu", Type, TypeName(Type),
@@ -441,6 +497,9 @@ std::string ExplainNode(const NodeView &Node, std::size_t Index, const NodeDescr
   }
   for (const std::string &Note : LengthNotes(Node, Kind)) {
     Text += "  note: " + Note + "\n";
+    if (Json != nullptr) {
+      (*Json)["notes"].push_back(Note);
+    }
   }
   const bool Whole =
       Kind != nullptr && ((Kind->Flags & KindExactLength) != 0 ? Node.Length == Kind->Length
@@ -455,9 +514,19 @@ std::string ExplainNode(const NodeView &Node, std::size_t Index, const NodeDescr
     Placer.PlaceUncovered("data", "");
   }
   Text += RenderRows(Placer.Rows, Node.Offset);
+  if (Json != nullptr) {
+    (*Json)["fields"] = RowsJson(Placer.Rows);
+  }
   const bool EndOfPath = Type == EndType && SubType == EndEntireSubType;
   if (!Node.CutByInput() && !EndOfPath) {
-    Text += "  text: " + sim::EscapeForMessage(NodeTextOf(Node)) + "\n";
+    const std::u16string Written = NodeTextOf(Node);
+    Text +=
+        "  text: " +
+        (sim::IsPrintableText(Written) ? sim::Utf8FromWide(Written) : sim::QuotedText(Written)) +
+        "\n";
+    if (Json != nullptr) {
+      (*Json)["text"] = sim::Wtf8FromWide(Written);
+    }
   }
   return Text;
 }
@@ -493,6 +562,10 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
   Firmware.AttachGlobals();
   std::string &Text = Result.Report;
   Text = Plural(Data.size(), "byte", "bytes") + ": " + sim::FormatHex(Data) + "\n";
+  Result.Json = {{"input", nullptr},
+                 {"bytes", sim::FormatHex(Data)},
+                 {"nodes", nlohmann::ordered_json::array()},
+                 {"fault", nullptr}};
   std::size_t Offset = 0;
   for (std::size_t Index = 0;; ++Index) {
     const std::size_t Left = Data.size() - Offset;
@@ -511,7 +584,9 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
     const std::uint8_t *Start = Data.data() + Offset;
     const std::size_t Length = Start[2] | Start[3] << 8;
     const NodeView View{Start, Offset, Length, std::min(Length, Left)};
-    Text += ExplainNode(View, Index, FindNodeDescription(Start[0], Start[1]));
+    nlohmann::ordered_json NodeJson;
+    Text += ExplainNode(View, Index, FindNodeDescription(Start[0], Start[1]), &NodeJson);
+    Result.Json["nodes"].push_back(std::move(NodeJson));
     if (Length < NodeHeaderSize) {
       Result.Error = ByteFailure("node Length " + std::to_string(Length) + " is below 4", Offset);
       break;
@@ -540,6 +615,7 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
   }
   if (Result.Error) {
     Text += "fault: " + Result.Error->Message + "\n";
+    Result.Json["fault"] = {{"message", Result.Error->Message}, {"byte", Result.Error->At}};
   }
   return Result;
 }
@@ -552,6 +628,10 @@ Explanation Explain(const std::string &Line, bool Node) {
     auto Parsed = HexLineBytes(Line, Result.Input);
     if (auto *Fault = std::get_if<Failure>(&Parsed)) {
       Result.Error = *Fault;
+      Result.Json = {{"input", Result.Input},
+                     {"bytes", nullptr},
+                     {"nodes", nullptr},
+                     {"fault", {{"message", Fault->Message}}}};
       return Result;
     }
     Data = std::move(std::get<Bytes>(Parsed));
@@ -560,12 +640,17 @@ Explanation Explain(const std::string &Line, bool Node) {
     Result.Input = Built.Input;
     if (Built.Error) {
       Result.Error = Built.Error;
+      Result.Json = {{"input", Result.Input},
+                     {"bytes", nullptr},
+                     {"nodes", nullptr},
+                     {"fault", {{"message", Built.Error->Message}}}};
       return Result;
     }
     Data = *sim::ParseHex(*Built.Output);
   }
   Explanation Dump = ExplainBytes(Data, Node);
   Dump.Input = Result.Input;
+  Dump.Json["input"] = Result.Input;
   return Dump;
 }
 

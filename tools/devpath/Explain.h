@@ -13,6 +13,8 @@
 
 #include "devicepath/NodeDescription.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +26,9 @@ struct Explanation {
   std::string Input;  // the line as read: trimmed of surrounding blanks and its line end
   std::string Report; // the dump, lines ending in "\n"; empty when the input could not be read
   std::optional<Failure> Error; // the input could not be read, or the first fault of the path
+  // The same for --json: input, bytes, nodes (offset, type, subtype, length, kind, notes,
+  // fields, text) and fault.
+  nlohmann::ordered_json Json;
 };
 
 // HEX (hex digits and blanks only) or TEXT (a path, or with Node one node, as from-text takes

@@ -188,18 +188,18 @@ std::variant<DecodedOption, Failure> DecodeLoadOption(const Bytes &Data) {
   sim::Firmware Firmware;
   Firmware.AttachGlobals();
   for (UINTN Offset = Fields.FilePathListOffset; Offset < Fields.OptionalDataOffset;) {
-    PoolText Text = {};
+    // The split walked these very paths, so the walk cannot fail here.
     UINTN PathSize = 0;
-    const EFI_STATUS Converted = PathToText(
-        Data.data() + Offset, Fields.OptionalDataOffset - Offset, FALSE, TRUE, &Text, &PathSize);
-    Option.Paths.push_back(sim::Utf8FromWide(sim::WideFromPointer(Text.Str)));
-    if (Text.Str != nullptr) {
-      BootServicesPtr->FreePool(Text.Str);
+    static_cast<void>(
+        MeasurePath(Data.data() + Offset, Fields.OptionalDataOffset - Offset, &PathSize));
+    const auto Text =
+        PrintablePathText(Bytes(Data.begin() + static_cast<std::ptrdiff_t>(Offset),
+                                Data.begin() + static_cast<std::ptrdiff_t>(Offset + PathSize)),
+                          true);
+    if (const auto *Fault = std::get_if<Failure>(&Text)) {
+      return AtByte("path " + std::to_string(Option.Paths.size()) + ": " + Fault->Message, Offset);
     }
-    // The split walked these very paths, so only the text's growth can fail here.
-    if (Converted != EFI_SUCCESS) {
-      return AtByte("the text could not grow: the pool is exhausted", Offset + PathSize);
-    }
+    Option.Paths.push_back(sim::Utf8FromWide(std::get<std::u16string>(Text)));
     Offset += PathSize;
   }
   Option.OptionalData.assign(Data.begin() + static_cast<std::ptrdiff_t>(Fields.OptionalDataOffset),
@@ -283,7 +283,13 @@ std::string OptionReport(const DecodedOption &Option,
   };
   Line("attributes",
        Hex32(Option.Attributes) + " (" + OptionAttributeNames(Option.Attributes) + ")");
-  Line("description", sim::Utf8FromWide(Option.Description));
+  // A description that cannot be printed as it is shows quoted, under a name of its own, so no
+  // description can be mistaken for another.
+  if (sim::IsPrintableText(Option.Description)) {
+    Line("description", sim::Utf8FromWide(Option.Description));
+  } else {
+    Report += Indent + "description (escaped): " + sim::QuotedText(Option.Description) + "\n";
+  }
   for (std::size_t Index = 0; Index < Option.Paths.size(); ++Index) {
     Line("path " + std::to_string(Index), Option.Paths[Index]);
   }
@@ -304,7 +310,7 @@ std::string OptionReport(const DecodedOption &Option,
 nlohmann::ordered_json OptionJson(const DecodedOption &Option,
                                   std::optional<std::uint32_t> VariableAttributes) {
   return {{"attributes", Option.Attributes},
-          {"description", sim::Utf8FromWide(Option.Description)},
+          {"description", sim::Wtf8FromWide(Option.Description)},
           {"paths", Option.Paths},
           {"optional_data_hex", sim::FormatHex(Option.OptionalData)},
           {"variable_attributes", VariableAttributes ? nlohmann::ordered_json(*VariableAttributes)
@@ -349,9 +355,9 @@ std::variant<Bytes, Failure> BuildLoadOption(const OptionRequest &Request) {
     if (TrimLine(Request.Paths[Index]).empty()) {
       return Failure{Which + "an empty path (it would hold its end node alone)"};
     }
-    // The strict check takes the plain text and the one with shortcuts, which load-option
-    // shows, as canonical alike.
-    const LineResult Built = FromText(Request.Paths[Index], {.Strict = Request.Strict});
+    // What a machine will boot is never built from an argument the library did not read whole.
+    const LineResult Built =
+        FromText(Request.Paths[Index], {.Strict = Request.Strict, .CheckArguments = true});
     if (Built.Error) {
       Failure Fault = *Built.Error;
       Fault.Message = Which + Fault.Message;

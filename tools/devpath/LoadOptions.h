@@ -60,12 +60,14 @@ struct DataText {
 };
 [[nodiscard]] std::optional<DataText> OptionalDataText(const sim::Bytes &Data);
 
-// The human form, one field a line, each line starting with Indent; texts the option carries are
-// made safe to print.
+// The human form, one field a line, each line starting with Indent. A description holding a
+// control character or a lone surrogate is shown as "description (escaped): " and its quoted
+// form (sim::QuotedText); paths are printable (PrintablePathText).
 [[nodiscard]] std::string OptionReport(const DecodedOption &Option,
                                        std::optional<std::uint32_t> VariableAttributes,
                                        const std::string &Indent = "");
-// The --json form: attributes, description, paths, optional_data_hex, variable_attributes.
+// The --json form: attributes, description, paths, optional_data_hex, variable_attributes; the
+// description exactly, for sim::DumpJson.
 [[nodiscard]] nlohmann::ordered_json OptionJson(const DecodedOption &Option,
                                                 std::optional<std::uint32_t> VariableAttributes);
 

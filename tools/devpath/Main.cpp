@@ -4,7 +4,8 @@
 //   devpath from-text 'PciRoot(0x0)/Pci(0x1F,0x2)'  -> 02010c00d041030a0000000001010600021f7fff0400
 //   devpath to-text 02010c00d041030a0000000001010600021f7fff0400  ->  PciRoot(0x0)/Pci(0x1F,0x2)
 //   devpath keywords                   ->  every keyword, its node and arguments
-//   devpath load-option FILE           ->  a Boot#### variable field by field
+//   devpath load-option FILE...        ->  a Boot#### variable field by field
+//   devpath variable FILE...           ->  any global variable decoded by its name
 //   devpath boot-entries [DIR]         ->  BootCurrent, BootNext, Timeout, BootOrder and entries
 //   devpath make-load-option ...       ->  the bytes of a load option built from text
 //   devpath explain HEX|TEXT           ->  every node and field of a path, byte by byte
@@ -12,17 +13,21 @@
 //
 // Without TEXT or HEX (or with "-"), each line of standard input is converted in turn, and each
 // gives one line of output: a line that cannot be converted gives an empty line, and its error
-// goes to standard error with the line's number.
+// goes to standard error with the line's number. A hex dump is one input. Each subcommand is
+// defined and run by a function of its own.
 #include "BootCommandLine.h"
 #include "BootCommands.h"
 #include "Conversions.h"
+#include "Help.h"
+#include "Inputs.h"
 
+#include "sim/HostFiles.h"
 #include "tools/CommandLine.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <iostream>
+#include <functional>
 
 namespace {
 
@@ -38,6 +43,7 @@ struct Request {
   pathtool::TextOptions Options;
   bool Json = false;
   std::optional<std::string> Argument;
+  std::optional<std::string> Binary; // to-text: a file of the bytes themselves
 };
 
 const char *PositionKey(pathtool::PositionKind Kind) {
@@ -84,16 +90,19 @@ json LineJson(const Request &Given, const pathtool::LineResult &Result,
     }
     Object["strict"] = Strict;
   }
+  if (Result.LibraryText) {
+    Object["library_text"] = *Result.LibraryText;
+  }
   return Object;
 }
 
-// Converts one line and writes its output line; false when it failed or, with --strict, did not
-// read back.
-bool ConvertLine(const Request &Given, const std::string &Text, std::optional<std::size_t> Number) {
-  const pathtool::LineResult Result = Given.Way == Direction::FromText
-                                          ? pathtool::FromText(Text, Given.Options)
-                                          : pathtool::ToText(Text, Given.Options);
-  const std::string Where = Number ? "line " + std::to_string(*Number) + ": " : "";
+// Prints one input's result; false when it failed or, with --strict, did not read back.
+bool Report(const Request &Given, const pathtool::LineResult &Result,
+            const pathtool::Input &Source) {
+  std::string Where = Source.Number ? "line " + std::to_string(*Source.Number) + ": " : "";
+  if (!Source.Label.empty()) {
+    Where = Source.Label + ": ";
+  }
   if (Result.Error) {
     tool::PrintMessage(Tool, Where + Result.Error->Message);
   }
@@ -101,30 +110,55 @@ bool ConvertLine(const Request &Given, const std::string &Text, std::optional<st
     tool::PrintWarning(Tool, Where + Result.Strict->Message);
   }
   if (Given.Json) {
-    tool::Emit(
-        LineJson(Given, Result, Number).dump(-1, ' ', false, json::error_handler_t::replace) +
-        "\n");
+    tool::Emit(sim::DumpJson(LineJson(Given, Result, Source.Number)) + "\n");
   } else {
     tool::Emit(Result.Output.value_or("") + "\n");
   }
   return !Result.Error && !Result.Strict;
 }
 
+pathtool::LineResult ConvertInput(const Request &Given, const pathtool::Input &Source) {
+  if (Source.Bytes) {
+    return pathtool::BytesToText(*Source.Bytes, sim::FormatHex(*Source.Bytes), Given.Options);
+  }
+  return Given.Way == Direction::FromText ? pathtool::FromText(*Source.Line, Given.Options)
+                                          : pathtool::ToText(*Source.Line, Given.Options);
+}
+
 int Convert(const Request &Given) {
+  const auto Run = [&Given](const pathtool::Input &Source) {
+    return Report(Given, ConvertInput(Given, Source), Source);
+  };
+  if (Given.Binary) {
+    auto Read = pathtool::ReadBinaryFile(*Given.Binary);
+    if (const auto *Problem = std::get_if<std::string>(&Read)) {
+      tool::PrintMessage(Tool, *Problem);
+      return tool::ExitFailure;
+    }
+    return Run({std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(Read)), std::nullopt,
+                sim::FileLabel(*Given.Binary)})
+               ? tool::ExitSuccess
+               : tool::ExitFailure;
+  }
   if (Given.Argument && *Given.Argument != "-") {
-    return ConvertLine(Given, *Given.Argument, std::nullopt) ? tool::ExitSuccess
-                                                             : tool::ExitFailure;
+    pathtool::Input Source{*Given.Argument, std::nullopt, std::nullopt, {}};
+    if (Given.Way == Direction::ToText) {
+      if (auto Dump = pathtool::ArgumentDump(*Given.Argument)) {
+        if (const auto *Fault = std::get_if<pathtool::Failure>(&*Dump)) {
+          tool::PrintMessage(Tool, Fault->Message);
+          tool::Emit("\n");
+          return tool::ExitFailure;
+        }
+        Source = {
+            std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(*Dump)), std::nullopt, {}};
+      }
+    }
+    return Run(Source) ? tool::ExitSuccess : tool::ExitFailure;
   }
-  bool AllConverted = true;
-  std::string Text;
-  for (std::size_t Number = 1; std::getline(std::cin, Text); ++Number) {
-    AllConverted = ConvertLine(Given, Text, Number) && AllConverted;
-  }
-  if (std::cin.bad()) {
-    tool::PrintMessage(Tool, "standard input: cannot read");
-    return tool::ExitFailure;
-  }
-  return AllConverted ? tool::ExitSuccess : tool::ExitFailure;
+  // Text is never a dump; hex on standard input may be.
+  return pathtool::ForEachStandardInput(Given.Options.Node, Given.Way == Direction::ToText, Run)
+             ? tool::ExitSuccess
+             : tool::ExitFailure;
 }
 
 std::string Hex2(unsigned Value) {
@@ -165,105 +199,146 @@ int ListKeywords(bool Json) {
   return tool::ExitSuccess;
 }
 
-constexpr const char *Footer = R"TEXT(
-from-text and to-text take TEXT or HEX as one argument, or, without it or with "-", one a line
-on standard input. Each line is trimmed of surrounding blanks (spaces, tabs) and its line end
-(CR, LF) before it is converted, must be valid UTF-8 and must not hold a NUL. Each input line gives exactly one output
-line; a line that cannot be converted gives an empty line (or, with --json, an object whose
-"status" is "error"), and its error goes to standard error as "devpath: line N: ...", naming the
-column (a character, from 1), the byte column (for bytes that are not UTF-8) or the byte of the
-path (from 0) at fault. Keywords match exactly and case-sensitively; `devpath keywords` lists
-them. A number that does not scan reads as its scanner gives it (Pci(zz,0x2) is Pci(0x0,0x2));
---strict is the check that tells you.
+// A positional argument shown by its name alone, as TEXT rather than "TEXT TEXT".
+CLI::Option *Positional(CLI::App &Command, const std::string &Name, auto &Value,
+                        const std::string &Description) {
+  return Command.add_option(Name, Value, Description)->type_name("");
+}
 
---strict converts the result back the other way: from-text writes the bytes as text again and
-compares that canonical text (with or without shortcut keywords) with the text given; to-text reads the text again and compares the
-bytes. A difference prints "devpath: warning: ..." naming where they differ, and the exit status
-is 1. Without --strict nothing is checked and conversions are exactly as the library gives them.
+// Each subcommand: its definition on the command line, and the run once it was given.
+struct Subcommand {
+  CLI::App *Command;
+  std::function<int()> Run;
+};
 
---json prints one object a line: "line" (for standard input), "input", "hex" (from-text) or
-"text" (to-text), "status" ("ok", "error" or "mismatch"), "error" (null, or "message" with
-"column", "byte_column" or "byte"), and with --strict "strict" (null, or "message", "read_back"
-and "column" or "byte").
+Subcommand DefineFromText(CLI::App &App, Request &Given) {
+  Given.Way = Direction::FromText;
+  CLI::App *Command =
+      App.add_subcommand("from-text", "Print a path's bytes as lowercase hex, end node included.");
+  Command->add_flag("--node", Given.Options.Node, "TEXT is one node: print just its bytes");
+  Command->add_flag("--strict", Given.Options.Strict,
+                    "refuse an argument not read whole, and check that the bytes read back the "
+                    "same through their text");
+  Command->add_flag("--json", Given.Json, "one JSON object an input line");
+  Positional(*Command, "TEXT", Given.Argument,
+             "the path text; without it or with -, one text a line on standard input");
+  return {Command, [&Given] { return Convert(Given); }};
+}
 
-Boot entries: load-option prints a Boot#### variable field by field (an efivarfs file, or with
---data the variable's data alone); boot-entries lists a machine's boot configuration from an
-efivarfs directory; make-load-option writes the bytes of a load option built from text; explain
-shows every node and field of a path with its offset, width, raw bytes and value. Each has its
-own --help.
+Subcommand DefineToText(CLI::App &App, Request &Given) {
+  Given.Way = Direction::ToText;
+  CLI::App *Command = App.add_subcommand("to-text", "Print the text of a path given in hex.");
+  Command->add_flag("--node", Given.Options.Node, "HEX is one node, without an end node");
+  Command->add_flag("--display-only", Given.Options.DisplayOnly, "the shorter display forms");
+  Command->add_flag("--shortcuts", Given.Options.AllowShortcuts,
+                    "shortcut keywords where a kind has them");
+  Command->add_flag("--strict", Given.Options.Strict,
+                    "check that the text as printed reads back as the bytes given");
+  Command->add_flag("--json", Given.Json, "one JSON object an input");
+  Command
+      ->add_option("--binary", Given.Binary,
+                   "read the bytes themselves from FILE (- for standard input) as one input")
+      ->type_name("FILE");
+  Positional(*Command, "HEX", Given.Argument,
+             "the bytes in hex, blanks allowed, or a hex dump; without it or with -, one a line "
+             "on standard input");
+  return {Command, [&Given] {
+            return Given.Binary && Given.Argument
+                       ? tool::UsageError(Tool, "give HEX or --binary FILE, not both", "to-text")
+                       : Convert(Given);
+          }};
+}
 
-Examples:
-  devpath from-text 'PciRoot(0x0)/Pci(0x1F,0x2)'
-  devpath to-text '02010c00 d041030a 00000000 01010600 021f 7fff0400'
-  devpath from-text --node 'Pci(0x1F,0x2)'
-  printf 'Pci(zz,0x2)\n' | devpath from-text --node --strict
-  devpath to-text --json - < paths.hex
-  devpath keywords
-  devpath load-option /sys/firmware/efi/efivars/Boot0001-8be4df61-93ca-11d2-aa0d-00e098032b8c
-  devpath boot-entries --json
-  devpath make-load-option --description 'Shell' --path 'PciRoot(0x0)/Pci(0x1F,0x2)' -o boot.var
-  devpath explain 'PciRoot(0x0)/Pci(0x1F,0x2)'
+Subcommand DefineKeywords(CLI::App &App, bool &Json) {
+  CLI::App *Command = App.add_subcommand(
+      "keywords", "List every keyword with its node Type and SubType and its arguments.");
+  Command->add_flag("--json", Json, "one JSON object a keyword");
+  return {Command, [&Json] { return ListKeywords(Json); }};
+}
 
-Exit status: 0 every conversion succeeded; 1 an input line failed, a --strict check found a
-difference, a load option or boot entry was refused, a file could not be read or written, or
-standard input or output failed; 2 the command line is wrong.
-)TEXT";
+Subcommand DefineLoadOption(CLI::App &App, pathtool::LoadOptionCommand &Given) {
+  CLI::App *Command =
+      App.add_subcommand("load-option", "Print load options (Boot#### variables) field by field.");
+  Command->footer(pathtool::help::LoadOption);
+  CLI::Option *Data =
+      Command->add_flag("--data", Given.DataOnly,
+                        "each FILE is the variable's data alone, without an attribute word");
+  Command->add_flag("--hex", Given.HexDump, "each FILE is a hex dump of its bytes")->excludes(Data);
+  Command->add_flag("--json", Given.Json, "one JSON object a file");
+  Positional(*Command, "FILE", Given.Files, "efivarfs files, or - for standard input")->required();
+  return {Command, [&Given] { return pathtool::RunLoadOption(Given); }};
+}
 
-constexpr const char *LoadOptionFooter = R"TEXT(
-FILE (or - for standard input) is an efivarfs file: a 4-byte little-endian attribute word, then
-the variable's data. With --data it is the data alone, as a shell dump or an event log gives it.
-The output shows the attributes and their flags, the description, each path's text (path 0 is
-the one that boots; paths are written with shortcuts allowed), the optional data in hex and,
-when it is printable ASCII or UTF-16, as text, and the variable's attributes.
+Subcommand DefineBootEntries(CLI::App &App, pathtool::BootEntriesCommand &Given) {
+  CLI::App *Command = App.add_subcommand(
+      "boot-entries", "List a machine's boot configuration from an efivarfs directory.");
+  Command->footer(pathtool::help::BootEntries);
+  Command->add_flag("--json", Given.Json, "one JSON object");
+  Positional(*Command, "DIR", Given.Directory,
+             "the efivarfs directory (default /sys/firmware/efi/efivars)");
+  return {Command, [&Given] { return pathtool::RunBootEntries(Given); }};
+}
 
---json prints one object: "attributes" (a number), "description", "paths" (one text a path),
-"optional_data_hex" (lower case, empty for none) and "variable_attributes" (null with --data).
+Subcommand DefineVariable(CLI::App &App, pathtool::VariableCommand &Given) {
+  CLI::App *Command =
+      App.add_subcommand("variable", "Decode global variables (efivarfs files) by their names.");
+  Command->footer(pathtool::help::Variable);
+  Command->add_flag("--json", Given.Json, "one JSON object a file");
+  Positional(*Command, "FILE", Given.Files, "efivarfs files of the global variables")->required();
+  return {Command, [&Given] { return pathtool::RunVariables(Given); }};
+}
 
-A refused option prints one line naming what is wrong and its byte in the load option (and in
-the file), and exits with 1.
-)TEXT";
+Subcommand DefineMakeLoadOption(CLI::App &App, pathtool::MakeLoadOptionCommand &Given) {
+  CLI::App *Command =
+      App.add_subcommand("make-load-option", "Write the bytes of a load option built from text.");
+  Command->footer(pathtool::help::MakeLoadOption);
+  Command->add_option("--description", Given.Description, "the entry's description")
+      ->required()
+      ->type_name("TEXT");
+  Command->add_option("--path", Given.Paths, "a whole path as text; repeat for more paths")
+      ->required()
+      ->allow_extra_args(false)
+      ->take_all()
+      ->type_name("TEXT");
+  Command
+      ->add_option("--attributes", Given.Attributes,
+                   "the option's Attributes, decimal or 0x hex (default 0x1, ACTIVE)")
+      ->type_name("N");
+  CLI::Option *Hex = Command
+                         ->add_option("--optional-data-hex", Given.OptionalDataHex,
+                                      "the optional data in hex, blanks allowed")
+                         ->type_name("HEX");
+  Command
+      ->add_option("--optional-data-text", Given.OptionalDataText,
+                   "the optional data as UTF-16 text, no terminator")
+      ->excludes(Hex)
+      ->type_name("TEXT");
+  Command->add_flag("--data", Given.DataOnly, "write the variable's data alone");
+  Command->add_flag("--strict", Given.Strict,
+                    "also check that each path's bytes read back the same through their text");
+  Command->add_option("-o,--output", Given.Output, "the file to write (default standard output)")
+      ->type_name("FILE");
+  return {Command, [&Given] { return pathtool::RunMakeLoadOption(Given); }};
+}
 
-constexpr const char *BootEntriesFooter = R"TEXT(
-DIR defaults to /sys/firmware/efi/efivars; its files are named <Name>-<GUID>, the GUID in lower
-case, and hold a 4-byte attribute word, then the data. The global variables
-(8be4df61-93ca-11d2-aa0d-00e098032b8c) BootCurrent, BootNext, Timeout and BootOrder are shown,
-then every Boot#### entry: those in BootOrder first, in its order, then the rest by number, with
-the current one marked. An entry BootOrder lists without a variable is shown as missing. A
-damaged variable is reported on its own line, and on standard error, and the listing goes on;
-the exit status is then 1.
-
---json prints one object: "boot_current", "boot_next", "timeout" (numbers or null),
-"boot_order" (an array or null), "entries" (each with "number", "name", "current",
-"in_boot_order", "status" ok, missing or damaged, "error", and "option" as load-option --json
-prints it) and "problems" (damaged global variables).
-)TEXT";
-
-constexpr const char *MakeLoadOptionFooter = R"TEXT(
-Each --path is one whole path in the text from-text reads; together they are the FilePathList,
-the first being the path that boots. --attributes is the load option's Attributes (default 0x1,
-ACTIVE), decimal or 0x hex. --optional-data-text is written as UTF-16 little-endian characters
-without a terminator. The output is an efivarfs file (the attribute word 0x7: non-volatile,
-boot-service and runtime access, then the data), or with --data the data alone; -o replaces FILE
-atomically, and without -o the bytes go to standard output, which must not be a terminal.
---strict refuses a path whose bytes do not read back as the text given.
-
-To add the entry on a machine (as root), write the file into efivarfs in one write:
-  devpath make-load-option --description 'Linux' --path 'HD(...)/\EFI\Linux\grubx64.efi' -o x
-  cat x > /sys/firmware/efi/efivars/Boot0007-8be4df61-93ca-11d2-aa0d-00e098032b8c
-then put 0007 into BootOrder.
-)TEXT";
-
-constexpr const char *ExplainFooter = R"TEXT(
-The input is HEX when it holds only hex digits and blanks, else TEXT (a path, or with --node
-one node, as from-text reads it; a file path made of hex digits alone can be written with a
-leading backslash). For each node: its offset, Type, SubType, kind and Length, then every field
-of its kind (byte offset in the path, offset in the node, width, name, raw bytes, value), then
-its text. A kind without a description shows its data bytes. Nothing past a node's Length or
-past the input is read: a short node shows what is there and names what is missing. A fault
-(a Length below 4, a node past the input, no end node, bytes after it) is reported on standard
-error with its byte, and the exit status is 1. Without HEX or TEXT, or with -, each line of
-standard input is explained in turn.
-)TEXT";
+Subcommand DefineExplain(CLI::App &App, pathtool::ExplainCommand &Given) {
+  CLI::App *Command = App.add_subcommand(
+      "explain", "Show every node and field of a path: offset, width, name, bytes and value.");
+  Command->footer(pathtool::help::Explain);
+  Command->add_flag("--node", Given.Node, "the input is one node");
+  Command->add_flag("--json", Given.Json, "one JSON object an input");
+  Command
+      ->add_option("--binary", Given.Binary,
+                   "read the bytes themselves from FILE (- for standard input)")
+      ->type_name("FILE");
+  Positional(*Command, "INPUT", Given.Argument,
+             "HEX, TEXT or a hex dump; without it or with -, one a line on standard input");
+  return {Command, [&Given] {
+            return Given.Binary && Given.Argument
+                       ? tool::UsageError(Tool, "give INPUT or --binary FILE, not both", "explain")
+                       : pathtool::RunExplain(Given);
+          }};
+}
 
 } // namespace
 
@@ -273,105 +348,34 @@ int Main(int Count, char **Values) {
                std::string(Tool)};
   App.set_version_flag("--version", Version);
   App.require_subcommand(1, 1);
-  App.footer(Footer);
+  App.footer(pathtool::help::Tool);
 
   Request FromGiven, ToGiven;
-  FromGiven.Way = Direction::FromText;
-  ToGiven.Way = Direction::ToText;
-  CLI::App *FromText =
-      App.add_subcommand("from-text", "Print a path's bytes as lowercase hex, end node included.");
-  FromText->add_flag("--node", FromGiven.Options.Node, "TEXT is one node: print just its bytes");
-  FromText->add_flag("--strict", FromGiven.Options.Strict,
-                     "check that the bytes read back as the text given");
-  FromText->add_flag("--json", FromGiven.Json, "one JSON object an input line");
-  FromText->add_option("TEXT", FromGiven.Argument,
-                       "the path text; without it or with -, one text a line on stdin");
-
-  CLI::App *ToText = App.add_subcommand("to-text", "Print the text of a path given in hex.");
-  ToText->add_flag("--node", ToGiven.Options.Node, "HEX is one node, without an end node");
-  ToText->add_flag("--display-only", ToGiven.Options.DisplayOnly, "the shorter display forms");
-  ToText->add_flag("--shortcuts", ToGiven.Options.AllowShortcuts,
-                   "shortcut keywords where a kind has them");
-  ToText->add_flag("--strict", ToGiven.Options.Strict,
-                   "check that the text reads back as the bytes given");
-  ToText->add_flag("--json", ToGiven.Json, "one JSON object an input line");
-  ToText->add_option("HEX", ToGiven.Argument,
-                     "the bytes in hex, blanks allowed; without it or with -, one a line on stdin");
-
   bool KeywordsJson = false;
-  CLI::App *KeywordList = App.add_subcommand(
-      "keywords", "List every keyword with its node Type and SubType and its arguments.");
-  KeywordList->add_flag("--json", KeywordsJson, "one JSON object a keyword");
-
   pathtool::LoadOptionCommand LoadOptionGiven;
-  CLI::App *LoadOption = App.add_subcommand(
-      "load-option", "Print a load option (a Boot#### variable) field by field.");
-  LoadOption->footer(LoadOptionFooter);
-  LoadOption->add_flag("--data", LoadOptionGiven.DataOnly,
-                       "FILE is the variable's data alone, without an attribute word");
-  LoadOption->add_flag("--json", LoadOptionGiven.Json, "one JSON object");
-  LoadOption->add_option("FILE", LoadOptionGiven.File, "an efivarfs file, or - for stdin")
-      ->required();
-
   pathtool::BootEntriesCommand BootEntriesGiven;
-  CLI::App *BootEntries = App.add_subcommand(
-      "boot-entries", "List a machine's boot configuration from an efivarfs directory.");
-  BootEntries->footer(BootEntriesFooter);
-  BootEntries->add_flag("--json", BootEntriesGiven.Json, "one JSON object");
-  BootEntries->add_option("DIR", BootEntriesGiven.Directory,
-                          "the efivarfs directory (default /sys/firmware/efi/efivars)");
-
+  pathtool::VariableCommand VariableGiven;
   pathtool::MakeLoadOptionCommand MakeGiven;
-  CLI::App *Make =
-      App.add_subcommand("make-load-option", "Write the bytes of a load option built from text.");
-  Make->footer(MakeLoadOptionFooter);
-  Make->add_option("--description", MakeGiven.Description, "the entry's description")->required();
-  Make->add_option("--path", MakeGiven.Paths, "a whole path as text; repeat for more paths")
-      ->required()
-      ->allow_extra_args(false)
-      ->take_all();
-  Make->add_option("--attributes", MakeGiven.Attributes,
-                   "the option's Attributes, decimal or 0x hex (default 0x1, ACTIVE)");
-  CLI::Option *Hex = Make->add_option("--optional-data-hex", MakeGiven.OptionalDataHex,
-                                      "the optional data in hex, blanks allowed");
-  Make->add_option("--optional-data-text", MakeGiven.OptionalDataText,
-                   "the optional data as UTF-16 text, no terminator")
-      ->excludes(Hex);
-  Make->add_flag("--data", MakeGiven.DataOnly, "write the variable's data alone");
-  Make->add_flag("--strict", MakeGiven.Strict,
-                 "refuse a path whose bytes do not read back as its text");
-  Make->add_option("-o,--output", MakeGiven.Output, "the file to write (default stdout)");
-
   pathtool::ExplainCommand ExplainGiven;
-  CLI::App *Explain = App.add_subcommand(
-      "explain", "Show every node and field of a path: offset, width, name, bytes and value.");
-  Explain->footer(ExplainFooter);
-  Explain->add_flag("--node", ExplainGiven.Node, "the input is one node");
-  Explain->add_option("INPUT", ExplainGiven.Argument,
-                      "HEX or TEXT; without it or with -, one a line on stdin");
-
+  const Subcommand Subcommands[] = {
+      DefineFromText(App, FromGiven),           DefineToText(App, ToGiven),
+      DefineKeywords(App, KeywordsJson),        DefineLoadOption(App, LoadOptionGiven),
+      DefineBootEntries(App, BootEntriesGiven), DefineMakeLoadOption(App, MakeGiven),
+      DefineExplain(App, ExplainGiven),         DefineVariable(App, VariableGiven),
+  };
   const pathtool::BootCommandLine Boot(App);
-
   if (const auto Status = tool::ParseCommandLine(App, Tool, Count, Values)) {
     return *Status;
   }
-  int Status = tool::ExitSuccess;
-  if (KeywordList->parsed()) {
-    Status = ListKeywords(KeywordsJson);
-  } else if (LoadOption->parsed()) {
-    Status = pathtool::RunLoadOption(LoadOptionGiven);
-  } else if (BootEntries->parsed()) {
-    Status = pathtool::RunBootEntries(BootEntriesGiven);
-  } else if (Make->parsed()) {
-    Status = pathtool::RunMakeLoadOption(MakeGiven);
-  } else if (Explain->parsed()) {
-    Status = pathtool::RunExplain(ExplainGiven);
-  } else if (Boot.Given()) {
-    Status = Boot.Run();
-  } else {
-    Status = Convert(FromText->parsed() ? FromGiven : ToGiven);
+  for (const Subcommand &Each : Subcommands) {
+    if (Each.Command->parsed()) {
+      return tool::FinishOutput(Tool, Each.Run());
+    }
   }
-  return tool::FinishOutput(Tool, Status);
+  if (Boot.Given()) {
+    return tool::FinishOutput(Tool, Boot.Run());
+  }
+  return tool::FinishOutput(Tool, tool::ExitUsage);
 }
 
 int main(int Count, char **Values) {

@@ -1,0 +1,124 @@
+// Standard input is read in large blocks and split at line feeds, so that a batch of a million
+// lines costs little more than its conversions; a dump is gathered whole before it is read.
+#include "Inputs.h"
+
+#include "BootCommands.h"
+#include "HexDump.h"
+
+#include "sim/HostFiles.h"
+#include "tools/CommandLine.h"
+
+#include <cstdio>
+
+namespace pathtool {
+namespace {
+
+// Far above any path (a path's bytes are bounded by what a variable holds); a bound on what a
+// stray file costs.
+constexpr std::size_t BinaryInputLimit = 1 << 24;
+
+std::variant<std::vector<std::uint8_t>, Failure> DumpBytes(std::string_view Text,
+                                                           const std::string &Where) {
+  auto Read = hexdump::ReadHexDump(Text);
+  if (auto *Fault = std::get_if<hexdump::Fault>(&Read)) {
+    return Failure{Where + "line " + std::to_string(Fault->Line) + ": " + Fault->Message};
+  }
+  return std::move(std::get<hexdump::Dump>(Read).Bytes);
+}
+
+} // namespace
+
+std::optional<std::variant<std::vector<std::uint8_t>, Failure>>
+ArgumentDump(const std::string &Argument) {
+  const std::string Trimmed = TrimLine(Argument);
+  if (Trimmed.find('\n') == std::string::npos) {
+    return std::nullopt;
+  }
+  return DumpBytes(Trimmed, "the argument's ");
+}
+
+bool FirstLineShowsDump(const std::string &Line, bool Node) {
+  const std::string Trimmed = TrimLine(Line);
+  if (hexdump::FormOfFirstLine(Line) != hexdump::Form::Plain) {
+    return true;
+  }
+  if (Trimmed.size() != 60 || Trimmed.find_first_not_of("0123456789abcdefABCDEF") != Trimmed.npos) {
+    return false;
+  }
+  if (Node) {
+    const auto Digit = [&](std::size_t At) {
+      return std::stoul(Trimmed.substr(At, 2), nullptr, 16);
+    };
+    return (Digit(4) | Digit(6) << 8) != 30;
+  }
+  std::string End = Trimmed.substr(Trimmed.size() - 8);
+  for (char &Character : End) {
+    Character = static_cast<char>(Character | 0x20);
+  }
+  return End != "7fff0400";
+}
+
+bool ForEachStandardInput(bool Node, bool Dumps, const std::function<bool(const Input &)> &Each) {
+  std::string Pending;
+  std::vector<char> Block(1 << 20);
+  bool AllDone = true;
+  bool Decided = false, Dump = false;
+  std::size_t Number = 0;
+  const auto Line = [&](std::string Text) {
+    if (!Decided) {
+      Decided = true;
+      Dump = Dumps && FirstLineShowsDump(Text, Node);
+    }
+    if (Dump) {
+      Pending += Text + "\n";
+      return;
+    }
+    AllDone = Each(Input{std::move(Text), std::nullopt, ++Number, {}}) && AllDone;
+  };
+  std::string Carry;
+  for (;;) {
+    const std::size_t Count = std::fread(Block.data(), 1, Block.size(), stdin);
+    std::size_t From = 0;
+    for (std::size_t At = 0; At < Count; ++At) {
+      if (Block[At] == '\n') {
+        Carry.append(Block.data() + From, At - From);
+        Line(std::move(Carry));
+        Carry.clear();
+        From = At + 1;
+      }
+    }
+    Carry.append(Block.data() + From, Count - From);
+    if (Count < Block.size()) {
+      break;
+    }
+  }
+  if (std::ferror(stdin) != 0) {
+    tool::PrintMessage(ToolName, "standard input: cannot read");
+    return false;
+  }
+  if (!Carry.empty()) {
+    Line(std::move(Carry));
+  }
+  if (!Dump) {
+    return AllDone;
+  }
+  auto Bytes = DumpBytes(Pending, "standard input: ");
+  if (auto *Fault = std::get_if<Failure>(&Bytes)) {
+    tool::PrintMessage(ToolName, Fault->Message);
+    return false;
+  }
+  const hexdump::Form Shape = hexdump::FormOfFirstLine(Pending.substr(0, Pending.find('\n')));
+  return Each(Input{std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(Bytes)),
+                    std::nullopt,
+                    "standard input (" + std::string(hexdump::FormName(Shape)) + " dump)"});
+}
+
+std::variant<std::vector<std::uint8_t>, std::string> ReadBinaryFile(const std::string &Path) {
+  const sim::FileContents File = sim::ReadWholeFile(Path, BinaryInputLimit);
+  if (!File.Data) {
+    return File.Error;
+  }
+  return std::vector<std::uint8_t>(File.Data->begin(), File.Data->end());
+}
+
+} // namespace pathtool

@@ -1,0 +1,289 @@
+// A variable's kind comes from its name alone: a name and its digits, or one of the fixed names.
+// Every kind's data are checked for their size before they are read.
+#include "Variables.h"
+
+#include "BootEntries.h"
+
+#include "base/ServiceTables.h"
+#include "devicepath/PathText.h"
+#include "sim/HostFiles.h"
+
+#include "ToolPool.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace pathtool {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Far above any variable a platform's flash holds.
+constexpr std::size_t VariableFileLimit = 1 << 20;
+
+// "Boot" of "Boot0001": the name before four upper-case hex digits, and their number.
+std::optional<std::pair<std::string, unsigned>> NumberedName(const std::string &Name) {
+  if (Name.size() < 5) {
+    return std::nullopt;
+  }
+  const std::string Prefix = Name.substr(0, Name.size() - 4);
+  unsigned Number = 0;
+  for (std::size_t Index = Prefix.size(); Index < Name.size(); ++Index) {
+    const char Digit = Name[Index];
+    const bool Decimal = Digit >= '0' && Digit <= '9', Upper = Digit >= 'A' && Digit <= 'F';
+    if (!Decimal && !Upper) {
+      return std::nullopt;
+    }
+    Number = Number << 4 | static_cast<unsigned>(Decimal ? Digit - '0' : Digit - 'A' + 10);
+  }
+  return std::pair{Prefix, Number};
+}
+
+std::string Numbered(const std::string &Prefix, unsigned Number) {
+  char Text[32];
+  std::snprintf(Text, sizeof(Text), "%s%04X", Prefix.c_str(), Number & 0xFFFF);
+  return Text;
+}
+
+unsigned Word(const sim::Bytes &Data, std::size_t At) {
+  return Data[At] | Data[At + 1] << 8;
+}
+
+std::uint32_t DoubleWord(const sim::Bytes &Data, std::size_t At) {
+  return Word(Data, At) | static_cast<std::uint32_t>(Word(Data, At + 2)) << 16;
+}
+
+Failure SizeFault(const std::string &Name, std::size_t Size, const std::string &Wanted) {
+  return Failure{Name + ": " + std::to_string(Size) + (Size == 1 ? " byte" : " bytes") +
+                 " of data, not " + Wanted};
+}
+
+// The kinds other than those decoded, as the globally defined variables lay them out.
+struct OtherVariable {
+  const char *Name;
+  const char *Format;
+};
+constexpr OtherVariable OtherVariables[] = {
+    {"AuditMode", "a UINT8: 1 while the platform is in audit mode"},
+    {"BootOptionSupport", "a UINT32 of bits: the boot manager's support for hot keys and more"},
+    {"DeployedMode", "a UINT8: 1 while the platform is in deployed mode"},
+    {"DevAuthBoot", "a UINT8: 1 when device authentication is on at boot"},
+    {"HwErrRecSupport", "a UINT16: the level of hardware error record persistence"},
+    {"KEK", "EFI_SIGNATURE_LIST entries: the key exchange keys"},
+    {"KEKDefault", "EFI_SIGNATURE_LIST entries: the default key exchange keys"},
+    {"Lang", "an ISO 639-2 language code, three ASCII letters (deprecated)"},
+    {"LangCodes", "ISO 639-2 language codes, three ASCII letters each (deprecated)"},
+    {"OsIndications", "a UINT64 of bits: what the OS asks the firmware to do at the next boot"},
+    {"OsIndicationsSupported", "a UINT64 of bits: the OS indications the firmware supports"},
+    {"OsRecoveryOrder", "EFI_GUIDs: the vendors of the OS recovery options, in order"},
+    {"PK", "an EFI_SIGNATURE_LIST: the platform key"},
+    {"PKDefault", "an EFI_SIGNATURE_LIST: the default platform key"},
+    {"PlatformLang", "an RFC 4646 language tag, ASCII, NUL-terminated"},
+    {"PlatformLangCodes", "RFC 4646 language tags, ASCII, separated by \";\""},
+    {"SecureBoot", "a UINT8: 1 while secure boot is enforced"},
+    {"SetupMode", "a UINT8: 1 while the platform is in setup mode"},
+    {"SignatureSupport", "EFI_GUIDs: the signature types the firmware supports"},
+    {"VendorKeys", "a UINT8: 1 while the keys are the platform vendor's"},
+    {"dbDefault", "EFI_SIGNATURE_LIST entries: the default allowed signatures"},
+    {"dbrDefault", "EFI_SIGNATURE_LIST entries: the default OS recovery signatures"},
+    {"dbtDefault", "EFI_SIGNATURE_LIST entries: the default time-stamp signatures"},
+    {"dbxDefault", "EFI_SIGNATURE_LIST entries: the default forbidden signatures"},
+};
+
+std::variant<DecodedVariable, Failure> LoadOptionVariable(DecodedVariable Variable,
+                                                          const sim::Bytes &Data) {
+  const auto Decoded = DecodeLoadOption(Data);
+  if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
+    return InFile(*Fault);
+  }
+  const DecodedOption &Option = std::get<DecodedOption>(Decoded);
+  Variable.Kind = "load option";
+  Variable.Report = OptionReport(Option, std::nullopt, "  ");
+  Variable.Value = OptionJson(Option, std::nullopt);
+  Variable.Value.erase("variable_attributes");
+  return Variable;
+}
+
+std::variant<DecodedVariable, Failure> PathsVariable(DecodedVariable Variable,
+                                                     const sim::Bytes &Data) {
+  // Instances end in an end-of-instance node, the last in the end of the whole path.
+  ToolPool Pool;
+  UINTN Size = 0;
+  if (MeasurePath(Data.data(), Data.size(), &Size) != EFI_SUCCESS || Size != Data.size()) {
+    const auto Text = PrintablePathText(Data, true);
+    const auto *Fault = std::get_if<Failure>(&Text);
+    return Failure{Variable.Name + ": " +
+                   (Fault != nullptr ? Fault->Message : std::string("not a device path"))};
+  }
+  // Each instance on its own, closed as a whole path is.
+  std::vector<std::string> Instances;
+  sim::Bytes Instance;
+  for (std::size_t At = 0; At < Data.size();) {
+    const std::size_t Length = Word(Data, At + 2);
+    const bool Ends = Data[At] == EndType;
+    if (!Ends) {
+      Instance.insert(Instance.end(), Data.begin() + static_cast<std::ptrdiff_t>(At),
+                      Data.begin() + static_cast<std::ptrdiff_t>(At + Length));
+    } else {
+      Instance.insert(Instance.end(), {EndType, EndEntireSubType, 4, 0});
+      const auto Text = PrintablePathText(Instance, true);
+      if (const auto *Fault = std::get_if<Failure>(&Text)) {
+        return Failure{Variable.Name + ": instance " + std::to_string(Instances.size()) + ": " +
+                       Fault->Message};
+      }
+      Instances.push_back(sim::Utf8FromWide(std::get<std::u16string>(Text)));
+      Instance.clear();
+    }
+    At += Length;
+  }
+  Variable.Kind = "device paths";
+  for (std::size_t Index = 0; Index < Instances.size(); ++Index) {
+    Variable.Report += "  instance " + std::to_string(Index) + ": " + Instances[Index] + "\n";
+  }
+  Variable.Value = {{"paths", Instances}};
+  return Variable;
+}
+
+std::variant<DecodedVariable, Failure>
+OrderVariable(DecodedVariable Variable, const sim::Bytes &Data, const std::string &Entries) {
+  if (Data.size() % 2 != 0) {
+    return SizeFault(Variable.Name, Data.size(), "a whole number of 2-byte entries");
+  }
+  std::string Names;
+  json Numbers = json::array();
+  for (std::size_t At = 0; At < Data.size(); At += 2) {
+    Names += (Names.empty() ? "" : ", ") + Numbered(Entries, Word(Data, At));
+    Numbers.push_back(Word(Data, At));
+  }
+  Variable.Kind = "order";
+  Variable.Report = "  " + (Names.empty() ? std::string("empty") : Names) + "\n";
+  Variable.Value = {{"order", Numbers}};
+  return Variable;
+}
+
+std::variant<DecodedVariable, Failure> WordVariable(DecodedVariable Variable,
+                                                    const sim::Bytes &Data) {
+  if (Data.size() != 2) {
+    return SizeFault(Variable.Name, Data.size(), "the 2 of a UINT16");
+  }
+  const unsigned Value = Word(Data, 0);
+  if (Variable.Name == "Timeout") {
+    Variable.Kind = "timeout";
+    Variable.Report = "  " +
+                      (Value == 0xFFFF ? std::string("65535 (wait for a key)")
+                                       : std::to_string(Value) + " seconds") +
+                      "\n";
+    Variable.Value = {{"seconds", Value}};
+  } else {
+    Variable.Kind = "boot entry";
+    Variable.Report = "  " + Numbered("Boot", Value) + "\n";
+    Variable.Value = {{"number", Value}, {"name", Numbered("Boot", Value)}};
+  }
+  return Variable;
+}
+
+// EFI_KEY_OPTION: KeyData (its input key count in bits 30 and 31), BootOptionCrc, BootOption,
+// then that many EFI_INPUT_KEYs of a scan code and a character.
+std::variant<DecodedVariable, Failure> KeyVariable(DecodedVariable Variable,
+                                                   const sim::Bytes &Data) {
+  if (Data.size() < 10) {
+    return SizeFault(Variable.Name, Data.size(), "the 10 or more of a key option");
+  }
+  const std::uint32_t KeyData = DoubleWord(Data, 0);
+  const std::size_t Keys = KeyData >> 30;
+  if (Data.size() != 10 + 4 * Keys) {
+    return SizeFault(Variable.Name, Data.size(),
+                     "the " + std::to_string(10 + 4 * Keys) + " of a key option of " +
+                         std::to_string(Keys) + (Keys == 1 ? " key" : " keys"));
+  }
+  static constexpr const char *Shifts[] = {"Shift", "Ctrl", "Alt", "Logo", "Menu", "SysReq"};
+  std::string Held;
+  for (std::size_t Bit = 0; Bit < 6; ++Bit) {
+    if ((KeyData >> (8 + Bit) & 1) != 0) {
+      Held += (Held.empty() ? "" : "+") + std::string(Shifts[Bit]);
+    }
+  }
+  char Crc[16];
+  std::snprintf(Crc, sizeof(Crc), "0x%08X", DoubleWord(Data, 4));
+  json KeyList = json::array();
+  std::string KeyText;
+  for (std::size_t Index = 0; Index < Keys; ++Index) {
+    const unsigned Scan = Word(Data, 10 + 4 * Index), Character = Word(Data, 12 + 4 * Index);
+    char Key[48];
+    std::snprintf(Key, sizeof(Key), "scan code 0x%04X, character U+%04X", Scan, Character);
+    KeyText += (KeyText.empty() ? "" : "; ") + std::string(Key);
+    KeyList.push_back({{"scan_code", Scan}, {"unicode_char", Character}});
+  }
+  const std::string Boot = Numbered("Boot", Word(Data, 8));
+  Variable.Kind = "hot key";
+  Variable.Report = "  boot option: " + Boot + " (CRC32 of its data " + Crc + ")\n" +
+                    "  modifiers: " + (Held.empty() ? std::string("none") : Held) + "\n" +
+                    "  keys: " + (KeyText.empty() ? std::string("none") : KeyText) + "\n";
+  Variable.Value = {{"boot_option", Word(Data, 8)},
+                    {"boot_option_crc", DoubleWord(Data, 4)},
+                    {"key_data", KeyData},
+                    {"keys", KeyList}};
+  return Variable;
+}
+
+} // namespace
+
+std::variant<DecodedVariable, Failure> DecodeVariableFile(const std::string &Path) {
+  const std::string File = std::filesystem::path(Path).filename().string();
+  const std::string Suffix = std::string("-") + GlobalVariableGuidText;
+  if (File.size() <= Suffix.size() || !File.ends_with(Suffix)) {
+    return Failure{Path + ": not a file of the global variables (its name is not <Name>-" +
+                   std::string(GlobalVariableGuidText) + ")"};
+  }
+  const sim::FileContents Contents = sim::ReadWholeFile(Path, VariableFileLimit);
+  if (!Contents.Data) {
+    return Failure{Contents.Error};
+  }
+  const auto Split = SplitVariableFile(*Contents.Data);
+  if (!Split) {
+    return Failure{Path + ": " + std::to_string(Contents.Data->size()) +
+                   (Contents.Data->size() == 1 ? " byte" : " bytes") +
+                   ", shorter than the 4-byte attribute word of an efivarfs file"};
+  }
+  DecodedVariable Variable;
+  Variable.Name = File.substr(0, File.size() - Suffix.size());
+  Variable.Attributes = *Split->Attributes;
+  const sim::Bytes &Data = Split->Data;
+  const std::string &Name = Variable.Name;
+  const auto Numbered = NumberedName(Name);
+  const std::string Prefix = Numbered ? Numbered->first : "";
+  if (Prefix == "Boot" || Prefix == "Driver" || Prefix == "SysPrep" ||
+      Prefix == "PlatformRecovery") {
+    return LoadOptionVariable(std::move(Variable), Data);
+  }
+  if (Prefix == "Key") {
+    return KeyVariable(std::move(Variable), Data);
+  }
+  for (const char *Paths : {"ConIn", "ConOut", "ErrOut", "ConInDev", "ConOutDev", "ErrOutDev"}) {
+    if (Name == Paths) {
+      return PathsVariable(std::move(Variable), Data);
+    }
+  }
+  for (const char *Order : {"BootOrder", "DriverOrder", "SysPrepOrder"}) {
+    if (Name == Order) {
+      const std::string Entries = Name.substr(0, Name.size() - 5);
+      return OrderVariable(std::move(Variable), Data, Entries);
+    }
+  }
+  if (Name == "BootNext" || Name == "BootCurrent" || Name == "Timeout") {
+    return WordVariable(std::move(Variable), Data);
+  }
+  std::string Format = "not one of the globally defined variables";
+  for (const OtherVariable &Other : OtherVariables) {
+    if (Name == Other.Name) {
+      Format = Other.Format;
+    }
+  }
+  Variable.Kind = "other";
+  Variable.Report = "  " + std::to_string(Data.size()) + (Data.size() == 1 ? " byte" : " bytes") +
+                    ": " + Format + "\n";
+  Variable.Value = {{"format", Format}, {"hex", sim::FormatHex(Data)}};
+  return Variable;
+}
+
+} // namespace pathtool
