@@ -270,9 +270,8 @@ TEST_F(BootCli, EditChangesTheFieldsGivenAndKeepsTheRest) {
   EXPECT_EQ(Held("BootOrder"), VariableFile(0x7, Hex("01 00 00 00")));
   const ToolRun Lossy = Boot({"edit", "0", "--path", "Pci(zz,0x2)"});
   EXPECT_EQ(Lossy.ExitCode, 1);
-  EXPECT_EQ(Lossy.Err, "devpath: --path 1: \"Pci(zz,0x2)\" reads back as \"Pci(0x0,0x2)\" (they "
-                       "differ from column 5) (give the path as load-option prints it); nothing "
-                       "is written\n");
+  EXPECT_EQ(Lossy.Err, "devpath: --path 1: Pci argument 1 (Device) \"zz\" at column 5 is not read "
+                       "whole: expected a number, decimal or 0x hex; nothing is written\n");
 }
 
 TEST_F(BootCli, JsonReadAndWrittenBackUnchangedKeepsTheSameBytes) {

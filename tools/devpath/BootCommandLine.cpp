@@ -103,8 +103,8 @@ Creates Boot#### at the lowest number that no variable, BootOrder, BootNext or B
 takes, writes it, and only then puts it into BootOrder (first, unless --last or --not-in-order):
 a run that stops halfway leaves no BootOrder naming nothing.
 
-The path is given as text (--path, repeated for more paths; each must read back as the text
-given, as load-option prints it), or from a disk: --disk names a block device or a disk image,
+The path is given as text (--path, repeated for more paths; every argument must be read whole
+and the bytes must read back the same through their text), or from a disk: --disk names a block device or a disk image,
 whose partition table (GPT or MBR) is read for --partition N, and --loader the loader's path from
 the root of that partition's file system (/EFI/debian/shimx64.efi); the path is then
 HD(N,GPT,<partition GUID>,<start>,<size>)/\EFI\debian\shimx64.efi (HD(N,MBR,0x<disk signature>,...)
@@ -413,7 +413,7 @@ int BootCommandLine::RunShow() const {
                              : "there is no entry " + EntryName(*Number) + " in " + Directory);
     return tool::ExitFailure;
   }
-  return RunLoadOption({.DataOnly = false, .Json = Json, .File = File});
+  return RunLoadOption({.DataOnly = false, .HexDump = false, .Json = Json, .Files = {File}});
 }
 
 int BootCommandLine::RunOrder() const {

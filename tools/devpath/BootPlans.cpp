@@ -87,7 +87,7 @@ std::variant<Bytes, std::string> PathBytes(const std::string &Text, const std::s
     return Which + ": " + Built.Error->Message;
   }
   if (Built.Strict) {
-    return Which + ": " + Built.Strict->Message + " (give the path as load-option prints it)";
+    return Which + ": " + Built.Strict->Message;
   }
   return *sim::ParseHex(*Built.Output);
 }
