@@ -1,7 +1,7 @@
 // Text items: CHAR8 and CHAR16 text arguments, single characters, the GUID, time and status
 // texts built in a fixed scratch area, line ends and literal characters. A precision cuts a
 // text and fills it on the left with blanks; no text is read past its precision.
-#include "print/Format.h"
+#include "base/HexDigits.h"
 #include "print/FormatItems.h"
 
 namespace {
@@ -9,13 +9,31 @@ namespace {
 constexpr CHAR8 NullStringText[] = "<null string>";
 constexpr CHAR8 NullGuidText[] = "<null guid>";
 constexpr CHAR8 NullTimeText[] = "<null time>";
-constexpr CHAR8 TimeForm[] = "%02d/%02d/%04d  %02d:%02d";
-constexpr CHAR8 UnnamedStatusForm[] = "%08X";
 constexpr CHAR8 LineEndText[] = "\r\n";
 
 // Time and unnamed status texts are built here; a GUID, the longest fixed text, takes 36.
 constexpr UINTN FixedTextScratchSize = 38;
 constexpr UINTN GuidTextLength = 36;
+
+// The time text, "03/07/2024  09:05": month/day/year, two blanks, hour:minute, each number
+// zero-filled to its digits ("%02d/%02d/%04d  %02d:%02d"). Each field is a number of Size bytes
+// at Offset in the EFI_TIME, and After is the text that follows it.
+struct TimeField {
+  UINT8 Offset;
+  UINT8 Size;
+  UINT8 Digits;
+  CHAR8 After[3];
+};
+constexpr TimeField TimeFields[] = {
+    {__builtin_offsetof(EFI_TIME, Month), 1, 2, "/"},
+    {__builtin_offsetof(EFI_TIME, Day), 1, 2, "/"},
+    {__builtin_offsetof(EFI_TIME, Year), 2, 4, "  "},
+    {__builtin_offsetof(EFI_TIME, Hour), 1, 2, ":"},
+    {__builtin_offsetof(EFI_TIME, Minute), 1, 2, ""},
+};
+
+// An unnamed status shows its low 32 bits as eight hexadecimal digits ("%08X").
+constexpr UINTN UnnamedStatusDigits = 8;
 
 // The status names one after the other, each with its terminator: the success and warning
 // codes by value, then the error codes by value without the top bit, from 1. One block of
@@ -85,6 +103,17 @@ inline const UINT8 *Bytes(const CHAR8 *Text) {
   return reinterpret_cast<const UINT8 *>(Text);
 }
 
+// The body's blanks and the field's blanks before it are one run.
+void EmitTextBody(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN Length,
+                  UINTN TextCharSize, UINTN Body) {
+  if (Body < Length) {
+    Body = Length;
+  }
+  const UINTN Fill = WidthFill(Spec, Body);
+  const UINTN Trailing = Spec.Has(LeftAlign) ? Fill : 0;
+  EmitPadded(Out, Fill - Trailing + Body - Length, Text, Length, TextCharSize, Trailing);
+}
+
 // A text item: cut to the precision, and a body of the precision (or DefaultBody without one).
 void EmitCutText(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN Length,
                  UINTN TextCharSize, UINTN DefaultBody) {
@@ -106,6 +135,19 @@ UINTN FixedLength(const CHAR8 *Text) {
 
 UINT16 ReadUint16(const UINT8 *From) {
   return static_cast<UINT16>(From[0] | (From[1] << 8));
+}
+
+// A scratch area of FixedTextScratchSize characters as CHAR8 output, for the texts built from
+// numbers; the characters emitted so far end at its To.
+OutputSink ScratchOutput(CHAR8 *Scratch) {
+  auto *const First = reinterpret_cast<UINT8 *>(Scratch);
+  return {First, First + FixedTextScratchSize - 1, 0, 1, false};
+}
+
+// A number of the conversion Kind zero-filled to Digits, as "%0<Digits>u" or "%0<Digits>x"
+// print it.
+void EmitZeroFilled(OutputSink &Out, UINTN Digits, UINT32 Kind, UINT64 Value) {
+  EmitNumberValue(Out, Directive{ZeroFill | WidthGiven, Digits, 1}, Kind, Value);
 }
 
 // The name's position in StatusNames, or none.
@@ -138,9 +180,17 @@ constexpr UINT32 GuidDashes = (1u << 4) | (1u << 6) | (1u << 8) | (1u << 10);
 
 } // namespace
 
-void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN TextCharSize) {
+// A text with no width and no precision is its characters alone, read no further than they can
+// show; any other is measured to its precision and laid in its field.
+void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
+                      ArgumentList &Arguments) {
+  const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
   if (Text == nullptr) {
     EmitCutText(Out, Spec, Bytes(NullStringText), sizeof(NullStringText) - 1, 1, 0);
+    return;
+  }
+  if (!Spec.Has(WidthGiven | PrecisionGiven)) {
+    EmitWholeText(Out, Text, TextCharSize, MaxFieldSize);
     return;
   }
   const UINTN Limit = Spec.Has(PrecisionGiven) ? Spec.Precision : MaxFieldSize;
@@ -181,12 +231,14 @@ void EmitTime(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {
     return;
   }
   CHAR8 Scratch[FixedTextScratchSize];
-  const UINTN Length = FormatFlagged(
-      Scratch, FixedTextScratchSize, 0, TimeForm, Time[__builtin_offsetof(EFI_TIME, Month)],
-      Time[__builtin_offsetof(EFI_TIME, Day)],
-      ReadUint16(Time + __builtin_offsetof(EFI_TIME, Year)),
-      Time[__builtin_offsetof(EFI_TIME, Hour)], Time[__builtin_offsetof(EFI_TIME, Minute)]);
-  EmitFixedText(Out, Spec, Scratch, Length);
+  OutputSink Text = ScratchOutput(Scratch);
+  for (const TimeField &Field : TimeFields) {
+    const UINT8 *const Number = Time + Field.Offset;
+    EmitZeroFilled(Text, Field.Digits, NumberDecimal,
+                   Field.Size == 2 ? ReadUint16(Number) : Number[0]);
+    EmitText(Text, Bytes(Field.After), FixedLength(Field.After), 1);
+  }
+  EmitFixedText(Out, Spec, Scratch, static_cast<UINTN>(Text.To - Bytes(Scratch)));
 }
 
 void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {
@@ -196,9 +248,9 @@ void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments)
     return;
   }
   CHAR8 Scratch[FixedTextScratchSize];
-  const UINTN Length = FormatFlagged(Scratch, FixedTextScratchSize, 0, UnnamedStatusForm,
-                                     static_cast<UINT32>(Status));
-  EmitFixedText(Out, Spec, Scratch, Length);
+  OutputSink Text = ScratchOutput(Scratch);
+  EmitZeroFilled(Text, UnnamedStatusDigits, 0, static_cast<UINT32>(Status));
+  EmitFixedText(Out, Spec, Scratch, UnnamedStatusDigits);
 }
 
 const UINT8 *EmitLineEnd(OutputSink &Out, const Directive &Spec, const UINT8 *Format,

@@ -1,27 +1,58 @@
-// Texts read a word at a time: the measure of a text up to its terminator. Built for speed, it
-// is inlined where its character size is known to the compiler; built for size, one copy reads
-// the size at run time. Shared by the writer and the main loop.
+// The characters of a text, one at a time or a word at a time: reading and storing one character
+// of either size, storing the first bytes of a word, and the measure of a text up to its
+// terminator. The lowest layer of the engine: the writer, the directive parser and the main
+// loop all read and store characters through these.
 #pragma once
 
 #include "efi/Types.h"
-#include "print/FormatOutput.h"
+
+// A text's characters are CHAR8 (size 1) or CHAR16 (size 2), read byte by byte so that a text
+// inside a packed node needs no alignment.
+inline UINTN ReadChar(const UINT8 *Text, UINTN CharSize) {
+  if (CharSize == 1) {
+    return Text[0];
+  }
+  UINT16 Character;
+  __builtin_memcpy(&Character, Text, sizeof(Character));
+  return Character;
+}
+
+inline void StoreChar(UINT8 *To, UINTN Character, UINTN CharSize) {
+  if (CharSize == 1) {
+    To[0] = static_cast<UINT8>(Character);
+    return;
+  }
+  const auto Wide = static_cast<UINT16>(Character);
+  __builtin_memcpy(To, &Wide, sizeof(Wide));
+}
+
+// The first Bytes bytes (fewer than eight) of Word, in memory order.
+inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
+  if ((Bytes & 4) != 0) {
+    const auto Four = static_cast<UINT32>(Word);
+    __builtin_memcpy(To, &Four, 4);
+    To += 4;
+    Word >>= 32;
+  }
+  if ((Bytes & 2) != 0) {
+    const auto Two = static_cast<UINT16>(Word);
+    __builtin_memcpy(To, &Two, 2);
+    To += 2;
+    Word >>= 16;
+  }
+  if ((Bytes & 1) != 0) {
+    To[0] = static_cast<UINT8>(Word);
+  }
+}
 
 // One bit a character in the high bit of each lane of a word: set where the lane is zero. Lanes
 // above the first zero one may be set by its borrow, so only the lowest set bit tells where.
-// The quick test has no misses, only alarms for lanes above 0x80; the exact one settles those.
 struct ZeroLanes {
   UINT64 Low;
   UINT64 High;
-  UINT64 LowNegated;
 
   explicit ZeroLanes(UINTN Size)
-      : Low(Size == 1 ? 0x0101010101010101 : 0x0001000100010001), High(Low << (8 * Size - 1)),
-        LowNegated(0 - Low) {
-    // Hidden from the optimizer, which would otherwise fold the quick test into the exact one
-    // and pay three more operations on every word.
-    asm("" : "+r"(LowNegated));
-  }
-  [[nodiscard]] bool Maybe(UINT64 Word) const { return ((Word + LowNegated) & High) != 0; }
+      : Low(Size == 1 ? 0x0101010101010101 : 0x0001000100010001), High(Low << (8 * Size - 1)) {}
   [[nodiscard]] UINT64 Of(UINT64 Word) const { return (Word - Low) & ~Word & High; }
 };
 
@@ -46,8 +77,8 @@ inline const UINT8 *ScanChars(const UINT8 *From, const UINT8 *Stop, UINTN Size) 
 }
 
 // One word of a text, for the measure below, with its exemption. In the sanitizer build the
-// measure is inlined into checked callers, whose checks would then cover this read too, so there
-// it stays a call of its own.
+// measure may be inlined into checked callers, whose checks would then cover this read too, so
+// there it stays a call of its own.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define WORD_READ_INLINE __attribute__((noinline)) inline
@@ -62,28 +93,11 @@ __attribute__((no_sanitize("address"))) WORD_READ_INLINE UINT64 LoadWord(const U
   return Word;
 }
 
-// The first Bytes bytes (fewer than eight) of Word, in memory order.
-inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
-  if ((Bytes & 4) != 0) {
-    const auto Four = static_cast<UINT32>(Word);
-    __builtin_memcpy(To, &Four, 4);
-    To += 4;
-    Word >>= 32;
-  }
-  if ((Bytes & 2) != 0) {
-    const auto Two = static_cast<UINT16>(Word);
-    __builtin_memcpy(To, &Two, 2);
-    To += 2;
-    Word >>= 16;
-  }
-  if ((Bytes & 1) != 0) {
-    To[0] = static_cast<UINT8>(Word);
-  }
-}
-
-// The characters of Text before its terminator, at most Limit.
-__attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UINT8 *Text,
-                                                                        UINTN Limit, UINTN Size) {
+// The characters of Text before its terminator, at most Limit; Size is the character size.
+// No character past Limit is read, and no byte past the aligned eight-byte word that holds the
+// terminator.
+__attribute__((no_sanitize("address"))) inline UINTN TextLengthOf(const UINT8 *Text, UINTN Limit,
+                                                                  UINTN Size) {
   const UINT8 *const End = Text + Limit * Size;
   const auto Address = reinterpret_cast<UINTN>(Text);
   const UINTN Before = Address & 7;
@@ -96,54 +110,15 @@ __attribute__((no_sanitize("address"))) SPEED_INLINE UINTN TextLengthOf(const UI
   const ZeroLanes Zeros(Size);
   // The bytes before Text in its first word count as characters that are not zero.
   UINT64 Value = LoadWord(Word) | ((UINT64{1} << (8 * Before)) - 1);
-#if defined(__OPTIMIZE_SIZE__)
-  // Built for size, a word a round, with the exact test alone.
   const UINT8 *const LastWord = End - 8;
   while (Zeros.Of(Value) == 0) {
     Word += 8;
     if (Word > LastWord) {
+      // The characters after the last whole word, up to End.
       return static_cast<UINTN>(ScanChars(Word, End, Size) - Text) >> (Size - 1);
     }
     Value = LoadWord(Word);
   }
-#else
-  // Built for speed, a first word that holds the terminator returns at once; then eight words
-  // a round while eight are left.
-  if (Zeros.Maybe(Value) && Zeros.Of(Value) != 0) {
-    return ((static_cast<UINTN>(__builtin_ctzll(Zeros.Of(Value))) >> 3) - (Size - 1) - Before) >>
-           (Size - 1);
-  }
-  // The whole words after the first that lie before End.
-  UINTN Words = (static_cast<UINTN>(End - Word) >> 3) - 1;
-  bool Found = false;
-#define MEASURE_WORD()                                                                             \
-  Word += 8;                                                                                       \
-  Value = LoadWord(Word);                                                                          \
-  if (__builtin_expect(Zeros.Maybe(Value), 0) && Zeros.Of(Value) != 0) {                           \
-    Found = true;                                                                                  \
-    break;                                                                                         \
-  }
-  for (; !Found && Words >= 8; Words -= 8) {
-    MEASURE_WORD();
-    MEASURE_WORD();
-    MEASURE_WORD();
-    MEASURE_WORD();
-    MEASURE_WORD();
-    MEASURE_WORD();
-    MEASURE_WORD();
-    MEASURE_WORD();
-  }
-#undef MEASURE_WORD
-  for (; !Found && Words != 0; --Words) {
-    Word += 8;
-    Value = LoadWord(Word);
-    Found = __builtin_expect(Zeros.Maybe(Value), 0) && Zeros.Of(Value) != 0;
-  }
-  if (!Found) {
-    // The characters after the last whole word, up to End.
-    return static_cast<UINTN>(ScanChars(Word + 8, End, Size) - Text) >> (Size - 1);
-  }
-#endif
   const UINT8 *Terminator = Word + (__builtin_ctzll(Zeros.Of(Value)) >> 3) - (Size - 1);
   return static_cast<UINTN>(Terminator - Text) >> (Size - 1);
 }

@@ -3,8 +3,6 @@
 // precision, and the fill primitive.
 #include "FormatHarness.h"
 
-#include "print/FormatDirective.h"
-
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
