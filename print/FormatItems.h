@@ -28,6 +28,12 @@ enum NumberKind : UINT32 {
   NumberNoPlus = 0x20,     // "u" drops a "+" request but keeps a blank one
 };
 
+// The digits of the number conversions, for the texts the other conversions build: eight
+// hexadecimal digits of Value, most significant first, as a word's bytes in memory order; and
+// the decimal digits of Value written so that they end just before Last, returning the first.
+[[nodiscard]] UINT64 HexadecimalWord(UINT32 Value);
+[[nodiscard]] UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last);
+
 // Conversions "d", "u", "x", "X" and "p", told apart by Kind: the sign prefix, zeros or blanks
 // to the precision or width, the digits.
 void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentList &Arguments);

@@ -12,9 +12,10 @@ constexpr UINTN LongestNumber = 26;
 constexpr UINTN ScratchSize = 64;
 static_assert(ScratchSize > LongestNumber);
 
-// Eight hexadecimal digits of Value, most significant first, as a word's bytes in memory order.
-// Each nibble is spread to a byte of its own, then turned into "0" to "9" or "A" to "F" with
-// no carry between the bytes.
+} // namespace
+
+// Each nibble is spread to a byte of its own, then turned into "0" to "9" or "A" to "F" with no
+// carry between the bytes.
 UINT64 HexadecimalWord(UINT32 Value) {
   UINT64 Nibbles = Value;
   Nibbles = (Nibbles | (Nibbles << 16)) & 0x0000FFFF0000FFFF;
@@ -26,6 +27,16 @@ UINT64 HexadecimalWord(UINT32 Value) {
   const UINT64 Letters = ((Nibbles + 0x0606060606060606) >> 4) & 0x0101010101010101;
   return Nibbles + 0x3030303030303030 + Letters * ('A' - '9' - 1);
 }
+
+UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last) {
+  do {
+    *--Last = static_cast<UINT8>('0' + Value % 10);
+    Value /= 10;
+  } while (Value != 0);
+  return Last;
+}
+
+namespace {
 
 // Writes the hexadecimal digits of Value so that they end just before Last; returns the first
 // digit. Small values go a digit at a time, larger ones eight at a time.
@@ -45,15 +56,6 @@ UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
   }
   const auto Bits = static_cast<UINTN>(64 - __builtin_clzll(Value));
   return Last - (Bits + 3) / 4;
-}
-
-// The same in radix 10.
-UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last) {
-  do {
-    *--Last = static_cast<UINT8>('0' + Value % 10);
-    Value /= 10;
-  } while (Value != 0);
-  return Last;
 }
 
 // Radix 10 with a "," before every group of three digits, but never in front.

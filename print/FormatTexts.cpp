@@ -15,25 +15,24 @@ constexpr CHAR8 LineEndText[] = "\r\n";
 constexpr UINTN FixedTextScratchSize = 38;
 constexpr UINTN GuidTextLength = 36;
 
-// The time text, "03/07/2024  09:05": month/day/year, two blanks, hour:minute, each number
-// zero-filled to its digits ("%02d/%02d/%04d  %02d:%02d"). Each field is a number of Size bytes
-// at Offset in the EFI_TIME, and After is the text that follows it.
+// The time text, "03/07/2024  09:05", is month/day/year, two blanks, hour:minute, each number
+// zero-filled to its digits, as "%02d/%02d/%04d  %02d:%02d" prints them. It is built from its
+// end: each field is a number of Size bytes at Offset in the EFI_TIME, with Separators copies of
+// Separator before it.
 struct TimeField {
   UINT8 Offset;
   UINT8 Size;
   UINT8 Digits;
-  CHAR8 After[3];
+  UINT8 Separators;
+  CHAR8 Separator;
 };
-constexpr TimeField TimeFields[] = {
-    {__builtin_offsetof(EFI_TIME, Month), 1, 2, "/"},
-    {__builtin_offsetof(EFI_TIME, Day), 1, 2, "/"},
-    {__builtin_offsetof(EFI_TIME, Year), 2, 4, "  "},
-    {__builtin_offsetof(EFI_TIME, Hour), 1, 2, ":"},
-    {__builtin_offsetof(EFI_TIME, Minute), 1, 2, ""},
+constexpr TimeField TimeFieldsFromTheEnd[] = {
+    {__builtin_offsetof(EFI_TIME, Minute), 1, 2, 1, ':'},
+    {__builtin_offsetof(EFI_TIME, Hour), 1, 2, 2, ' '},
+    {__builtin_offsetof(EFI_TIME, Year), 2, 4, 1, '/'},
+    {__builtin_offsetof(EFI_TIME, Day), 1, 2, 1, '/'},
+    {__builtin_offsetof(EFI_TIME, Month), 1, 2, 0, 0},
 };
-
-// An unnamed status shows its low 32 bits as eight hexadecimal digits ("%08X").
-constexpr UINTN UnnamedStatusDigits = 8;
 
 // The status names one after the other, each with its terminator: the success and warning
 // codes by value, then the error codes by value without the top bit, from 1. One block of
@@ -137,19 +136,6 @@ UINT16 ReadUint16(const UINT8 *From) {
   return static_cast<UINT16>(From[0] | (From[1] << 8));
 }
 
-// A scratch area of FixedTextScratchSize characters as CHAR8 output, for the texts built from
-// numbers; the characters emitted so far end at its To.
-OutputSink ScratchOutput(CHAR8 *Scratch) {
-  auto *const First = reinterpret_cast<UINT8 *>(Scratch);
-  return {First, First + FixedTextScratchSize - 1, 0, 1, false};
-}
-
-// A number of the conversion Kind zero-filled to Digits, as "%0<Digits>u" or "%0<Digits>x"
-// print it.
-void EmitZeroFilled(OutputSink &Out, UINTN Digits, UINT32 Kind, UINT64 Value) {
-  EmitNumberValue(Out, Directive{ZeroFill | WidthGiven, Digits, 1}, Kind, Value);
-}
-
 // The name's position in StatusNames, or none.
 const CHAR8 *StatusName(EFI_STATUS Status) {
   UINTN Index;
@@ -230,15 +216,21 @@ void EmitTime(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {
     EmitFixedText(Out, Spec, NullTimeText, sizeof(NullTimeText) - 1);
     return;
   }
-  CHAR8 Scratch[FixedTextScratchSize];
-  OutputSink Text = ScratchOutput(Scratch);
-  for (const TimeField &Field : TimeFields) {
+  UINT8 Scratch[FixedTextScratchSize];
+  UINT8 *const Last = Scratch + FixedTextScratchSize;
+  UINT8 *First = Last;
+  for (const TimeField &Field : TimeFieldsFromTheEnd) {
     const UINT8 *const Number = Time + Field.Offset;
-    EmitZeroFilled(Text, Field.Digits, NumberDecimal,
-                   Field.Size == 2 ? ReadUint16(Number) : Number[0]);
-    EmitText(Text, Bytes(Field.After), FixedLength(Field.After), 1);
+    UINT8 *const FieldEnd = First;
+    First = DecimalDigits(Field.Size == 2 ? ReadUint16(Number) : Number[0], FieldEnd);
+    while (static_cast<UINTN>(FieldEnd - First) < Field.Digits) {
+      *--First = '0';
+    }
+    for (UINTN Count = Field.Separators; Count != 0; --Count) {
+      *--First = static_cast<UINT8>(Field.Separator);
+    }
   }
-  EmitFixedText(Out, Spec, Scratch, static_cast<UINTN>(Text.To - Bytes(Scratch)));
+  EmitCutText(Out, Spec, First, static_cast<UINTN>(Last - First), 1, 1);
 }
 
 void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {
@@ -247,10 +239,9 @@ void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments)
     EmitFixedText(Out, Spec, Name, FixedLength(Name));
     return;
   }
-  CHAR8 Scratch[FixedTextScratchSize];
-  OutputSink Text = ScratchOutput(Scratch);
-  EmitZeroFilled(Text, UnnamedStatusDigits, 0, static_cast<UINT32>(Status));
-  EmitFixedText(Out, Spec, Scratch, UnnamedStatusDigits);
+  // Unnamed, its low 32 bits as eight hexadecimal digits, as "%08X" prints them.
+  const UINT64 Digits = HexadecimalWord(static_cast<UINT32>(Status));
+  EmitCutText(Out, Spec, reinterpret_cast<const UINT8 *>(&Digits), sizeof(Digits), 1, 1);
 }
 
 const UINT8 *EmitLineEnd(OutputSink &Out, const Directive &Spec, const UINT8 *Format,
