@@ -3,7 +3,7 @@
 #pragma once
 
 #include "efi/Types.h"
-#include "print/TextWords.h"
+#include "print/TextCharacters.h"
 
 // Arguments are fetched one directive at a time, in the order of the directives.
 struct ArgumentList {
