@@ -162,24 +162,22 @@ void EmitConversion(OutputSink &Out, const Directive &Spec, UINTN Conversion,
 // terminator's when the format ends inside it.
 const UINT8 *EmitDirective(OutputSink &Out, const UINT8 *Format, ArgumentList &Arguments,
                            UINTN Size) {
-  Directive Spec = EmptyDirective;
+  // Set field by field: the parser's narrower stores after a whole-struct copy would make the
+  // conversions' reads of it wait.
+  Directive Spec;
+  Spec.Requests = EmptyDirective.Requests;
+  Spec.Width = EmptyDirective.Width;
+  Spec.Precision = EmptyDirective.Precision;
   UINTN Conversion = ReadChar(Format, Size);
   if (!IsPlainConversion(Conversion)) {
-    // "l" is no terminator, so the character after it is still inside the format.
-    if ((Conversion | 0x20) == 'l' && IsPlainConversion(ReadChar(Format + Size, Size))) {
-      Spec.Requests = Wide64;
-      Format += Size;
-      Conversion = ReadChar(Format, Size);
-    } else {
-      Conversion = ParseDirective(Format, Arguments, Spec, Size);
-      if (Conversion == 0) {
-        // The format ends inside the directive: only its width fill shows.
-        EmitWidthFill(Out, Spec, 0);
-        return Format;
-      }
-      if (Conversion == '\n' || Conversion == '\r') {
-        return EmitLineEnd(Out, Spec, Format, Size);
-      }
+    Conversion = ParseDirective(Format, Arguments, Spec, Size);
+    if (Conversion == 0) {
+      // The format ends inside the directive: only its width fill shows.
+      EmitWidthFill(Out, Spec, 0);
+      return Format;
+    }
+    if (Conversion == '\n' || Conversion == '\r') {
+      return EmitLineEnd(Out, Spec, Format, Size);
     }
   }
   EmitConversion(Out, Spec, Conversion, Arguments, Size);

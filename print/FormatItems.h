@@ -28,10 +28,10 @@ enum NumberKind : UINT32 {
   NumberNoPlus = 0x20,     // "u" drops a "+" request but keeps a blank one
 };
 
-// The digits of the number conversions, for the texts the other conversions build: eight
-// hexadecimal digits of Value, most significant first, as a word's bytes in memory order; and
-// the decimal digits of Value written so that they end just before Last, returning the first.
-[[nodiscard]] UINT64 HexadecimalWord(UINT32 Value);
+// The digits of Value in radix 16 or 10, most significant first, written so that they end just
+// before Last; returns the first. The number conversions build their digits with these, and so
+// do the texts the other conversions build from numbers.
+[[nodiscard]] UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last);
 [[nodiscard]] UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last);
 
 // Conversions "d", "u", "x", "X" and "p", told apart by Kind: the sign prefix, zeros or blanks

@@ -14,18 +14,12 @@ static_assert(ScratchSize > LongestNumber);
 
 } // namespace
 
-// Each nibble is spread to a byte of its own, then turned into "0" to "9" or "A" to "F" with no
-// carry between the bytes.
-UINT64 HexadecimalWord(UINT32 Value) {
-  UINT64 Nibbles = Value;
-  Nibbles = (Nibbles | (Nibbles << 16)) & 0x0000FFFF0000FFFF;
-  Nibbles = (Nibbles | (Nibbles << 8)) & 0x00FF00FF00FF00FF;
-  Nibbles = (Nibbles | (Nibbles << 4)) & 0x0F0F0F0F0F0F0F0F;
-  // Byte i holds nibble i, least significant first: the most significant one goes first.
-  Nibbles = __builtin_bswap64(Nibbles);
-  // One in each byte whose nibble is 10 or more.
-  const UINT64 Letters = ((Nibbles + 0x0606060606060606) >> 4) & 0x0101010101010101;
-  return Nibbles + 0x3030303030303030 + Letters * ('A' - '9' - 1);
+UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
+  do {
+    *--Last = static_cast<UINT8>(HexDigits[Value & 0xF]);
+    Value >>= 4;
+  } while (Value != 0);
+  return Last;
 }
 
 UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last) {
@@ -37,26 +31,6 @@ UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last) {
 }
 
 namespace {
-
-// Writes the hexadecimal digits of Value so that they end just before Last; returns the first
-// digit. Small values go a digit at a time, larger ones eight at a time.
-UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
-  if (Value <= 0xFFFF) {
-    do {
-      *--Last = static_cast<UINT8>(HexDigits[Value & 0xF]);
-      Value >>= 4;
-    } while (Value != 0);
-    return Last;
-  }
-  const UINT64 Low = HexadecimalWord(static_cast<UINT32>(Value));
-  __builtin_memcpy(Last - 8, &Low, 8);
-  if ((Value >> 32) != 0) {
-    const UINT64 High = HexadecimalWord(static_cast<UINT32>(Value >> 32));
-    __builtin_memcpy(Last - 16, &High, 8);
-  }
-  const auto Bits = static_cast<UINTN>(64 - __builtin_clzll(Value));
-  return Last - (Bits + 3) / 4;
-}
 
 // Radix 10 with a "," before every group of three digits, but never in front.
 UINT8 *GroupedDigits(UINT64 Value, UINT8 *Last) {

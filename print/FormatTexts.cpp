@@ -34,6 +34,9 @@ constexpr TimeField TimeFieldsFromTheEnd[] = {
     {__builtin_offsetof(EFI_TIME, Month), 1, 2, 0, 0},
 };
 
+// An unnamed status shows its low 32 bits as eight hexadecimal digits.
+constexpr UINTN UnnamedStatusDigits = 8;
+
 // The status names one after the other, each with its terminator: the success and warning
 // codes by value, then the error codes by value without the top bit, from 1. One block of
 // characters needs no table of pointers, nor a relocation for each.
@@ -132,6 +135,14 @@ UINTN FixedLength(const CHAR8 *Text) {
   return TextLength(Bytes(Text), 1, FixedTextScratchSize);
 }
 
+// Digits from First to Last with zeros before them up to Count digits; returns the first.
+UINT8 *ZeroFilled(UINT8 *First, const UINT8 *Last, UINTN Count) {
+  while (static_cast<UINTN>(Last - First) < Count) {
+    *--First = '0';
+  }
+  return First;
+}
+
 UINT16 ReadUint16(const UINT8 *From) {
   return static_cast<UINT16>(From[0] | (From[1] << 8));
 }
@@ -223,9 +234,7 @@ void EmitTime(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {
     const UINT8 *const Number = Time + Field.Offset;
     UINT8 *const FieldEnd = First;
     First = DecimalDigits(Field.Size == 2 ? ReadUint16(Number) : Number[0], FieldEnd);
-    while (static_cast<UINTN>(FieldEnd - First) < Field.Digits) {
-      *--First = '0';
-    }
+    First = ZeroFilled(First, FieldEnd, Field.Digits);
     for (UINTN Count = Field.Separators; Count != 0; --Count) {
       *--First = static_cast<UINT8>(Field.Separator);
     }
@@ -240,8 +249,11 @@ void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments)
     return;
   }
   // Unnamed, its low 32 bits as eight hexadecimal digits, as "%08X" prints them.
-  const UINT64 Digits = HexadecimalWord(static_cast<UINT32>(Status));
-  EmitCutText(Out, Spec, reinterpret_cast<const UINT8 *>(&Digits), sizeof(Digits), 1, 1);
+  UINT8 Scratch[UnnamedStatusDigits];
+  UINT8 *const Last = Scratch + UnnamedStatusDigits;
+  UINT8 *const First =
+      ZeroFilled(HexadecimalDigits(static_cast<UINT32>(Status), Last), Last, UnnamedStatusDigits);
+  EmitCutText(Out, Spec, First, UnnamedStatusDigits, 1, 1);
 }
 
 const UINT8 *EmitLineEnd(OutputSink &Out, const Directive &Spec, const UINT8 *Format,
