@@ -34,7 +34,7 @@ void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN
   if (TextCharSize == Out.CharSize && Room != 0) {
     const UINTN Bound = Minimum(Room, Limit);
     const UINTN Length = TextLength(Text, TextCharSize, Bound);
-    MoveBytes(Out.To, Text, Length * TextCharSize);
+    __builtin_memcpy(Out.To, Text, Length * TextCharSize);
     Out.To += Length * TextCharSize;
     if (Length == Bound && Bound < Limit && Out.WholeCount) {
       Out.Over += TextLength(Text + Length * TextCharSize, TextCharSize, Limit - Length);

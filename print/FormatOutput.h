@@ -23,56 +23,13 @@ inline UINTN RoomOf(const OutputSink &Out, UINTN CharSize) {
   return static_cast<UINTN>(Out.End - Out.To) >> (CharSize - 1);
 }
 
-// Bytes between buffers that do not overlap, reading none of From past Bytes. Pieces of up to
-// 16 bytes (digits, most literal runs) take two overlapping moves each way instead of a call.
-inline void MoveBytes(UINT8 *To, const UINT8 *From, UINTN Bytes) {
-  if (Bytes < 4) {
-#pragma clang loop vectorize(disable) unroll(disable)
-    for (UINTN Index = 0; Index < Bytes; ++Index) {
-      To[Index] = From[Index];
-    }
-  } else if (Bytes < 8) {
-    UINT32 First;
-    UINT32 Last;
-    __builtin_memcpy(&First, From, 4);
-    __builtin_memcpy(&Last, From + Bytes - 4, 4);
-    __builtin_memcpy(To, &First, 4);
-    __builtin_memcpy(To + Bytes - 4, &Last, 4);
-  } else if (Bytes <= 16) {
-    UINT64 First;
-    UINT64 Last;
-    __builtin_memcpy(&First, From, 8);
-    __builtin_memcpy(&Last, From + Bytes - 8, 8);
-    __builtin_memcpy(To, &First, 8);
-    __builtin_memcpy(To + Bytes - 8, &Last, 8);
-  } else {
-    __builtin_memcpy(To, From, Bytes);
-  }
-}
-
 // Length characters of one size put at To in the other: CHAR8 ones widened with a zero high
-// byte, four at a time, each byte spread to a lane of its own; CHAR16 ones cut to their low
-// byte.
+// byte, CHAR16 ones cut to their low byte.
 inline void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN Length) {
-  if (ToSize == 1) {
-#pragma clang loop vectorize(disable) unroll(disable)
-    for (UINTN Index = 0; Index < Length; ++Index) {
-      To[Index] = From[2 * Index];
-    }
-    return;
-  }
-  for (; Length >= 4; Length -= 4, From += 4, To += 8) {
-    UINT32 Four;
-    __builtin_memcpy(&Four, From, 4);
-    UINT64 Wide = Four;
-    Wide = (Wide | (Wide << 16)) & 0x0000FFFF0000FFFF;
-    Wide = (Wide | (Wide << 8)) & 0x00FF00FF00FF00FF;
-    __builtin_memcpy(To, &Wide, 8);
-  }
+  const UINTN FromSize = 3 - ToSize;
 #pragma clang loop vectorize(disable) unroll(disable)
   for (UINTN Index = 0; Index < Length; ++Index) {
-    To[2 * Index] = From[Index];
-    To[2 * Index + 1] = 0;
+    StoreChar(To + Index * ToSize, ReadChar(From + Index * FromSize, FromSize), ToSize);
   }
 }
 
@@ -82,7 +39,7 @@ inline void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN Lengt
 __attribute__((always_inline)) inline UINT8 *PutText(UINT8 *To, UINTN ToSize, const UINT8 *Text,
                                                      UINTN Length, UINTN TextCharSize) {
   if (TextCharSize == ToSize) {
-    MoveBytes(To, Text, Length * ToSize);
+    __builtin_memcpy(To, Text, Length * ToSize);
   } else {
     ConvertChars(To, ToSize, Text, Length);
   }
