@@ -107,8 +107,8 @@ const UINT8 *EmitLiteralRun(OutputSink &Out, const UINT8 *From, const UINT8 *For
   return From;
 }
 
-// A letter other than "l" or "L"; right after "%", or after a lone "l", it is the conversion
-// and there is nothing to parse.
+// A letter other than "l" or "L": right after "%" it is the conversion, and there is nothing to
+// parse.
 inline bool IsPlainConversion(UINTN Character) {
   const UINTN Lower = Character | 0x20;
   return Lower - 'a' < 26 && Lower != 'l';

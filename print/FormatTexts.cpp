@@ -11,7 +11,8 @@ constexpr CHAR8 NullGuidText[] = "<null guid>";
 constexpr CHAR8 NullTimeText[] = "<null time>";
 constexpr CHAR8 LineEndText[] = "\r\n";
 
-// Time and unnamed status texts are built here; a GUID, the longest fixed text, takes 36.
+// The time text is built here, and no status name is longer; a GUID, the longest fixed text,
+// takes 36.
 constexpr UINTN FixedTextScratchSize = 38;
 constexpr UINTN GuidTextLength = 36;
 
@@ -33,6 +34,17 @@ constexpr TimeField TimeFieldsFromTheEnd[] = {
     {__builtin_offsetof(EFI_TIME, Day), 1, 2, 1, '/'},
     {__builtin_offsetof(EFI_TIME, Month), 1, 2, 0, 0},
 };
+
+// The longest time text: every number at its largest, 255 or 65535.
+constexpr UINTN LongestTimeText() {
+  UINTN Length = 0;
+  for (const TimeField &Field : TimeFieldsFromTheEnd) {
+    const UINTN Largest = Field.Size == 2 ? 5 : 3;
+    Length += (Field.Digits > Largest ? Field.Digits : Largest) + Field.Separators;
+  }
+  return Length;
+}
+static_assert(LongestTimeText() == 22 && LongestTimeText() <= FixedTextScratchSize);
 
 // An unnamed status shows its low 32 bits as eight hexadecimal digits.
 constexpr UINTN UnnamedStatusDigits = 8;
