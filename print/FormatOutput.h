@@ -26,10 +26,17 @@ inline UINTN RoomOf(const OutputSink &Out, UINTN CharSize) {
 // Length characters of one size put at To in the other: CHAR8 ones widened with a zero high
 // byte, CHAR16 ones cut to their low byte.
 inline void ConvertChars(UINT8 *To, UINTN ToSize, const UINT8 *From, UINTN Length) {
-  const UINTN FromSize = 3 - ToSize;
+  if (ToSize == 1) {
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (UINTN Index = 0; Index < Length; ++Index) {
+      To[Index] = From[2 * Index];
+    }
+    return;
+  }
 #pragma clang loop vectorize(disable) unroll(disable)
   for (UINTN Index = 0; Index < Length; ++Index) {
-    StoreChar(To + Index * ToSize, ReadChar(From + Index * FromSize, FromSize), ToSize);
+    To[2 * Index] = From[Index];
+    To[2 * Index + 1] = 0;
   }
 }
 
