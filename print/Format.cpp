@@ -206,12 +206,14 @@ UINTN Run(VOID *Buffer, UINTN BufferSize, UINTN Flags, const UINT8 *Format, Argu
     return 0;
   }
   auto *const First = Writing ? static_cast<UINT8 *>(Buffer) : nullptr;
-  OutputSink Out = {First, Writing ? First + (BufferSize - 1) * OutputSize : nullptr, 0, OutputSize,
-                    !Writing || Wanted == Result::Measured};
+  // The terminator slot, which nothing moves: the loop reads it from here, not from the sink
+  // that every routine it calls is handed.
+  UINT8 *const End = Writing ? First + (BufferSize - 1) * OutputSize : nullptr;
+  OutputSink Out = {First, End, 0, OutputSize, !Writing || Wanted == Result::Measured};
   const UINT8 *const FormatEnd = Format + Length * FormatSize;
   // Where the main loop stops: at a full buffer, except when measuring.
   const bool StopWhenFull = Writing && Wanted == Result::Written;
-  while (!StopWhenFull || Out.To != Out.End) {
+  while (!StopWhenFull || Out.To != End) {
     const UINTN Character = ReadChar(Format, FormatSize);
     if (!IsSpecial(Character)) {
       Format = EmitLiteralRun(Out, Format, FormatEnd, FormatSize, OutputSize);
