@@ -3,7 +3,7 @@
 #pragma once
 
 #include "efi/Types.h"
-#include "print/FormatOutput.h"
+#include "print/TextCharacters.h"
 
 // Arguments are fetched one directive at a time, in the order of the directives.
 struct ArgumentList {
@@ -33,15 +33,6 @@ struct Directive {
 
   [[nodiscard]] bool Has(UINT32 Request) const { return (Requests & Request) != 0; }
 };
-
-#if !defined(__OPTIMIZE_SIZE__)
-__attribute__((always_inline)) inline Directive Passed(const Directive &Spec) {
-  return Spec;
-}
-__attribute__((always_inline)) inline Directive Passed(Directive &Spec) {
-  return Spec;
-}
-#endif
 
 // The state before each element: nothing requested, precision 1.
 constexpr Directive EmptyDirective = {0, 0, 1};
@@ -77,8 +68,8 @@ static_assert(FlagRequests[' ' - ' '] == BlankSign && FlagRequests['+' - ' '] ==
 // Reads the flags, width and precision that follow "%", fetching "*" values from Arguments.
 // Leaves Format on the conversion character and returns it (0 at the end of the format).
 // Size is the format's character size.
-SPEED_INLINE UINTN ParseDirective(const UINT8 *&Format, ArgumentList &Arguments, Directive &Spec,
-                                  UINTN Size) {
+inline UINTN ParseDirective(const UINT8 *&Format, ArgumentList &Arguments, Directive &Spec,
+                            UINTN Size) {
   // Worked on in registers and stored once at the end. A "." seen is PrecisionGiven.
   UINT32 Requests = Spec.Requests;
   UINTN Width = Spec.Width;

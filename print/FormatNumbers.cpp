@@ -1,38 +1,76 @@
-// Numbers: "d", "u", "x", "X" and "p" with flags, a width or a precision (built for size, all
-// of them). Digits are built in a fixed scratch area, then emitted with their prefix and zero or
-// blank fill.
+// Numbers: "d", "u", "x", "X" and "p" with their flags, width and precision. Digits are built
+// at the end of a fixed scratch area, then emitted with their prefix and zero or blank fill.
+#include "base/HexDigits.h"
 #include "print/FormatItems.h"
 
 namespace {
 
+// The longest number is the grouped 64-bit maximum: 18,446,744,073,709,551,615.
+constexpr UINTN LongestNumber = 26;
+
 // Digits at the end, and in front of them the zeros of most bodies and the prefix.
-constexpr UINTN FilledScratchSize = 64;
-static_assert(FilledScratchSize > NumberScratchSize);
+constexpr UINTN ScratchSize = 64;
+static_assert(ScratchSize > LongestNumber);
 
 } // namespace
 
-// A number with flags, a width or a precision. The sign prefix: "-" for a negative "d", else
-// "+" (which wins) or a blank when requested and the conversion keeps the request.
-void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT64 Value) {
-  UINT32 Requests = Spec.Requests;
-#if defined(__OPTIMIZE_SIZE__)
-  // Built for size, every number comes here; one with no request but "l" is its digits and a
-  // "-", with no fill to work out.
-  if ((Requests & ~Wide64) == 0) {
-    const bool Negative = IsNegative(Kind, Value);
-    UINT8 Digits[NumberScratchSize];
-    UINT8 *First = (Kind & NumberDecimal) != 0
-                       ? DecimalDigits(Negative ? 0 - Value : Value, Digits + NumberScratchSize)
-                       : HexadecimalDigits(Value, Digits + NumberScratchSize);
-    if (Negative) {
-      *--First = '-';
+UINT8 *HexadecimalDigits(UINT64 Value, UINT8 *Last) {
+  do {
+    *--Last = static_cast<UINT8>(HexDigits[Value & 0xF]);
+    Value >>= 4;
+  } while (Value != 0);
+  return Last;
+}
+
+UINT8 *DecimalDigits(UINT64 Value, UINT8 *Last) {
+  do {
+    *--Last = static_cast<UINT8>('0' + Value % 10);
+    Value /= 10;
+  } while (Value != 0);
+  return Last;
+}
+
+namespace {
+
+// Radix 10 with a "," before every group of three digits, but never in front.
+UINT8 *GroupedDigits(UINT64 Value, UINT8 *Last) {
+  UINTN InGroup = 0;
+  do {
+    if (InGroup == 3) {
+      *--Last = ',';
+      InGroup = 0;
     }
-    EmitText(Out, First, static_cast<UINTN>(Digits + NumberScratchSize - First), 1);
-    return;
+    *--Last = static_cast<UINT8>('0' + Value % 10);
+    Value /= 10;
+    ++InGroup;
+  } while (Value != 0);
+  return Last;
+}
+
+// Fetches the argument at the width its conversion and the "l" request give.
+__attribute__((always_inline)) inline UINT64 FetchNumber(UINT32 Requests, UINT32 Kind,
+                                                         ArgumentList &Arguments) {
+  if ((Requests & Wide64) != 0 || (Kind & NumberAlways64) != 0) {
+    return __builtin_va_arg(Arguments.List, UINT64);
   }
-#endif
+  if ((Kind & NumberSigned) != 0) {
+    return static_cast<UINT64>(INT64{__builtin_va_arg(Arguments.List, INT32)});
+  }
+  return __builtin_va_arg(Arguments.List, UINT32);
+}
+
+} // namespace
+
+void EmitNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, ArgumentList &Arguments) {
+  EmitNumberValue(Out, Spec, Kind, FetchNumber(Spec.Requests, Kind, Arguments));
+}
+
+// The sign prefix: "-" for a negative "d", else "+" (which wins) or a blank when requested and
+// the conversion keeps the request.
+void EmitNumberValue(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT64 Value) {
+  UINT32 Requests = Spec.Requests;
   UINTN Prefix = 0;
-  if (IsNegative(Kind, Value)) {
+  if ((Kind & NumberSigned) != 0 && static_cast<INT64>(Value) < 0) {
     Value = 0 - Value;
     Prefix = '-';
   } else if ((Requests & PlusSign) != 0 && (Kind & (NumberNoSign | NumberNoPlus)) == 0) {
@@ -49,8 +87,8 @@ void EmitFilledNumber(OutputSink &Out, const Directive &Spec, UINT32 Kind, UINT6
   if ((Kind & NumberZeroFilled) != 0) {
     Requests |= ZeroFill;
   }
-  UINT8 Scratch[FilledScratchSize];
-  UINT8 *const Last = Scratch + FilledScratchSize;
+  UINT8 Scratch[ScratchSize];
+  UINT8 *const Last = Scratch + ScratchSize;
   UINT8 *First = Last;
   // "%.0d" of 0 prints no digits at all; "%+.0d" still prints its "+".
   if (Value != 0 || (Requests & PrecisionGiven) == 0 || Spec.Precision != 0) {

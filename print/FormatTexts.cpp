@@ -1,7 +1,7 @@
 // Text items: CHAR8 and CHAR16 text arguments, single characters, the GUID, time and status
 // texts built in a fixed scratch area, line ends and literal characters. A precision cuts a
 // text and fills it on the left with blanks; no text is read past its precision.
-#include "print/Format.h"
+#include "base/HexDigits.h"
 #include "print/FormatItems.h"
 
 namespace {
@@ -9,13 +9,45 @@ namespace {
 constexpr CHAR8 NullStringText[] = "<null string>";
 constexpr CHAR8 NullGuidText[] = "<null guid>";
 constexpr CHAR8 NullTimeText[] = "<null time>";
-constexpr CHAR8 TimeForm[] = "%02d/%02d/%04d  %02d:%02d";
-constexpr CHAR8 UnnamedStatusForm[] = "%08X";
 constexpr CHAR8 LineEndText[] = "\r\n";
 
-// Time and unnamed status texts are built here; a GUID, the longest fixed text, takes 36.
+// The time text is built here, and no status name is longer; a GUID, the longest fixed text,
+// takes 36.
 constexpr UINTN FixedTextScratchSize = 38;
 constexpr UINTN GuidTextLength = 36;
+
+// The time text, "03/07/2024  09:05", is month/day/year, two blanks, hour:minute, each number
+// zero-filled to its digits, as "%02d/%02d/%04d  %02d:%02d" prints them. It is built from its
+// end: each field is a number of Size bytes at Offset in the EFI_TIME, with Separators copies of
+// Separator before it.
+struct TimeField {
+  UINT8 Offset;
+  UINT8 Size;
+  UINT8 Digits;
+  UINT8 Separators;
+  CHAR8 Separator;
+};
+constexpr TimeField TimeFieldsFromTheEnd[] = {
+    {__builtin_offsetof(EFI_TIME, Minute), 1, 2, 1, ':'},
+    {__builtin_offsetof(EFI_TIME, Hour), 1, 2, 2, ' '},
+    {__builtin_offsetof(EFI_TIME, Year), 2, 4, 1, '/'},
+    {__builtin_offsetof(EFI_TIME, Day), 1, 2, 1, '/'},
+    {__builtin_offsetof(EFI_TIME, Month), 1, 2, 0, 0},
+};
+
+// The longest time text: every number at its largest, 255 or 65535.
+constexpr UINTN LongestTimeText() {
+  UINTN Length = 0;
+  for (const TimeField &Field : TimeFieldsFromTheEnd) {
+    const UINTN Largest = Field.Size == 2 ? 5 : 3;
+    Length += (Field.Digits > Largest ? Field.Digits : Largest) + Field.Separators;
+  }
+  return Length;
+}
+static_assert(LongestTimeText() == 22 && LongestTimeText() <= FixedTextScratchSize);
+
+// An unnamed status shows its low 32 bits as eight hexadecimal digits.
+constexpr UINTN UnnamedStatusDigits = 8;
 
 // The status names one after the other, each with its terminator: the success and warning
 // codes by value, then the error codes by value without the top bit, from 1. One block of
@@ -85,6 +117,17 @@ inline const UINT8 *Bytes(const CHAR8 *Text) {
   return reinterpret_cast<const UINT8 *>(Text);
 }
 
+// The body's blanks and the field's blanks before it are one run.
+void EmitTextBody(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN Length,
+                  UINTN TextCharSize, UINTN Body) {
+  if (Body < Length) {
+    Body = Length;
+  }
+  const UINTN Fill = WidthFill(Spec, Body);
+  const UINTN Trailing = Spec.Has(LeftAlign) ? Fill : 0;
+  EmitPadded(Out, Fill - Trailing + Body - Length, Text, Length, TextCharSize, Trailing);
+}
+
 // A text item: cut to the precision, and a body of the precision (or DefaultBody without one).
 void EmitCutText(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN Length,
                  UINTN TextCharSize, UINTN DefaultBody) {
@@ -102,6 +145,14 @@ void EmitFixedText(OutputSink &Out, const Directive &Spec, const CHAR8 *Text, UI
 
 UINTN FixedLength(const CHAR8 *Text) {
   return TextLength(Bytes(Text), 1, FixedTextScratchSize);
+}
+
+// Digits from First to Last with zeros before them up to Count digits; returns the first.
+UINT8 *ZeroFilled(UINT8 *First, const UINT8 *Last, UINTN Count) {
+  while (static_cast<UINTN>(Last - First) < Count) {
+    *--First = '0';
+  }
+  return First;
 }
 
 UINT16 ReadUint16(const UINT8 *From) {
@@ -138,9 +189,17 @@ constexpr UINT32 GuidDashes = (1u << 4) | (1u << 6) | (1u << 8) | (1u << 10);
 
 } // namespace
 
-void EmitTextItem(OutputSink &Out, const Directive &Spec, const UINT8 *Text, UINTN TextCharSize) {
+// A text with no width and no precision is its characters alone, read no further than they can
+// show; any other is measured to its precision and laid in its field.
+void EmitTextArgument(OutputSink &Out, const Directive &Spec, UINTN TextCharSize,
+                      ArgumentList &Arguments) {
+  const auto *Text = static_cast<const UINT8 *>(__builtin_va_arg(Arguments.List, const VOID *));
   if (Text == nullptr) {
     EmitCutText(Out, Spec, Bytes(NullStringText), sizeof(NullStringText) - 1, 1, 0);
+    return;
+  }
+  if (!Spec.Has(WidthGiven | PrecisionGiven)) {
+    EmitWholeText(Out, Text, TextCharSize, MaxFieldSize);
     return;
   }
   const UINTN Limit = Spec.Has(PrecisionGiven) ? Spec.Precision : MaxFieldSize;
@@ -180,13 +239,19 @@ void EmitTime(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {
     EmitFixedText(Out, Spec, NullTimeText, sizeof(NullTimeText) - 1);
     return;
   }
-  CHAR8 Scratch[FixedTextScratchSize];
-  const UINTN Length = FormatFlagged(
-      Scratch, FixedTextScratchSize, 0, TimeForm, Time[__builtin_offsetof(EFI_TIME, Month)],
-      Time[__builtin_offsetof(EFI_TIME, Day)],
-      ReadUint16(Time + __builtin_offsetof(EFI_TIME, Year)),
-      Time[__builtin_offsetof(EFI_TIME, Hour)], Time[__builtin_offsetof(EFI_TIME, Minute)]);
-  EmitFixedText(Out, Spec, Scratch, Length);
+  UINT8 Scratch[FixedTextScratchSize];
+  UINT8 *const Last = Scratch + FixedTextScratchSize;
+  UINT8 *First = Last;
+  for (const TimeField &Field : TimeFieldsFromTheEnd) {
+    const UINT8 *const Number = Time + Field.Offset;
+    UINT8 *const FieldEnd = First;
+    First = DecimalDigits(Field.Size == 2 ? ReadUint16(Number) : Number[0], FieldEnd);
+    First = ZeroFilled(First, FieldEnd, Field.Digits);
+    for (UINTN Count = Field.Separators; Count != 0; --Count) {
+      *--First = static_cast<UINT8>(Field.Separator);
+    }
+  }
+  EmitCutText(Out, Spec, First, static_cast<UINTN>(Last - First), 1, 1);
 }
 
 void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments) {
@@ -195,10 +260,12 @@ void EmitStatus(OutputSink &Out, const Directive &Spec, ArgumentList &Arguments)
     EmitFixedText(Out, Spec, Name, FixedLength(Name));
     return;
   }
-  CHAR8 Scratch[FixedTextScratchSize];
-  const UINTN Length = FormatFlagged(Scratch, FixedTextScratchSize, 0, UnnamedStatusForm,
-                                     static_cast<UINT32>(Status));
-  EmitFixedText(Out, Spec, Scratch, Length);
+  // Unnamed, its low 32 bits as eight hexadecimal digits, as "%08X" prints them.
+  UINT8 Scratch[UnnamedStatusDigits];
+  UINT8 *const Last = Scratch + UnnamedStatusDigits;
+  UINT8 *const First =
+      ZeroFilled(HexadecimalDigits(static_cast<UINT32>(Status), Last), Last, UnnamedStatusDigits);
+  EmitCutText(Out, Spec, First, UnnamedStatusDigits, 1, 1);
 }
 
 const UINT8 *EmitLineEnd(OutputSink &Out, const Directive &Spec, const UINT8 *Format,

@@ -51,14 +51,8 @@ constexpr UINTN MaxPieceLength = (MaxTextLength - 2) / 2;
 // is all. Format is CHAR8 or CHAR16 as Flags say; the output is always CHAR16. First and Second
 // are the same arguments, each started by the caller, one for each pass the piece may take (two
 // starts cost less than a copy of one list).
-// Built for speed, each append has its own copy, one call less.
-#if !defined(__OPTIMIZE_SIZE__)
-#define PIECE_INLINE __attribute__((always_inline)) inline
-#else
-#define PIECE_INLINE
-#endif
-PIECE_INLINE CHAR16 *AppendPiece(PoolText *Text, UINTN Flags, const VOID *Format,
-                                 __builtin_va_list First, __builtin_va_list Second) {
+CHAR16 *AppendPiece(PoolText *Text, UINTN Flags, const VOID *Format, __builtin_va_list First,
+                    __builtin_va_list Second) {
   Flags |= FlagWideOutput;
   UINTN Length;
   if (Text->Str != nullptr) {

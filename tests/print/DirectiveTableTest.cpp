@@ -31,6 +31,7 @@ alignas(8) const UINT8 UnalignedGuidBytes[17] = {0,    0x61, 0xDF, 0xE4, 0x8B, 0
 const VOID *const UnalignedGuid = UnalignedGuidBytes + 1;
 const EFI_TIME Time = {2024, 3, 7, 9, 5, 30, 0, 0, 0, 0, 0};
 const EFI_TIME LargeTime = {65535, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0};
+const EFI_TIME EarlyTime = {999, 1, 2, 3, 4, 59, 0, 0, 0, 0, 0};
 
 constexpr INT64 SmallestInt64 = std::numeric_limits<INT64>::min();
 constexpr UINT64 LargestUint64 = std::numeric_limits<UINT64>::max();
@@ -199,6 +200,7 @@ const DirectiveCase DirectiveCases[] = {
     {"%40g|", WITH(&Guid), "    8BE4DF61-93CA-11D2-AA0D-00E098032B8C|", ""},
     {"%t", WITH(&Time), "03/07/2024  09:05", ""},
     {"%t", WITH(&LargeTime), "255/255/65535  255:255", "every field at its largest"},
+    {"%t", WITH(&EarlyTime), "01/02/0999  03:04", "a year below 1000 still has four digits"},
     {"%t", WITH(NullTime), "<null time>", ""},
     {"%.5t", WITH(&Time), "03/07", ""},
     // Everything together, arguments taken in order.

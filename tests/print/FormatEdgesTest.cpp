@@ -1,7 +1,7 @@
-// The engine's shorter roads against the rules they stand in for: numbers in fields around the
-// width where the short road ends and around the zeros the scratch area holds, and literal
-// runs and texts whose characters set off the word tests' quick alarms. Every row runs with the
-// four pairings of CHAR8 and CHAR16 format and output, with a large buffer and with every
+// The engine at its edges: numbers in wide fields and around the zeros the scratch area holds,
+// digits on either side of every power of the radix, and literal runs and texts of characters
+// that a careless word test would take for special ones or for terminators. Every row runs with
+// the four pairings of CHAR8 and CHAR16 format and output, with a large buffer and with every
 // smaller one, and count-only mode must agree.
 #include "FormatHarness.h"
 
@@ -15,7 +15,7 @@
 namespace print_test {
 namespace {
 
-struct RoadCase {
+struct EdgeCase {
   std::string Format;
   FormatCall Call;
   std::string Expected;
@@ -33,14 +33,14 @@ std::string Zeros(size_t Count) {
 constexpr INT64 SmallestInt64 = std::numeric_limits<INT64>::min();
 constexpr UINT64 LargestUint64 = std::numeric_limits<UINT64>::max();
 
-const RoadCase NumberFieldCases[] = {
-    {"%32d", WITH(-42), Blanks(29) + "-42", "the widest field of the short road"},
-    {"%33d", WITH(-42), Blanks(30) + "-42", "one wider takes the general road"},
-    {"%032d", WITH(-42), "-" + Zeros(29) + "42", "zero fill after the sign, short road"},
-    {"%033d", WITH(-42), "-" + Zeros(30) + "42", "zero fill after the sign, general road"},
+const EdgeCase NumberFieldCases[] = {
+    {"%32d", WITH(-42), Blanks(29) + "-42", "a field much wider than its number"},
+    {"%33d", WITH(-42), Blanks(30) + "-42", ""},
+    {"%032d", WITH(-42), "-" + Zeros(29) + "42", "zero fill after the sign"},
+    {"%033d", WITH(-42), "-" + Zeros(30) + "42", ""},
     {"%-32x|", WITH(0x1Fu), "1F" + Blanks(30) + "|", ""},
     {"%-33x|", WITH(0x1Fu), "1F" + Blanks(31) + "|", ""},
-    {"%32X", WITH(0x1Fu), Zeros(30) + "1F", "X zero-fills the short road too"},
+    {"%32X", WITH(0x1Fu), Zeros(30) + "1F", "X zero-fills a wide field too"},
     {"%-32X|", WITH(0x1Fu), "1F" + Blanks(30) + "|", "left-aligned X fills with blanks"},
     {"%032lx", WITH(UINT64{0xFEDCBA9876543210}), Zeros(16) + "FEDCBA9876543210",
      "the longest hexadecimal digits with the most zeros before them"},
@@ -66,8 +66,8 @@ const RoadCase NumberFieldCases[] = {
      "more than 32 bits, a pointer and a decimal number in the same width"},
     {"%-08x|%8x|%07x", WITH(0x1E240u, 0x1E240u, 0x1E240u), "1E240   |   1E240|001E240",
      "left-aligned, blank-filled and one digit narrower"},
-    {"%.32d", WITH(-42), "-" + Zeros(30) + "42", "the longest precision of the short road"},
-    {"%.33d", WITH(-42), "-" + Zeros(31) + "42", "one longer takes the general road"},
+    {"%.32d", WITH(-42), "-" + Zeros(30) + "42", "a long precision"},
+    {"%.33d", WITH(-42), "-" + Zeros(31) + "42", ""},
     {"%.32lx", WITH(UINT64{0xFEDCBA9876543210}), Zeros(16) + "FEDCBA9876543210",
      "the longest hexadecimal digits with the most zeros of a precision"},
     {"%.3d", WITH(-12345), "-12345", "a precision below the digits"},
@@ -89,7 +89,7 @@ const std::u16string WideHighLiterals = u"\u8026\uFFFF\u8000!#\u80A6 abc\u8001\u
 const std::string HighNarrowText(40, '\xE9');
 const std::u16string HighWideText(40, u'\u8080');
 
-struct WideRoadCase {
+struct WideEdgeCase {
   std::u16string Format;
   FormatCall Call;
   std::u16string Wide; // the CHAR16 output; CHAR8 output holds its low bytes
@@ -97,7 +97,7 @@ struct WideRoadCase {
   const char *Reason;
 };
 
-const WideRoadCase AlarmCases[] = {
+const WideEdgeCase AlarmCases[] = {
     {HighLiterals + u"%d" + HighLiterals, WITH(5), HighLiterals + u"5" + HighLiterals, 0,
      "literal words with high bytes and low characters"},
     {WideHighLiterals + u"%d" + WideHighLiterals, WITH(5),
@@ -111,7 +111,7 @@ const WideRoadCase AlarmCases[] = {
      "CHAR16 texts of no, one and two characters"},
     {u"<%a|%a|%a>", WITH("", "1", "12"), u"<|1|12>", 0, "the same for CHAR8 texts"},
     {u"<%a>", WITH(HighNarrowText.c_str()), u"<" + std::u16string(40, u'\u00E9') + u">", 0,
-     "a text whose every word raises the quick alarm"},
+     "a text of high bytes, none of them a terminator"},
     {u"<%s>", WITH(reinterpret_cast<const CHAR16 *>(HighWideText.c_str())),
      u"<" + HighWideText + u">", FlagWideFormat, "the same for CHAR16 text"},
 };
@@ -136,8 +136,8 @@ void CheckEverywhere(const std::u16string &Expected, FormatCall Call, UINTN Flag
   }
 }
 
-TEST(FormatRoads, NumberFieldsFollowTheFillRulesOnEitherSideOfEachLimit) {
-  for (const RoadCase &Case : NumberFieldCases) {
+TEST(FormatEdges, NumberFieldsFollowTheFillRulesOnEitherSideOfEachLimit) {
+  for (const EdgeCase &Case : NumberFieldCases) {
     const FormatText Format{Case.Format};
     for (UINTN Flags : EveryCharacterSize) {
       SCOPED_TRACE(testing::Message()
@@ -149,7 +149,7 @@ TEST(FormatRoads, NumberFieldsFollowTheFillRulesOnEitherSideOfEachLimit) {
 
 // Decimal numbers on either side of every power of ten, where the count of digits changes, with
 // and without a sign.
-TEST(FormatRoads, DecimalDigitsAroundEachPowerOfTen) {
+TEST(FormatEdges, DecimalDigitsAroundEachPowerOfTen) {
   const FormatText Format{std::string("%lu|%ld|")};
   auto Call = [](VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Text) -> UINTN {
     return FormatFlagged(Buffer, BufferSize, Flags, Text, CurrentUnsigned, CurrentSigned);
@@ -171,7 +171,7 @@ TEST(FormatRoads, DecimalDigitsAroundEachPowerOfTen) {
 
 // Hexadecimal numbers on either side of every power of sixteen, where the count of digits
 // changes, as 32-bit and as 64-bit arguments.
-TEST(FormatRoads, HexadecimalDigitsAroundEachPowerOfSixteen) {
+TEST(FormatEdges, HexadecimalDigitsAroundEachPowerOfSixteen) {
   const FormatText Format{std::string("%x|%lX|")};
   auto Call = [](VOID *Buffer, UINTN BufferSize, UINTN Flags, const VOID *Text) -> UINTN {
     return FormatFlagged(Buffer, BufferSize, Flags, Text, static_cast<UINT32>(CurrentUnsigned),
@@ -191,8 +191,8 @@ TEST(FormatRoads, HexadecimalDigitsAroundEachPowerOfSixteen) {
   }
 }
 
-TEST(FormatRoads, CharactersThatRaiseTheQuickAlarmsAreCopiedAsTheyAre) {
-  for (const WideRoadCase &Case : AlarmCases) {
+TEST(FormatEdges, CharactersThatRaiseTheQuickAlarmsAreCopiedAsTheyAre) {
+  for (const WideEdgeCase &Case : AlarmCases) {
     const FormatText Format{Case.Format};
     const UINTN Pairings[] = {Case.Flags, Case.Flags | FlagWideOutput};
     for (UINTN Flags : Pairings) {
