@@ -45,8 +45,9 @@ void EmitWholeText(OutputSink &Out, const UINT8 *Text, UINTN TextCharSize, UINTN
   EmitText(Out, Text, TextLength(Text, TextCharSize, Needed), TextCharSize);
 }
 
+// Each character size has its own copy of the measure, with its lane constants folded in.
 UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit) {
-  return TextLengthOf(Text, Limit, TextCharSize);
+  return TextCharSize == 1 ? TextLengthOf(Text, Limit, 1) : TextLengthOf(Text, Limit, 2);
 }
 
 void EmitPadded(OutputSink &Out, UINTN Leading, const UINT8 *Text, UINTN Length, UINTN TextCharSize,

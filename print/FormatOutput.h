@@ -76,7 +76,7 @@ void EmitPadded(OutputSink &Out, UINTN Leading, const UINT8 *Text, UINTN Length,
                 UINTN Trailing);
 
 // The characters of Text before its terminator, at most Limit. No character past Limit is read,
-// and no byte past the aligned eight-byte word that holds the terminator, so no read crosses
+// and no byte past the aligned sixteen-byte block that holds the terminator, so no read crosses
 // into another page.
 [[nodiscard]] UINTN TextLength(const UINT8 *Text, UINTN TextCharSize, UINTN Limit);
 

@@ -1,5 +1,5 @@
 // The characters of a text: reading and storing one character of either size, storing the first
-// bytes of a word, and the measure of a text up to its terminator, eight bytes at a time. The
+// bytes of a word, and the measure of a text up to its terminator, sixteen bytes at a time. The
 // lowest layer of the engine: the writer, the directive parser and the main loop all read and
 // store characters through these.
 #pragma once
@@ -45,15 +45,15 @@ inline void StoreBytes(UINT8 *To, UINT64 Word, UINTN Bytes) {
   }
 }
 
-// A text is measured in aligned words of eight bytes, each tested for a zero character at once
-// in general registers (the image may run where no floating-point or vector state is set up).
-// Words are read only where they lie inside the Limit characters, and each only after the one
-// before it held no terminator; so the last word read is the one that holds the terminator (or
-// the last whole one before Limit), and every word read is aligned eight bytes of memory, which
-// never straddle a page. That word's bytes after the terminator, and the first word's bytes
-// before the text, may lie outside the text's own memory, which AddressSanitizer would report;
-// they are on the same page and nothing is done with them, so the check is off for the word read
-// alone. The tests against a protected page keep the claim honest.
+// A text is measured in aligned blocks of sixteen bytes, each tested for a zero character as
+// two words in general registers (the image may run where no floating-point or vector state is
+// set up). Blocks are read only where they lie inside the Limit characters, and each only after
+// the one before it held no terminator; so the last block read is the one that holds the
+// terminator (or the last whole one before Limit), and every block read is aligned sixteen bytes
+// of memory, which never straddle a page. That block's bytes after the terminator, and the first
+// block's bytes before the text, may lie outside the text's own memory, which AddressSanitizer
+// would report; they are on the same page and nothing is done with them, so the check is off for
+// the word reads alone. The tests against a protected page keep the claim honest.
 
 // Characters one at a time from From while before Stop; returns where the terminator is, or
 // Stop.
@@ -66,7 +66,7 @@ inline const UINT8 *ScanChars(const UINT8 *From, const UINT8 *Stop, UINTN Size) 
   return Stop;
 }
 
-// One word of a text, for the measure below, with its exemption. In the sanitizer build the
+// One word of a block, for the measure below, with its exemption. In the sanitizer build the
 // measure may be inlined into checked callers, whose checks would then cover this read too, so
 // there it stays a call of its own.
 #if defined(__has_feature)
@@ -92,30 +92,40 @@ inline UINT64 ZeroCharacters(UINT64 Word, UINTN Size) {
   return (Word - Low) & ~Word & High;
 }
 
+// The bytes below Count in a word set, so that they count as characters that are not zero.
+inline UINT64 BytesBelow(UINTN Count) {
+  return Count >= 8 ? ~UINT64{0} : (UINT64{1} << (8 * Count)) - 1;
+}
+
 // The characters of Text before its terminator, at most Limit; Size is the character size.
-// No character past Limit is read, and no byte past the aligned eight-byte word that holds the
-// terminator.
-inline UINTN TextLengthOf(const UINT8 *Text, UINTN Limit, UINTN Size) {
+// No character past Limit is read, and no byte past the aligned sixteen-byte block that holds
+// the terminator.
+__attribute__((always_inline)) inline UINTN TextLengthOf(const UINT8 *Text, UINTN Limit,
+                                                         UINTN Size) {
   const UINT8 *const End = Text + Limit * Size;
   const auto Address = reinterpret_cast<UINTN>(Text);
-  const UINTN Before = Address & 7;
-  const UINT8 *Word = Text - Before;
-  // A CHAR16 text at an odd address has characters across word boundaries, and a first word
+  const UINTN Before = Address & 15;
+  const UINT8 *Block = Text - Before;
+  // A CHAR16 text at an odd address has characters across block boundaries, and a first block
   // that reaches past End must not be read whole: one character at a time.
-  if ((Address & (Size - 1)) != 0 || Limit * Size + Before < 8) {
+  if ((Address & (Size - 1)) != 0 || Limit * Size + Before < 16) {
     return static_cast<UINTN>(ScanChars(Text, End, Size) - Text) >> (Size - 1);
   }
-  // The bytes before Text in its first word count as characters that are not zero.
-  UINT64 Zeros = ZeroCharacters(LoadWord(Word) | ((UINT64{1} << (8 * Before)) - 1), Size);
-  const UINT8 *const LastWord = End - 8;
-  while (Zeros == 0) {
-    Word += 8;
-    if (Word > LastWord) {
-      // The characters after the last whole word, up to End.
-      return static_cast<UINTN>(ScanChars(Word, End, Size) - Text) >> (Size - 1);
+  // The bytes before Text in its first block are no characters of it.
+  UINT64 Low = ZeroCharacters(LoadWord(Block) | BytesBelow(Before), Size);
+  UINT64 High =
+      ZeroCharacters(LoadWord(Block + 8) | BytesBelow(Before - (Before < 8 ? Before : 8)), Size);
+  const UINT8 *const LastBlock = End - 16;
+  while ((Low | High) == 0) {
+    Block += 16;
+    if (Block > LastBlock) {
+      // The characters after the last whole block, up to End.
+      return static_cast<UINTN>(ScanChars(Block, End, Size) - Text) >> (Size - 1);
     }
-    Zeros = ZeroCharacters(LoadWord(Word), Size);
+    Low = ZeroCharacters(LoadWord(Block), Size);
+    High = ZeroCharacters(LoadWord(Block + 8), Size);
   }
-  const UINT8 *Terminator = Word + (__builtin_ctzll(Zeros) >> 3) - (Size - 1);
-  return static_cast<UINTN>(Terminator - Text) >> (Size - 1);
+  const UINTN Offset =
+      Low != 0 ? __builtin_ctzll(Low) >> 3 : 8 + (static_cast<UINTN>(__builtin_ctzll(High)) >> 3);
+  return static_cast<UINTN>(Block + Offset - (Size - 1) - Text) >> (Size - 1);
 }

@@ -183,12 +183,12 @@ TEST(FormatTextPrecision, ReadsNoCharacterPastThePrecision) {
   EXPECT_EQ(std::u16string(Buffer), u"abc");
 }
 
-// Texts and formats are measured eight bytes at a time, up to the aligned word that holds their
-// terminator. Here that word is the last one of a readable page: the terminator sits at each
-// place in it, after texts of every length from empty to several words and at both parities of a
-// CHAR16 text, and the word's bytes after the terminator are letters that would show up if the
-// terminator were missed. Reading the next word faults.
-constexpr UINTN WordSize = 8;
+// Texts and formats are measured sixteen bytes at a time, up to the aligned block that holds
+// their terminator. Here that block is the last one of a readable page: the terminator sits at
+// each place in it, after texts of every length from empty to several blocks and at both
+// parities of a CHAR16 text, and the block's bytes after the terminator are letters that would
+// show up if the terminator were missed. Reading the next block faults.
+constexpr UINTN BlockSize = 16;
 
 struct BlockEndCase {
   const char16_t *Format;
@@ -203,14 +203,14 @@ const BlockEndCase BlockEndCases[] = {
     {u"%s", 6, "copied until the buffer is full, the rest measured"},
 };
 
-// Body, a terminator Place characters into the page's last word, then letters to the end of
+// Body, a terminator Place characters into the page's last block, then letters to the end of
 // the page, as bytes of CharSize each; with Odd one letter byte more, so that CHAR16 characters
-// sit at odd addresses and straddle words.
+// sit at odd addresses and straddle blocks.
 std::vector<unsigned char> EndingAtPageEnd(const std::u16string &Body, UINTN Place, UINTN CharSize,
                                            bool Odd = false) {
   std::u16string Characters = Body;
   Characters.push_back(0);
-  Characters.append(WordSize / CharSize - 1 - Place, u'Z');
+  Characters.append(BlockSize / CharSize - 1 - Place, u'Z');
   std::vector<unsigned char> Bytes;
   for (char16_t Character : Characters) {
     Bytes.push_back(static_cast<unsigned char>(Character));
@@ -232,11 +232,11 @@ std::u16string Letters(UINTN Length) {
   return Text;
 }
 
-TEST(FormatWordReads, StopAtTheWordThatHoldsTheTerminator) {
+TEST(FormatBlockReads, StopAtTheBlockThatHoldsTheTerminator) {
   // Character size 3 stands for CHAR16 at odd addresses.
   for (UINTN Layout : {UINTN{1}, UINTN{2}, UINTN{3}}) {
     const UINTN CharSize = Layout == 1 ? 1 : 2;
-    for (UINTN Place = 0; Place < WordSize / CharSize; ++Place) {
+    for (UINTN Place = 0; Place < BlockSize / CharSize; ++Place) {
       for (UINTN Length = 0; Length <= 40; ++Length) {
         const std::u16string Expected = Letters(Length);
         const std::vector<unsigned char> Bytes =
@@ -271,7 +271,7 @@ TEST(FormatWordReads, StopAtTheWordThatHoldsTheTerminator) {
 
 // Once the buffer is full nothing more can show, so a text is read no further than the buffer
 // holds: here a text with no terminator ends a readable page, one character after what fits.
-TEST(FormatWordReads, AWrittenTextIsReadNoFurtherThanTheBufferHolds) {
+TEST(FormatBlockReads, AWrittenTextIsReadNoFurtherThanTheBufferHolds) {
   for (UINTN Flags : EveryCharacterSize) {
     const UINTN CharSize = (Flags & FlagWideFormat) != 0 ? 2 : 1;
     for (UINTN Length = 1; Length <= 40; ++Length) {
@@ -301,10 +301,10 @@ TEST(FormatWordReads, AWrittenTextIsReadNoFurtherThanTheBufferHolds) {
   }
 }
 
-TEST(FormatWordReads, StopAtTheWordThatHoldsTheFormatsTerminator) {
+TEST(FormatBlockReads, StopAtTheBlockThatHoldsTheFormatsTerminator) {
   for (UINTN Flags : EveryCharacterSize) {
     const UINTN CharSize = (Flags & FlagWideFormat) != 0 ? 2 : 1;
-    for (UINTN Place = 0; Place < WordSize / CharSize; ++Place) {
+    for (UINTN Place = 0; Place < BlockSize / CharSize; ++Place) {
       for (UINTN Length = 0; Length <= 40; ++Length) {
         SCOPED_TRACE(testing::Message()
                      << "flags " << Flags << ", terminator at " << Place << ", length " << Length);
