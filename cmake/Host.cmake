@@ -26,7 +26,7 @@ if(RC_FUZZ)
   file(GLOB UNTRACED_COMPARISONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.cpp
        ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
   list(APPEND UNTRACED_COMPARISONS ${PROJECT_SOURCE_DIR}/devicepath/PathText.cpp)
-  list(REMOVE_ITEM UNTRACED_COMPARISONS ${PROJECT_SOURCE_DIR}/fuzz/FormatEngine.cpp)
+  list(REMOVE_ITEM UNTRACED_COMPARISONS ${PROJECT_SOURCE_DIR}/fuzz/format_engine.cpp)
   set_source_files_properties(${UNTRACED_COMPARISONS} PROPERTIES COMPILE_OPTIONS
                                                                  -fno-sanitize-coverage=trace-cmp)
   file(GLOB PRINT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/print/*.cpp)
@@ -50,7 +50,7 @@ find_package(utf8cpp CONFIG REQUIRED)
 
 # The firmware simulation that tests and tools run the driver against.
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/*.cpp)
-add_library(sim STATIC ${SIM_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+add_library(sim STATIC ${SIM_SOURCES})
 target_link_libraries(sim PUBLIC firmware nlohmann_json::nlohmann_json utf8cpp)
 target_compile_options(sim PRIVATE ${WARNING_FLAGS})
 
@@ -59,7 +59,7 @@ include(GoogleTest)
 
 # Shared test helpers, if any, live in tests/support.
 file(GLOB TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
-add_library(test_support STATIC ${TEST_SUPPORT_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
 target_link_libraries(test_support PUBLIC sim GTest::gtest GTest::gmock)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_compile_options(test_support PRIVATE ${WARNING_FLAGS})
@@ -117,7 +117,7 @@ if(RC_FUZZ)
     add_executable(fuzz_${Name} ${Source})
     # Its own objects come before the libraries, so they take the place of the firmware
     # library's print/ objects.
-    if(Name STREQUAL "FormatEngine")
+    if(Name STREQUAL "format_engine")
       target_sources(fuzz_${Name} PRIVATE $<TARGET_OBJECTS:print_traced>)
     endif()
     target_link_libraries(fuzz_${Name} PRIVATE sim)
