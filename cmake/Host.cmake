@@ -64,7 +64,37 @@ target_link_libraries(test_support PUBLIC sim GTest::gtest GTest::gmock)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_compile_options(test_support PRIVATE ${WARNING_FLAGS})
 
-# One test program a folder of tests/: tests/<name>/*.cpp becomes <name>_tests.
+# Each test case may run this long. A test that loops holds the run no longer than this, and
+# `-DRC_TEST_TIMEOUT=N` changes it for a build tree (ctest --timeout cannot shorten a test's own
+# TIMEOUT). The slowest case, under the sanitizers, takes a few seconds.
+set(RC_TEST_TIMEOUT 60 CACHE STRING "Seconds a test case may run before ctest stops it")
+
+# Registers the cases of a GoogleTest program with ctest, each with the timeout above and the
+# source folder (RC_SOURCE_DIR) the tests find their inputs under. TEST_PREFIX and PROPERTIES are
+# passed on.
+function(discover_test_cases Target)
+  cmake_parse_arguments(PARSE_ARGV 1 Arg "" "TEST_PREFIX" "PROPERTIES")
+  gtest_discover_tests(
+    ${Target}
+    TEST_PREFIX "${Arg_TEST_PREFIX}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${RC_TEST_TIMEOUT} ENVIRONMENT "RC_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               ${Arg_PROPERTIES})
+endfunction()
+
+# The image build trees (build/efi and its second build, build/efi-second) that the image tests
+# load and compare belong to another CMake project. This test brings them up to date through the
+# Makefile before any test that needs them (those with FIXTURES_REQUIRED ImageTrees), so that
+# ctest alone runs them on the image of the sources it was configured from.
+add_test(NAME image_build_trees COMMAND make -C ${PROJECT_SOURCE_DIR} --no-print-directory image
+                                        image-second JOBS=4)
+set_tests_properties(image_build_trees PROPERTIES FIXTURES_SETUP ImageTrees TIMEOUT 1800)
+
+# One test program a folder of tests/: tests/<name>/*.cpp becomes <name>_tests. A folder's
+# extra.cmake, when it has one, defines extra_tests(Target Folder Sources PropertiesVariable),
+# called with the program, its folder and its sources: it adds what the folder needs beyond the
+# program (sources, definitions, more tests) and sets PropertiesVariable, in the caller's scope,
+# to the ctest properties its cases need besides the timeout.
 file(GLOB TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
 foreach(Dir ${TEST_DIRS})
   get_filename_component(Name ${Dir} NAME)
@@ -75,11 +105,12 @@ foreach(Dir ${TEST_DIRS})
   add_executable(${Name}_tests ${Sources})
   target_link_libraries(${Name}_tests PRIVATE test_support GTest::gtest_main)
   target_compile_options(${Name}_tests PRIVATE ${WARNING_FLAGS})
+  set(CaseProperties "")
   if(EXISTS ${Dir}/extra.cmake)
     include(${Dir}/extra.cmake)
+    extra_tests(${Name}_tests ${Dir} "${Sources}" CaseProperties)
   endif()
-  gtest_discover_tests(${Name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT
-                       "RC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  discover_test_cases(${Name}_tests PROPERTIES ${CaseProperties})
 endforeach()
 
 # One program a folder of tools/: tools/<name>/*.cpp becomes bin/<name>.

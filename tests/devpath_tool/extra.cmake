@@ -1,11 +1,14 @@
 # The tool's conversions, load options, boot listings and dumps are tested directly, without its
 # command line; the command-line tests run the built devpath.
-target_sources(
-  ${Name}_tests
-  PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath/Conversions.cpp
-          ${PROJECT_SOURCE_DIR}/tools/devpath/LoadOptions.cpp
-          ${PROJECT_SOURCE_DIR}/tools/devpath/BootEntries.cpp
-          ${PROJECT_SOURCE_DIR}/tools/devpath/Explain.cpp)
-target_include_directories(${Name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath)
-add_dependencies(${Name}_tests devpath)
-target_compile_definitions(${Name}_tests PRIVATE DEVPATH_PATH="$<TARGET_FILE:devpath>")
+function(extra_tests Target Folder Sources PropertiesVariable)
+  target_sources(
+    ${Target}
+    PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath/Conversions.cpp
+            ${PROJECT_SOURCE_DIR}/tools/devpath/LoadOptions.cpp
+            ${PROJECT_SOURCE_DIR}/tools/devpath/BootEntries.cpp
+            ${PROJECT_SOURCE_DIR}/tools/devpath/Explain.cpp)
+  target_include_directories(${Target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/devpath)
+  add_dependencies(${Target} devpath)
+  target_compile_definitions(${Target} PRIVATE DEVPATH_PATH="$<TARGET_FILE:devpath>")
+  set(${PropertiesVariable} "" PARENT_SCOPE)
+endfunction()
