@@ -1,14 +1,12 @@
 // Helpers for the device path tests.
 #include "DevicePathSupport.h"
 
-#include <cstdio>
-
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
+#include "support/GuardedBlock.h"
 
-#include <cstring>
-#include <memory>
+#include <cstdio>
 
 namespace devicepath_test {
 
@@ -81,31 +79,18 @@ std::string TakeText(PoolText &Text) {
   return Result;
 }
 
-namespace {
-
-// A copy of Node in a block of exactly its size.
-std::unique_ptr<std::uint8_t[]> ExactCopy(const Bytes &Node) {
-  auto Block = std::make_unique<std::uint8_t[]>(Node.size());
-  std::memcpy(Block.get(), Node.data(), Node.size());
-  return Block;
-}
-
-} // namespace
-
 std::string NodeText(const Bytes &Node, bool DisplayOnly, bool AllowShortcuts) {
-  auto Block = ExactCopy(Node);
+  const testsupport::GuardedBlock Block(Node);
   PoolText Text = {};
-  NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), DisplayOnly,
-             AllowShortcuts);
+  NodeToText(&Text, Block.As<const DevicePathNode>(), DisplayOnly, AllowShortcuts);
   return TakeText(Text);
 }
 
 std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool DisplayOnly,
                           bool AllowShortcuts) {
-  auto Block = ExactCopy(Node);
+  const testsupport::GuardedBlock Block(Node);
   PoolText Text = {};
-  Converter(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), DisplayOnly,
-            AllowShortcuts);
+  Converter(&Text, Block.As<const DevicePathNode>(), DisplayOnly, AllowShortcuts);
   return TakeText(Text);
 }
 
@@ -150,11 +135,11 @@ std::optional<Bytes> ParsePath(const std::string &Text) {
 }
 
 std::optional<std::string> WalkPath(const Bytes &Path, bool DisplayOnly, bool AllowShortcuts) {
-  auto Block = ExactCopy(Path);
+  const testsupport::GuardedBlock Block(Path);
   PoolText Text = {};
   UINTN Position = 0;
   const EFI_STATUS Status =
-      PathToText(Block.get(), Path.size(), DisplayOnly, AllowShortcuts, &Text, &Position);
+      PathToText(Block.Data(), Path.size(), DisplayOnly, AllowShortcuts, &Text, &Position);
   std::string Written = TakeText(Text);
   if (Status != EFI_SUCCESS) {
     return std::nullopt;

@@ -1,5 +1,5 @@
 // Helpers for the device path tests: parse a keyword's arguments through the tables, convert node
-// bytes held in a block of exactly their size, and compare bytes as readable hex.
+// bytes held in a guarded block of exactly their size, and compare bytes as readable hex.
 #pragma once
 
 #include "devicepath/NodeModel.h"
@@ -30,8 +30,9 @@ Bytes TakePath(DevicePathNode *Path);
 // nothing when the parser returned null.
 std::optional<Bytes> ParseKeyword(const std::string &Keyword, const std::string &Arguments);
 
-// The node's text through NodeToText, the node held in a heap block of exactly its size, so
-// that any read past it is caught. The text block is freed.
+// The node's text through NodeToText, the node held in a block of exactly its size that ends
+// against a page with no access, so that any read past it stops the test. The text block is
+// freed.
 std::string NodeText(const Bytes &Node, bool DisplayOnly = false, bool AllowShortcuts = false);
 
 // The same through one converter.
@@ -42,7 +43,7 @@ std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool Displ
 // no path handed out); on success the size it reports must be the path's.
 std::optional<Bytes> ParsePath(const std::string &Text);
 
-// The text of a path held in a block of exactly its size, through PathToText; nothing when the
+// The text of a path held in a guarded block of exactly its size, through PathToText; nothing when the
 // walker fails. On success the position it reports must be the path's size.
 std::optional<std::string> WalkPath(const Bytes &Path, bool DisplayOnly = false,
                                     bool AllowShortcuts = false);

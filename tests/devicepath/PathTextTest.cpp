@@ -8,6 +8,7 @@
 #include "base/ServiceTables.h"
 
 #include "base/StringLength.h"
+#include "support/GuardedBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,11 @@ struct WalkResult {
 };
 
 WalkResult WalkBytes(const Bytes &Path, bool DisplayOnly = false) {
-  auto Block = std::make_unique<UINT8[]>(Path.size());
-  std::copy(Path.begin(), Path.end(), Block.get());
+  const testsupport::GuardedBlock Block(Path);
   PoolText Text = {};
   UINTN Position = MAX_UINTN;
   const EFI_STATUS Status =
-      PathToText(Block.get(), Path.size(), DisplayOnly, FALSE, &Text, &Position);
+      PathToText(Block.Data(), Path.size(), DisplayOnly, FALSE, &Text, &Position);
   return {Status, Position, TakeText(Text)};
 }
 
@@ -137,6 +137,28 @@ TEST_F(WholePaths, PassTheFlagsToEveryConverter) {
   ASSERT_TRUE(Parsed.Path.has_value());
   EXPECT_EQ(WalkBytes(*Parsed.Path, true).Text, "PciRoot(0x5)/Pci(0x1,0x0)");
   EXPECT_EQ(WalkBytes(*Parsed.Path, false).Text, "AcpiEx(PNP0A03,@@@0000,0x5,,,)/Pci(0x1,0x0)");
+}
+
+TEST_F(WholePaths, LeaveACallersIncompleteTextIncompleteAndSaySo) {
+  // A caller's text that already lacks a piece (its growth failed before) takes the path's text,
+  // but it is still not whole: the walk must not report it as a success, whether the text was
+  // empty (and takes the walk's own block) or not.
+  const Bytes Path =
+      HexBytes("02 01 0C 00 D0 41 03 0A 00 00 00 00  01 01 06 00 02 1F  7F FF 04 00");
+  for (const char16_t *Before : {u"", u"x/"}) {
+    SCOPED_TRACE(sim::Utf8FromWide(Before));
+    PoolText Text = {};
+    if (*Before != 0) {
+      AppendFormatted(&Text, Before);
+    }
+    Text.Incomplete = TRUE;
+    UINTN Position = 0;
+    EXPECT_EQ(PathToText(Path.data(), Path.size(), FALSE, FALSE, &Text, &Position),
+              EFI_OUT_OF_RESOURCES);
+    EXPECT_EQ(Position, Path.size());
+    EXPECT_TRUE(Text.Incomplete);
+    EXPECT_EQ(TakeText(Text), sim::Utf8FromWide(Before) + "PciRoot(0x0)/Pci(0x1F,0x2)");
+  }
 }
 
 struct TextFault {

@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "an empty server in the middle counts"},
         RoundTripCase{"Dns", "192.168.0.1,", "03 1F 15 00  00  C0A80001000000000000000000000000",
                       "Dns(192.168.0.1)", nullptr, true, "a trailing comma adds no server"},
+        RoundTripCase{"Dns", "10.0.0.1/32", "03 1F 15 00  00  0A000001000000000000000000000000",
+                      "Dns(10.0.0.1)", nullptr, true,
+                      "the largest prefix length keeps the address"},
         RoundTripCase{
             "Dns", ",,",
             "03 1F 25 00  00  00000000000000000000000000000000  00000000000000000000000000000000",
