@@ -43,8 +43,8 @@ std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool Displ
 // no path handed out); on success the size it reports must be the path's.
 std::optional<Bytes> ParsePath(const std::string &Text);
 
-// The text of a path held in a guarded block of exactly its size, through PathToText; nothing when the
-// walker fails. On success the position it reports must be the path's size.
+// The text of a path held in a guarded block of exactly its size, through PathToText; nothing when
+// the walker fails. On success the position it reports must be the path's size.
 std::optional<std::string> WalkPath(const Bytes &Path, bool DisplayOnly = false,
                                     bool AllowShortcuts = false);
 // The same, for a path whose text must be written.
