@@ -77,6 +77,21 @@ UINTN SweepAllocations(sim::Firmware &Firmware,
   return 0;
 }
 
+// The sweep on one parser: the keyword's arguments through its parser, each of its allocations
+// failing in turn. Returns the number of allocations it makes.
+UINTN SweepParser(sim::Firmware &Firmware, const std::string &Keyword,
+                  const std::string &Arguments);
+
+// The sweep on PathToText of a path held in a guarded block: a walk whose text could not take a
+// piece fails with EFI_OUT_OF_RESOURCES and marks the text incomplete, and is never passed off
+// as the path's whole text. Returns the number of failing steps.
+UINTN SweepPathToText(sim::Firmware &Firmware, const Bytes &Path, bool DisplayOnly = false,
+                      bool AllowShortcuts = false);
+
+// The sweep on TextToPath: a text whose nodes or path could not be built gives
+// EFI_OUT_OF_RESOURCES and no path. Returns the number of failing steps.
+UINTN SweepTextToPath(sim::Firmware &Firmware, const std::string &Text);
+
 // A pool text's characters as UTF-8; the block is freed.
 std::string TakeText(PoolText &Text);
 
@@ -102,5 +117,22 @@ void PrintTo(const RoundTripCase &Case, std::ostream *Out);
 
 // Checks all of the above, with both AllowShortcuts values.
 void CheckRoundTrip(const RoundTripCase &Case);
+
+// One whole path both ways: the text gives the bytes, the bytes give the text in each form, and
+// the forms that keep every byte read back into the same bytes. The path test files instantiate
+// PathCases with their rows (TEST_P(PathCases, ConvertBothWays) runs each).
+struct PathCase {
+  std::string Text;         // what is parsed
+  std::string PathBytes;    // hex, blanks allowed, end node included
+  std::string Back;         // the bytes' text; empty when the same as Text
+  std::string DisplayText;  // with DisplayOnly (not read back); empty when the same as Back
+  std::string ShortcutText; // with AllowShortcuts; empty when the same as Back
+  const char *Reason;
+};
+
+// Names the case in test output by its reason.
+void PrintTo(const PathCase &Case, std::ostream *Out);
+
+class PathCases : public FirmwareTest, public ::testing::WithParamInterface<PathCase> {};
 
 } // namespace devicepath_test

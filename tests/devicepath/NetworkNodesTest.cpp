@@ -291,14 +291,7 @@ TEST_F(NetworkLimits, ParsersCreateOnlyTheirNode) {
            {"Infiniband", "1"},
            {"iSCSI", "iqn.x,1,1,CRC32C,CRC32C,None,TCP"},
            {"Vlan", "1"}}) {
-    SCOPED_TRACE(Keyword);
-    const UINT64 Before = Firmware.Pool().AllocationCount();
-    EXPECT_TRUE(ParseKeyword(Keyword, Arguments).has_value());
-    EXPECT_EQ(Firmware.Pool().AllocationCount() - Before, 1u);
-    Firmware.Pool().FailAllocation(1);
-    EXPECT_FALSE(ParseKeyword(Keyword, Arguments).has_value());
-    Firmware.Pool().FailAllocation(0);
-    EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
+    EXPECT_EQ(SweepParser(Firmware, Keyword, Arguments), 1u);
   }
 }
 
