@@ -23,8 +23,17 @@ if(RC_FUZZ)
   # fifth of its speed, and its corpora reach the same lines of the library without. The keyword
   # lookup, the argument splitter and the scanners stay traced. Untraced code still has its edges
   # counted, and the sanitizers still check it.
+  #
+  # The image's differential target compares the builds' outcomes as texts, and the image's code
+  # is not instrumented at all: its harness's comparisons are not traced either. The host build's
+  # library, which runs the same code, gives the fuzzer its coverage.
+  set(IMAGE_HARNESS_SOURCES
+      ${PROJECT_SOURCE_DIR}/tests/support/ImageLibrary.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/ImageDifferential.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/GuardedBlock.cpp)
   file(GLOB UNTRACED_COMPARISONS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.cpp
        ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
+  list(APPEND UNTRACED_COMPARISONS ${IMAGE_HARNESS_SOURCES})
   list(APPEND UNTRACED_COMPARISONS ${PROJECT_SOURCE_DIR}/devicepath/PathText.cpp)
   list(REMOVE_ITEM UNTRACED_COMPARISONS ${PROJECT_SOURCE_DIR}/fuzz/format_engine.cpp)
   set_source_files_properties(${UNTRACED_COMPARISONS} PROPERTIES COMPILE_OPTIONS
@@ -150,6 +159,16 @@ if(RC_FUZZ)
     # library's print/ objects.
     if(Name STREQUAL "format_engine")
       target_sources(fuzz_${Name} PRIVATE $<TARGET_OBJECTS:print_traced>)
+    endif()
+    # The differential target loads the shipped image, from the image build tree, with the
+    # harness the image's tests use.
+    if(Name STREQUAL "image_library")
+      target_sources(fuzz_${Name} PRIVATE ${IMAGE_HARNESS_SOURCES})
+      target_include_directories(fuzz_${Name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+      target_compile_definitions(
+        fuzz_${Name}
+        PRIVATE IMAGE_LIBRARY_FILE="${PROJECT_SOURCE_DIR}/build/efi/ResultsCacheDxe.efi"
+                IMAGE_LIBRARY_MAP="${PROJECT_SOURCE_DIR}/build/efi/ResultsCacheDxe.map")
     endif()
     target_link_libraries(fuzz_${Name} PRIVATE sim)
     target_compile_options(fuzz_${Name} PRIVATE ${WARNING_FLAGS})
