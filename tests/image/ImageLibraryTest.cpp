@@ -160,12 +160,21 @@ TEST_F(TheImagesLibrary, ReadsEveryKeywordOfTheTablesAsTheHostBuildDoes) {
   }
 }
 
-class EveryNodeKind : public TheImagesLibrary, public ::testing::WithParamInterface<UINT8> {};
+struct NodeType {
+  UINT8 Type;
+  const char *Name;
+};
+
+void PrintTo(const NodeType &Each, std::ostream *Out) {
+  *Out << Each.Name;
+}
+
+class EveryNodeKind : public TheImagesLibrary, public ::testing::WithParamInterface<NodeType> {};
 
 TEST_P(EveryNodeKind, IsWrittenAtEveryLengthAsTheHostBuildWritesIt) {
   // Every subtype of the type, known or not, from its header alone to past any layout, filled
   // with bytes that differ from byte to byte, with zeros (empty strings, zero IDs) and with text.
-  const UINT8 Type = GetParam();
+  const UINT8 Type = GetParam().Type;
   for (unsigned SubType = 0; SubType <= 0x20; ++SubType) {
     for (std::size_t Length = NodeHeaderSize; Length <= 64; ++Length) {
       for (int Fill = 0; Fill < 3; ++Fill) {
@@ -191,24 +200,12 @@ TEST_P(EveryNodeKind, IsWrittenAtEveryLengthAsTheHostBuildWritesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, EveryNodeKind,
-                         ::testing::Values(HardwareType, AcpiType, MessagingType, MediaType,
-                                           BbsType, EndType),
-                         [](const auto &Info) {
-                           switch (Info.param) {
-                           case HardwareType:
-                             return std::string("Hardware");
-                           case AcpiType:
-                             return std::string("Acpi");
-                           case MessagingType:
-                             return std::string("Messaging");
-                           case MediaType:
-                             return std::string("Media");
-                           case BbsType:
-                             return std::string("Bbs");
-                           default:
-                             return std::string("End");
-                           }
-                         });
+                         ::testing::Values(NodeType{HardwareType, "Hardware"},
+                                           NodeType{AcpiType, "Acpi"},
+                                           NodeType{MessagingType, "Messaging"},
+                                           NodeType{MediaType, "Media"}, NodeType{BbsType, "Bbs"},
+                                           NodeType{EndType, "End"}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(TheImagesLibrary, WritesAPathLongerThanItsWorkingTextAsTheHostBuildDoes) {
   std::u16string Path = u"PciRoot(0x0)";
