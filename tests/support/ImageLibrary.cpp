@@ -102,7 +102,8 @@ ImageLibrary::LoadResult ImageLibrary::Load(const std::string &ImagePath,
     Result.Error = MapPath + " is the map of an image linked for another address";
     return Result;
   }
-  auto *Base = reinterpret_cast<std::uint8_t *>(Loaded.Image->LoadAddress());
+  // The mapping is the image's to write: its globals live in it.
+  auto *Base = const_cast<std::uint8_t *>(Loaded.Image->Bytes().data());
   std::unique_ptr<ImageLibrary> Library(new ImageLibrary(std::move(Loaded.Image)));
 
   // The symbol's address in the loaded image, once the map and the image agree on where it is and
@@ -140,12 +141,12 @@ ImageLibrary::LoadResult ImageLibrary::Load(const std::string &ImagePath,
   Library->PathToText = reinterpret_cast<PathToTextEntry>(Find("PathToText", Code, 1));
   Library->TextToPath = reinterpret_cast<TextToPathEntry>(Find("TextToPath", Code, 1));
   Library->TextToNode = reinterpret_cast<TextToNodeEntry>(Find("TextToNode", Code, 1));
-  Library->SystemTableSlot = static_cast<EFI_SYSTEM_TABLE **>(
-      Find(SystemTableName, SectionWrite, sizeof(EFI_SYSTEM_TABLE *)));
-  Library->BootServicesSlot = static_cast<EFI_BOOT_SERVICES **>(
-      Find(BootServicesName, SectionWrite, sizeof(EFI_BOOT_SERVICES *)));
-  Library->RuntimeServicesSlot = static_cast<EFI_RUNTIME_SERVICES **>(
-      Find(RuntimeServicesName, SectionWrite, sizeof(EFI_RUNTIME_SERVICES *)));
+  Library->SystemTableSlot =
+      static_cast<EFI_SYSTEM_TABLE **>(Find(SystemTableName, SectionWrite, sizeof(VOID *)));
+  Library->BootServicesSlot =
+      static_cast<EFI_BOOT_SERVICES **>(Find(BootServicesName, SectionWrite, sizeof(VOID *)));
+  Library->RuntimeServicesSlot =
+      static_cast<EFI_RUNTIME_SERVICES **>(Find(RuntimeServicesName, SectionWrite, sizeof(VOID *)));
   if (!Result.Error.empty()) {
     return Result;
   }
