@@ -1,6 +1,6 @@
 # Entry points for people and CI. Every target installs missing packages first, so each one
 # works on a fresh machine.
-.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench size fuzz format format-check tidy clean
+.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench size fuzz format format-check tidy clean install deb
 
 JOBS ?= $(shell nproc)
 
@@ -77,6 +77,19 @@ format-check: deps
 
 tidy: host
 	git ls-files '*.cpp' | grep -v '^fuzz/' | xargs clang-tidy -p build/host --quiet
+
+# The tools, their manual pages and bash completion, the image and its map, and the libraries of
+# both builds (host and UEFI) with their headers, CMake package and pkg-config files, under PREFIX;
+# DESTDIR, when given, goes before it (DESTDIR=/tmp/root PREFIX=/usr).
+PREFIX ?= /usr/local
+install: host image
+	DESTDIR="$(DESTDIR)" cmake --install build/host --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install build/efi --prefix "$(PREFIX)"
+
+# The Debian packages (tools and image; libraries for development), built from a copy of the
+# sources in build/deb/, and checked by lintian.
+deb: deps
+	@JOBS=$(JOBS) bash scripts/build-deb.sh
 
 clean:
 	rm -rf build

@@ -122,7 +122,8 @@ foreach(Dir ${TEST_DIRS})
   discover_test_cases(${Name}_tests PROPERTIES ${CaseProperties})
 endforeach()
 
-# One program a folder of tools/: tools/<name>/*.cpp becomes bin/<name>.
+# One program a folder of tools/: tools/<name>/*.cpp becomes bin/<name>, with whatever else
+# tools/<name>/extra.cmake adds.
 file(GLOB TOOL_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/*)
 foreach(Dir ${TOOL_DIRS})
   get_filename_component(Name ${Dir} NAME)
@@ -133,6 +134,9 @@ foreach(Dir ${TOOL_DIRS})
   add_executable(${Name} ${Sources})
   target_link_libraries(${Name} PRIVATE sim CLI11::CLI11)
   target_compile_options(${Name} PRIVATE ${WARNING_FLAGS})
+  if(EXISTS ${Dir}/extra.cmake)
+    include(${Dir}/extra.cmake)
+  endif()
 endforeach()
 
 # All benchmarks in one program, so that one run shows every pair side by side.

@@ -57,6 +57,7 @@ add_custom_command(
           /opt:ref
           /opt:icf
           /Brepro
+          /version:${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
           /map:${CMAKE_BINARY_DIR}/ResultsCacheDxe.map
           ${IMAGE_INCLUDE_FLAGS}
           /out:${IMAGE_FILE}

@@ -8,6 +8,9 @@ packages=(
   clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libutfcpp-dev
+  pkgconf man-db groff-base
+  debhelper dpkg-dev fakeroot lintian
+  libfdisk-dev fdisk
 )
 
 missing=()

@@ -127,8 +127,15 @@ inline std::optional<int> ParseCommandLine(CLI::App &App, std::string_view Tool,
     App.parse(Count, Values);
   } catch (const CLI::CallForHelp &) {
     // A subcommand's --help shows that subcommand; the tool's own shows everything.
-    const std::vector<CLI::App *> Given = App.get_subcommands();
-    Emit(Given.empty() ? App.help("", CLI::AppFormatMode::All) : Given.back()->help());
+    // A subcommand's own subcommand ("devpath boot create --help") shows the innermost, its
+    // usage line naming the whole command ("Usage: devpath boot create [OPTIONS]").
+    CLI::App *Shown = &App;
+    std::string Command;
+    while (!Shown->get_subcommands().empty()) {
+      Command += (Command.empty() ? "" : " ") + Shown->get_name();
+      Shown = Shown->get_subcommands().back();
+    }
+    Emit(Shown == &App ? App.help("", CLI::AppFormatMode::All) : Shown->help(Command));
     return FinishOutput(Tool, ExitSuccess);
   } catch (const CLI::CallForVersion &Version) {
     Emit(std::string(Version.what()) + "\n");

@@ -66,7 +66,7 @@ TEST_F(Devpath, RefusesBadCommandLinesWithOneLineAndStatusTwo) {
   const std::pair<std::vector<std::string>, const char *> Cases[] = {
       {{},
        "devpath: a subcommand is required (from-text, to-text, keywords, load-option, "
-       "boot-entries, make-load-option, explain)"},
+       "boot-entries, make-load-option, explain, boot)"},
       {{"--bogus"}, "devpath: unknown option --bogus"},
       {{"from-text", "--bogus", "Pci(0,0)"}, "devpath: unknown option --bogus"},
       {{"to-text", "0101", "0600"}, "devpath: unexpected argument '0600'"},

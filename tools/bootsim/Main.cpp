@@ -22,7 +22,7 @@
 namespace {
 
 constexpr std::string_view Tool = "bootsim";
-constexpr const char *Version = "bootsim 1.1";
+constexpr const char *Version = "bootsim " RC_VERSION;
 
 // A HOB list given as hex: as large as a platform's HOB list could sensibly be.
 constexpr std::size_t MaxHobListSize = 64 * 1024;

@@ -8,10 +8,12 @@
 //   devpath boot-entries [DIR]         ->  BootCurrent, BootNext, Timeout, BootOrder and entries
 //   devpath make-load-option ...       ->  the bytes of a load option built from text
 //   devpath explain HEX|TEXT           ->  every node and field of a path, byte by byte
+//   devpath boot list|create|order|... ->  a machine's boot configuration, read and changed
 //
 // Without TEXT or HEX (or with "-"), each line of standard input is converted in turn, and each
 // gives one line of output: a line that cannot be converted gives an empty line, and its error
 // goes to standard error with the line's number.
+#include "BootCommandLine.h"
 #include "BootCommands.h"
 #include "Conversions.h"
 
@@ -25,7 +27,7 @@
 namespace {
 
 constexpr std::string_view Tool = pathtool::ToolName;
-constexpr const char *Version = "devpath 1.2";
+constexpr const char *Version = "devpath " RC_VERSION;
 
 using json = nlohmann::ordered_json;
 
@@ -348,6 +350,8 @@ int Main(int Count, char **Values) {
   Explain->add_option("INPUT", ExplainGiven.Argument,
                       "HEX or TEXT; without it or with -, one a line on stdin");
 
+  const pathtool::BootCommandLine Boot(App);
+
   if (const auto Status = tool::ParseCommandLine(App, Tool, Count, Values)) {
     return *Status;
   }
@@ -362,6 +366,8 @@ int Main(int Count, char **Values) {
     Status = pathtool::RunMakeLoadOption(MakeGiven);
   } else if (Explain->parsed()) {
     Status = pathtool::RunExplain(ExplainGiven);
+  } else if (Boot.Given()) {
+    Status = Boot.Run();
   } else {
     Status = Convert(FromText->parsed() ? FromGiven : ToGiven);
   }

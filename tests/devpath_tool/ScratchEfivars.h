@@ -1,0 +1,140 @@
+// Scratch efivarfs folders and disks for the boot-editing tests: variable files laid out by hand,
+// a whole folder read back as one map so that "nothing changed" is one comparison, file systems
+// mounted inside the scratch folder (tmpfs, ramfs, a read-only bind), and disk images made by
+// sfdisk with its own --json reading of them.
+#pragma once
+
+#include "OptionBytes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace scratchefivars {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char *Global = "-8be4df61-93ca-11d2-aa0d-00e098032b8c";
+
+inline std::string ReadAll(const fs::path &Path) {
+  std::ifstream Stream(Path, std::ios::binary);
+  std::ostringstream Text;
+  Text << Stream.rdbuf();
+  return Text.str();
+}
+
+inline void WriteFile(const fs::path &Path, const std::string &Contents) {
+  fs::create_directories(Path.parent_path());
+  std::ofstream(Path, std::ios::binary) << Contents;
+}
+
+// Every file of a folder (not below it) by name, with its contents.
+inline std::map<std::string, std::string> Snapshot(const fs::path &Folder) {
+  std::map<std::string, std::string> Files;
+  for (const fs::directory_entry &Entry : fs::directory_iterator(Folder)) {
+    Files[Entry.path().filename().string()] = ReadAll(Entry.path());
+  }
+  return Files;
+}
+
+// The folders a backup root holds, oldest first (their names begin with the moment).
+inline std::vector<fs::path> BackupFolders(const fs::path &Root) {
+  std::vector<fs::path> Folders;
+  if (fs::exists(Root)) {
+    for (const fs::directory_entry &Entry : fs::directory_iterator(Root)) {
+      Folders.push_back(Entry.path());
+    }
+  }
+  std::sort(Folders.begin(), Folders.end());
+  return Folders;
+}
+
+// A file system mounted on a folder for the life of the object; Error says why it could not be
+// (a test then skips, saying so).
+class ScratchMount {
+public:
+  ScratchMount(const fs::path &Where, const char *Type, const std::string &Options) : At(Where) {
+    fs::create_directories(Where);
+    if (::mount(Type, Where.c_str(), Type, 0, Options.c_str()) != 0) {
+      Error = std::string("cannot mount ") + Type + ": " + std::strerror(errno);
+    }
+  }
+  // A read-only view of Source at Where.
+  ScratchMount(const fs::path &Source, const fs::path &Where) : At(Where) {
+    fs::create_directories(Where);
+    if (::mount(Source.c_str(), Where.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      Error = std::string("cannot bind-mount: ") + std::strerror(errno);
+      return;
+    }
+    if (::mount(nullptr, Where.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      Error = std::string("cannot make the bind mount read-only: ") + std::strerror(errno);
+    }
+  }
+  ~ScratchMount() { ::umount2(At.c_str(), MNT_DETACH); }
+  ScratchMount(const ScratchMount &) = delete;
+  ScratchMount &operator=(const ScratchMount &) = delete;
+
+  std::string Error;
+
+private:
+  fs::path At;
+};
+
+// What a shell command printed, and its exit status.
+inline std::pair<int, std::string> Shell(const std::string &Command) {
+  std::string Output;
+  FILE *Pipe = ::popen(Command.c_str(), "r");
+  if (Pipe == nullptr) {
+    return {-1, ""};
+  }
+  char Chunk[4096];
+  for (std::size_t Count; (Count = std::fread(Chunk, 1, sizeof(Chunk), Pipe)) > 0;) {
+    Output.append(Chunk, Count);
+  }
+  const int Status = ::pclose(Pipe);
+  return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Output};
+}
+
+// A disk image of Sectors 512-byte sectors partitioned by sfdisk from Script, and sfdisk's own
+// --json description of it ("partitiontable").
+inline nlohmann::json MakeDisk(const fs::path &Image, std::size_t Sectors,
+                               const std::string &Script) {
+  fs::create_directories(Image.parent_path());
+  { std::ofstream Stream(Image, std::ios::binary); }
+  fs::resize_file(Image, Sectors * 512);
+  const fs::path ScriptFile = Image.string() + ".sfdisk";
+  WriteFile(ScriptFile, Script);
+  const auto [Status, Output] =
+      Shell("sfdisk -q '" + Image.string() + "' < '" + ScriptFile.string() + "' 2>&1");
+  EXPECT_EQ(Status, 0) << Output;
+  const auto [Listed, Json] = Shell("sfdisk --json '" + Image.string() + "'");
+  EXPECT_EQ(Listed, 0) << Json;
+  return Listed == 0 ? nlohmann::json::parse(Json)["partitiontable"] : nlohmann::json();
+}
+
+// "56168218-FFB0-044D-9CF4-D7F41A0E1111" as an EFI_GUID's bytes: the first three groups
+// little-endian, the last two as written.
+inline optionbytes::Bytes GuidBytes(const std::string &Text) {
+  const optionbytes::Bytes Written =
+      optionbytes::Hex(Text.substr(0, 8) + Text.substr(9, 4) + Text.substr(14, 4) +
+                       Text.substr(19, 4) + Text.substr(24, 12));
+  optionbytes::Bytes Guid = {Written[3], Written[2], Written[1], Written[0],
+                             Written[5], Written[4], Written[7], Written[6]};
+  Guid.insert(Guid.end(), Written.begin() + 8, Written.end());
+  return Guid;
+}
+
+} // namespace scratchefivars
