@@ -92,11 +92,11 @@ function(discover_test_cases Target)
 endfunction()
 
 # The image build trees (build/efi and its second build, build/efi-second) that the image tests
-# load and compare belong to another CMake project. This test brings them up to date through the
-# Makefile before any test that needs them (those with FIXTURES_REQUIRED ImageTrees), so that
-# ctest alone runs them on the image of the sources it was configured from.
-add_test(NAME image_build_trees COMMAND make -C ${PROJECT_SOURCE_DIR} --no-print-directory image
-                                        image-second JOBS=4)
+# load and compare belong to another CMake project. This test brings them up to date
+# (cmake/ImageTrees.cmake) before any test that needs them (those with FIXTURES_REQUIRED
+# ImageTrees), so that ctest alone runs them on the image of the sources it was configured from.
+add_test(NAME image_build_trees COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DJOBS=4
+                                        -P ${PROJECT_SOURCE_DIR}/cmake/ImageTrees.cmake)
 set_tests_properties(image_build_trees PROPERTIES FIXTURES_SETUP ImageTrees TIMEOUT 1800)
 
 # One test program a folder of tests/: tests/<name>/*.cpp becomes <name>_tests. A folder's
