@@ -51,9 +51,10 @@ image-check: image image-second
 	@bash scripts/check-image.sh build/efi/ResultsCacheDxe.efi build/efi-second/ResultsCacheDxe.efi
 
 # Every fuzz target of the sanitizer build at once, each for SECONDS seconds, with a table of
-# the results; fails on a crash. Scratch corpora and reproducers go to build/fuzz/<target>/.
+# the results; fails on a crash. Scratch corpora and reproducers go to build/fuzz/<target>/. The
+# image's differential target loads the image build's image.
 SECONDS ?= 60
-fuzz: host-asan
+fuzz: host-asan image
 	@python3 scripts/fuzz.py $(SECONDS) build/host-asan/bin fuzz/corpus build/fuzz
 
 # Every benchmark with repetitions, then each pair's ratio of medians from that one run.

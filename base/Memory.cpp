@@ -4,14 +4,16 @@
 
 namespace {
 
-// Eight-byte words are read and written through memcpy-free byte-aligned loads: the builtins
-// compile to plain moves and carry no alignment assumption.
+// An eight-byte word at any address. __builtin_memcpy of a constant eight bytes is no call: it
+// compiles to one unaligned 8-byte move (so the copy below never calls memcpy, which in the
+// image is CopyBuffer itself), and unlike a cast to UINT64 * it carries no alignment assumption.
 inline UINT64 LoadWord(const UINT8 *From) {
   UINT64 Word;
   __builtin_memcpy(&Word, From, sizeof(Word));
   return Word;
 }
 
+// The same for a store: one unaligned 8-byte move.
 inline VOID StoreWord(UINT8 *To, UINT64 Word) {
   __builtin_memcpy(To, &Word, sizeof(Word));
 }

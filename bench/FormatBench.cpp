@@ -2,9 +2,9 @@
 // BM_Format/<Name>/snprintf (CHAR8 format and output), BM_Format/<Name>/ours16 with
 // BM_Format/<Name>/swprintf (CHAR16 against wchar_t). The C formats are written to give the
 // same text (upper-case hexadecimal, the GUID spelled out). Then a ten-piece pool text built
-// from empty with AppendFormatted on a bare pool. Other benchmark files join the same program;
+// from empty with AppendFormatted on the malloc pool. Other benchmark files join the same program;
 // bench/pairs.py pairs any BM_<Family>/<Name>/ours with BM_<Family>/<Name>/snprintf as well.
-#include "BarePool.h"
+#include "MallocPool.h"
 #include "print/Format.h"
 #include "print/PoolText.h"
 
@@ -105,7 +105,7 @@ const int Registered = [] {
 
 // A device-path-like text of ten pieces, built from an empty pool text and released.
 void BM_AppendFormatted_TenPieces(benchmark::State &State) {
-  BarePool Pool;
+  MallocPool Pool;
   for (auto _ : State) {
     PoolText Text = {};
     AppendFormatted(&Text, u"PciRoot(0x%x)", 0u);

@@ -1,4 +1,4 @@
-// Whole device paths both ways, on a bare pool. BM_PathText/<Name>/ours is PathToText of the
+// Whole device paths both ways, on the malloc pool. BM_PathText/<Name>/ours is PathToText of the
 // path's bytes into an empty pool text; BM_PathText/<Name>/snprintf is one snprintf call that
 // writes the same text from the same field values, the pair bench/pairs.py prints a ratio for.
 // BM_TextPath/<Name> is TextToPath of that text, with the time per node as a counter.
@@ -6,7 +6,7 @@
 // Each path is built here byte by byte from its field values, and the set-up checks that both
 // sides of a pair write the same text and that the text reads back into the same bytes, so a
 // benchmark never measures a wrong result.
-#include "BarePool.h"
+#include "MallocPool.h"
 #include "devicepath/PathText.h"
 
 #include <benchmark/benchmark.h>
@@ -308,7 +308,7 @@ constexpr size_t LibraryBufferSize = 512;
 
 // Both sides write the same text, and the text reads back into the path's bytes.
 std::u16string CheckedText(const PathCase &Case) {
-  BarePool Pool;
+  MallocPool Pool;
   PoolText Text = {};
   UINTN Position = 0;
   if (PathToText(Case.Bytes.data(), Case.Bytes.size(), DisplayOnly, AllowShortcuts, &Text,
@@ -333,7 +333,7 @@ std::u16string CheckedText(const PathCase &Case) {
 }
 
 void Ours(benchmark::State &State, const PathCase &Case) {
-  BarePool Pool;
+  MallocPool Pool;
   for (auto _ : State) {
     PoolText Text = {};
     UINTN Position = 0;
@@ -353,7 +353,7 @@ void Library(benchmark::State &State, const PathCase &Case) {
 }
 
 void TextToPathOf(benchmark::State &State, const std::u16string &Text, size_t Nodes) {
-  BarePool Pool;
+  MallocPool Pool;
   for (auto _ : State) {
     DevicePathNode *Path = nullptr;
     UINTN Position = 0;

@@ -4,13 +4,19 @@
 # The optimisation level is part of the image's own flags, not of a build type: the cross
 # toolchain leaves the per-configuration flags empty, and a preset or a cache entry could drop
 # them anyway. These options come after CMAKE_CXX_FLAGS_<CONFIG> on every compile line, so the
-# last -O is always this one. -Oz gives the smallest image (18,944 bytes, against 21,504 with
-# -Os and 30,720 with -O2, measured on the same sources); scripts/check-image.sh fails an image
-# built without it.
+# last -O is always this one. -Oz gives the smallest image (32,256 bytes, against 36,352 with
+# -Os and 220,672 with -O2, measured on the same sources); scripts/check-image.sh fails an image
+# built without optimisation.
+#
+# Every object of the image, the format engine's included, is optimised with the others as one
+# program at the link (-flto, still at -Oz): the device path library's many small parsers and
+# converters share helpers across files, and the image is 1,024 bytes smaller than the 33,280
+# it takes with each object optimised alone.
 set(IMAGE_OPTIMISATION -Oz)
 set(IMAGE_FLAGS
     ${FIRMWARE_FLAGS}
     ${IMAGE_OPTIMISATION}
+    -flto
     -fno-builtin
     -mno-red-zone
     -fno-stack-protector
@@ -22,15 +28,6 @@ set(IMAGE_FLAGS
 add_library(image_objects OBJECT ${FIRMWARE_SOURCES} ${IMAGE_ONLY_SOURCES})
 target_include_directories(image_objects PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(image_objects PRIVATE ${IMAGE_FLAGS} ${WARNING_FLAGS})
-
-# The device path library, the driver and the base helpers are optimised as one program at the
-# link (-flto, still at -Oz): their many small parsers and converters share helpers across files,
-# and the image is smaller by some 400 bytes. The format engine's objects are built as before.
-file(GLOB WHOLE_PROGRAM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.cpp
-     ${PROJECT_SOURCE_DIR}/driver/*.cpp ${PROJECT_SOURCE_DIR}/devicepath/*.cpp
-     ${PROJECT_SOURCE_DIR}/print/*.cpp)
-set_source_files_properties(${WHOLE_PROGRAM_SOURCES} TARGET_DIRECTORY image_objects
-                            PROPERTIES COMPILE_OPTIONS -flto)
 
 # Symbols the linker must keep although the driver never calls them: the library tables, and
 # with them everything they reach. Each library adds its roots here.

@@ -36,6 +36,8 @@ foreach(Tool ${RC_TOOLS})
   add_test(NAME man_page_${Tool}_shows_what_its_help_shows
            COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-man-page.py --refusals
                    $<TARGET_FILE:${Tool}> ${Page})
+  set_tests_properties(man_page_${Tool}_shows_what_its_help_shows PROPERTIES TIMEOUT
+                                                                         ${RC_TEST_TIMEOUT})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${MAN_PAGES})
 install(FILES ${MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
@@ -49,3 +51,5 @@ endforeach()
 add_test(NAME bash_completion_offers_what_the_help_lists
          COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check-completion.py
                  ${PROJECT_SOURCE_DIR}/scripts/complete-tools.bash $<TARGET_FILE_DIR:devpath>)
+set_tests_properties(bash_completion_offers_what_the_help_lists PROPERTIES TIMEOUT
+                                                                     ${RC_TEST_TIMEOUT})

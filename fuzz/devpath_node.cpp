@@ -6,7 +6,7 @@
 // whether the node keeps its own Length (cut to the block) or gets the block's size.
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
-#include "fuzz/BarePool.h"
+#include "fuzz/AbortingPool.h"
 #include "sim/Text.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   }
 
   // Aborts at the end of the input if a block is still live.
-  const fuzz_support::BarePool Pool;
+  const fuzz_support::AbortingPool Pool;
   auto Block = std::make_unique<UINT8[]>(NodeSize);
   auto *Node = reinterpret_cast<DevicePathNode *>(Block.get());
   // The bytes as a whole path, then as one node.

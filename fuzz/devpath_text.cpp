@@ -4,7 +4,7 @@
 // field. Nothing may leak.
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
-#include "fuzz/BarePool.h"
+#include "fuzz/AbortingPool.h"
 
 #include <utf8.h>
 
@@ -241,7 +241,7 @@ bool ReadsBack(std::span<const UINT8> Path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   // Aborts at the end of the input if a block is still live.
-  const fuzz_support::BarePool Pool;
+  const fuzz_support::AbortingPool Pool;
   {
     const std::u16string Text = WideText(Data, Size);
     const auto First = ParsePath(reinterpret_cast<const CHAR16 *>(Text.c_str()));

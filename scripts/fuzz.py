@@ -26,7 +26,10 @@ TIMEOUT_SECONDS = 25
 # 4,096 bytes, replayed through a coverage build, reach the same lines of the library. At 1,024
 # bytes the node target runs twice as many inputs a second, and the text target, once its inputs
 # have grown, two and a half times as many.
-TARGET_OPTIONS = {"devpath_node": ["-max_len=1024"], "devpath_text": ["-max_len=1024"]}
+# The image's differential target takes the same inputs (a byte or two more) through the same
+# library, twice: the same cap holds.
+TARGET_OPTIONS = {"devpath_node": ["-max_len=1024"], "devpath_text": ["-max_len=1024"],
+                  "image_library": ["-max_len=1024"]}
 
 
 def start(name, binary, seeds, work, seconds):
@@ -60,7 +63,7 @@ def summary(name, work, status):
         return [name, executions, rate, new_edges, new_inputs, "clean"], True
     # What went wrong, in the words of the first to notice: a harness, the sanitizers, libFuzzer.
     reason = None
-    for pattern in (r"^((?:driver scenario|store file|bare pool): .*)$", r"^.*(runtime error: .*)$",
+    for pattern in (r"^((?:driver scenario|store file|aborting pool|image library): .*)$", r"^.*(runtime error: .*)$",
                     r"^==\d+==\s*(ERROR: .*)$", r"^(ALARM: .*)$", r"^(SUMMARY: .*)$"):
         found = re.search(pattern, text, re.MULTILINE)
         if found:

@@ -40,19 +40,9 @@ TEST_F(AllocationFailure, AGrowingAddressListFreesWhatItBuiltWhenAGrowthFails) {
 }
 
 TEST_F(AllocationFailure, WholeTextsGiveNoPathAndLeakNothing) {
-  const UINTN Steps = Sweep([]() -> std::optional<Bytes> {
-    DevicePathNode *Path = nullptr;
-    UINTN Position = 0;
-    const EFI_STATUS Status =
-        TextToPath(u"PciRoot(0x0)/Pci(0x1F,0x2),AcpiAdr(1,2,3)/\\EFI\\BOOT", &Path, &Position);
-    if (Status != EFI_SUCCESS) {
-      EXPECT_EQ(Status, EFI_OUT_OF_RESOURCES);
-      EXPECT_EQ(Path, nullptr);
-      return std::nullopt;
-    }
-    return TakePath(Path);
-  });
-  EXPECT_GE(Steps, 5u);
+  EXPECT_GE(SweepTextToPath(Firmware, "PciRoot(0x0)/Pci(0x1F,0x2),AcpiAdr(1,2,3)/\\EFI\\BOOT"), 5u);
+  // A text that begins with the end of an instance: the path's first block is taken for it.
+  EXPECT_GE(SweepTextToPath(Firmware, ",PciRoot(0x0)"), 2u);
 }
 
 TEST_F(AllocationFailure, SingleNodeTextsGiveNoNodeAndLeakNothing) {
@@ -73,25 +63,8 @@ TEST_F(AllocationFailure, PathTextLeaksNothingWhenItsTextCannotGrow) {
   // A piece the text cannot grow for is dropped and marks the text incomplete: the walker must
   // then report the failure, never pass a text with a piece missing as a success.
   const Bytes Path = HexBytes("02 01 0C 00 D0 41 03 0A 00 00 00 00 01 01 06 00 02 1F 7F FF 04 00");
-  for (UINTN Failing = 1; Failing <= 8; ++Failing) {
-    SCOPED_TRACE(::testing::Message() << "allocation " << Failing << " fails");
-    Firmware.Pool().FailAllocation(Failing);
-    PoolText Text = {};
-    UINTN Position = 0;
-    const EFI_STATUS Status = PathToText(Path.data(), Path.size(), FALSE, FALSE, &Text, &Position);
-    Firmware.Pool().FailAllocation(0);
-    EXPECT_TRUE(Status == EFI_SUCCESS || Status == EFI_OUT_OF_RESOURCES);
-    // This guards PathToText's look at Incomplete: a piece refused in the middle of the walk
-    // must not come back as success.
-    EXPECT_EQ(Status == EFI_SUCCESS, Text.Str != nullptr && !Text.Incomplete);
-    const std::string Written = TakeText(Text);
-    if (Status == EFI_SUCCESS) {
-      EXPECT_EQ(Written, "PciRoot(0x0)/Pci(0x1F,0x2)");
-    } else {
-      EXPECT_LE(Written.size(), std::string("PciRoot(0x0)/Pci(0x1F,0x2)").size());
-    }
-    EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
-  }
+  EXPECT_EQ(PathText(Path), "PciRoot(0x0)/Pci(0x1F,0x2)");
+  EXPECT_GE(SweepPathToText(Firmware, Path), 1u);
 }
 
 } // namespace

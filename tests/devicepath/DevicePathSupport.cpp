@@ -1,14 +1,12 @@
 // Helpers for the device path tests.
 #include "DevicePathSupport.h"
 
-#include <cstdio>
-
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
+#include "support/GuardedBlock.h"
 
-#include <cstring>
-#include <memory>
+#include <cstdio>
 
 namespace devicepath_test {
 
@@ -81,31 +79,18 @@ std::string TakeText(PoolText &Text) {
   return Result;
 }
 
-namespace {
-
-// A copy of Node in a block of exactly its size.
-std::unique_ptr<std::uint8_t[]> ExactCopy(const Bytes &Node) {
-  auto Block = std::make_unique<std::uint8_t[]>(Node.size());
-  std::memcpy(Block.get(), Node.data(), Node.size());
-  return Block;
-}
-
-} // namespace
-
 std::string NodeText(const Bytes &Node, bool DisplayOnly, bool AllowShortcuts) {
-  auto Block = ExactCopy(Node);
+  const testsupport::GuardedBlock Block(Node);
   PoolText Text = {};
-  NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), DisplayOnly,
-             AllowShortcuts);
+  NodeToText(&Text, Block.As<const DevicePathNode>(), DisplayOnly, AllowShortcuts);
   return TakeText(Text);
 }
 
 std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool DisplayOnly,
                           bool AllowShortcuts) {
-  auto Block = ExactCopy(Node);
+  const testsupport::GuardedBlock Block(Node);
   PoolText Text = {};
-  Converter(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), DisplayOnly,
-            AllowShortcuts);
+  Converter(&Text, Block.As<const DevicePathNode>(), DisplayOnly, AllowShortcuts);
   return TakeText(Text);
 }
 
@@ -150,11 +135,11 @@ std::optional<Bytes> ParsePath(const std::string &Text) {
 }
 
 std::optional<std::string> WalkPath(const Bytes &Path, bool DisplayOnly, bool AllowShortcuts) {
-  auto Block = ExactCopy(Path);
+  const testsupport::GuardedBlock Block(Path);
   PoolText Text = {};
   UINTN Position = 0;
   const EFI_STATUS Status =
-      PathToText(Block.get(), Path.size(), DisplayOnly, AllowShortcuts, &Text, &Position);
+      PathToText(Block.Data(), Path.size(), DisplayOnly, AllowShortcuts, &Text, &Position);
   std::string Written = TakeText(Text);
   if (Status != EFI_SUCCESS) {
     return std::nullopt;
@@ -190,6 +175,70 @@ void CheckRoundTrip(const RoundTripCase &Case) {
   UINTN Position = 0;
   ASSERT_EQ(TextToNode(sim::WideFromUtf8(Case.Text).c_str(), &Again, &Position), EFI_SUCCESS);
   EXPECT_EQ(SpacedHex(TakeNode(Again)), SpacedHex(*Node)) << "read back from " << Case.Text;
+}
+
+UINTN SweepParser(sim::Firmware &Firmware, const std::string &Keyword,
+                  const std::string &Arguments) {
+  SCOPED_TRACE(Keyword + "(" + Arguments + ")");
+  return SweepAllocations<Bytes>(Firmware, [&] { return ParseKeyword(Keyword, Arguments); });
+}
+
+UINTN SweepPathToText(sim::Firmware &Firmware, const Bytes &Path, bool DisplayOnly,
+                      bool AllowShortcuts) {
+  const testsupport::GuardedBlock Block(Path);
+  return SweepAllocations<std::string>(Firmware, [&]() -> std::optional<std::string> {
+    PoolText Text = {};
+    UINTN Position = 0;
+    const EFI_STATUS Status =
+        PathToText(Block.Data(), Path.size(), DisplayOnly, AllowShortcuts, &Text, &Position);
+    const bool Incomplete = Text.Incomplete != FALSE;
+    std::string Written = TakeText(Text);
+    if (Status != EFI_SUCCESS) {
+      EXPECT_EQ(Status, EFI_OUT_OF_RESOURCES);
+      EXPECT_TRUE(Incomplete) << "a failed walk's text must say it lacks a piece: " << Written;
+      return std::nullopt;
+    }
+    EXPECT_FALSE(Incomplete);
+    EXPECT_EQ(Position, Path.size());
+    return Written;
+  });
+}
+
+UINTN SweepTextToPath(sim::Firmware &Firmware, const std::string &Text) {
+  const std::u16string Wide = sim::WideFromUtf8(Text);
+  return SweepAllocations<Bytes>(Firmware, [&]() -> std::optional<Bytes> {
+    DevicePathNode *Path = nullptr;
+    UINTN Position = 0;
+    const EFI_STATUS Status = TextToPath(Wide.c_str(), &Path, &Position);
+    if (Status != EFI_SUCCESS) {
+      EXPECT_EQ(Status, EFI_OUT_OF_RESOURCES);
+      EXPECT_EQ(Path, nullptr);
+      return std::nullopt;
+    }
+    Bytes Data = TakePath(Path);
+    EXPECT_EQ(Position, Data.size());
+    return Data;
+  });
+}
+
+void PrintTo(const PathCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Reason);
+}
+
+TEST_P(PathCases, ConvertBothWays) {
+  const PathCase &Case = GetParam();
+  SCOPED_TRACE(Case.Reason);
+  const auto Path = ParsePath(Case.Text);
+  ASSERT_TRUE(Path.has_value()) << Case.Text;
+  EXPECT_EQ(SpacedHex(*Path), SpacedHex(HexBytes(Case.PathBytes)));
+  const std::string &Back = Case.Back.empty() ? Case.Text : Case.Back;
+  const std::string &Display = Case.DisplayText.empty() ? Back : Case.DisplayText;
+  const std::string &Shortcut = Case.ShortcutText.empty() ? Back : Case.ShortcutText;
+  EXPECT_EQ(PathText(*Path), Back);
+  EXPECT_EQ(PathText(*Path, true, false), Display) << "with DisplayOnly";
+  EXPECT_EQ(PathText(*Path, false, true), Shortcut) << "with AllowShortcuts";
+  EXPECT_EQ(ParsePath(Back), Path) << "read back from " << Back;
+  EXPECT_EQ(ParsePath(Shortcut), Path) << "read back from " << Shortcut;
 }
 
 } // namespace devicepath_test

@@ -1,5 +1,5 @@
 // Helpers for the device path tests: parse a keyword's arguments through the tables, convert node
-// bytes held in a block of exactly their size, and compare bytes as readable hex.
+// bytes held in a guarded block of exactly their size, and compare bytes as readable hex.
 #pragma once
 
 #include "devicepath/NodeModel.h"
@@ -30,8 +30,9 @@ Bytes TakePath(DevicePathNode *Path);
 // nothing when the parser returned null.
 std::optional<Bytes> ParseKeyword(const std::string &Keyword, const std::string &Arguments);
 
-// The node's text through NodeToText, the node held in a heap block of exactly its size, so
-// that any read past it is caught. The text block is freed.
+// The node's text through NodeToText, the node held in a block of exactly its size that ends
+// against a page with no access, so that any read past it stops the test. The text block is
+// freed.
 std::string NodeText(const Bytes &Node, bool DisplayOnly = false, bool AllowShortcuts = false);
 
 // The same through one converter.
@@ -42,8 +43,8 @@ std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool Displ
 // no path handed out); on success the size it reports must be the path's.
 std::optional<Bytes> ParsePath(const std::string &Text);
 
-// The text of a path held in a block of exactly its size, through PathToText; nothing when the
-// walker fails. On success the position it reports must be the path's size.
+// The text of a path held in a guarded block of exactly its size, through PathToText; nothing when
+// the walker fails. On success the position it reports must be the path's size.
 std::optional<std::string> WalkPath(const Bytes &Path, bool DisplayOnly = false,
                                     bool AllowShortcuts = false);
 // The same, for a path whose text must be written.
@@ -76,6 +77,21 @@ UINTN SweepAllocations(sim::Firmware &Firmware,
   return 0;
 }
 
+// The sweep on one parser: the keyword's arguments through its parser, each of its allocations
+// failing in turn. Returns the number of allocations it makes.
+UINTN SweepParser(sim::Firmware &Firmware, const std::string &Keyword,
+                  const std::string &Arguments);
+
+// The sweep on PathToText of a path held in a guarded block: a walk whose text could not take a
+// piece fails with EFI_OUT_OF_RESOURCES and marks the text incomplete, and is never passed off
+// as the path's whole text. Returns the number of failing steps.
+UINTN SweepPathToText(sim::Firmware &Firmware, const Bytes &Path, bool DisplayOnly = false,
+                      bool AllowShortcuts = false);
+
+// The sweep on TextToPath: a text whose nodes or path could not be built gives
+// EFI_OUT_OF_RESOURCES and no path. Returns the number of failing steps.
+UINTN SweepTextToPath(sim::Firmware &Firmware, const std::string &Text);
+
 // A pool text's characters as UTF-8; the block is freed.
 std::string TakeText(PoolText &Text);
 
@@ -101,5 +117,22 @@ void PrintTo(const RoundTripCase &Case, std::ostream *Out);
 
 // Checks all of the above, with both AllowShortcuts values.
 void CheckRoundTrip(const RoundTripCase &Case);
+
+// One whole path both ways: the text gives the bytes, the bytes give the text in each form, and
+// the forms that keep every byte read back into the same bytes. The path test files instantiate
+// PathCases with their rows (TEST_P(PathCases, ConvertBothWays) runs each).
+struct PathCase {
+  std::string Text;         // what is parsed
+  std::string PathBytes;    // hex, blanks allowed, end node included
+  std::string Back;         // the bytes' text; empty when the same as Text
+  std::string DisplayText;  // with DisplayOnly (not read back); empty when the same as Back
+  std::string ShortcutText; // with AllowShortcuts; empty when the same as Back
+  const char *Reason;
+};
+
+// Names the case in test output by its reason.
+void PrintTo(const PathCase &Case, std::ostream *Out);
+
+class PathCases : public FirmwareTest, public ::testing::WithParamInterface<PathCase> {};
 
 } // namespace devicepath_test

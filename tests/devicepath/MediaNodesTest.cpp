@@ -246,6 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MediaNodes, AFilePathPrintsAsItsCharacters) {
   EXPECT_EQ(NodeText(HexBytes("04 04 08 00 41 00 00 00")), "A");
   EXPECT_EQ(NodeText(HexBytes("04 04 0A 00 41 01 E9 00 00 00"), true, true), "\xC5\x81\xC3\xA9");
+  // U+0100 has a zero low byte: it is a character like any other, not the terminator.
+  EXPECT_EQ(NodeText(HexBytes("04 04 0A 00 5C 00 00 01 00 00")), "\\\xC4\x80");
 }
 
 TEST_F(MediaNodes, ABbsDescriptionTooLongForTheLengthGivesNoNode) {

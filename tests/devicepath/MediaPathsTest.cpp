@@ -7,35 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
 using namespace devicepath_test;
 
-struct MediaPathCase {
-  const char *Text;
-  const char *Bytes; // end node included
-  const char *Back;  // the text the bytes give; null when the same as Text
-  const char *Reason;
-};
-
-void PrintTo(const MediaPathCase &Case, std::ostream *Out) {
-  *Out << CaseName(Case.Reason);
-}
-
-class MediaPaths : public FirmwareTest, public ::testing::WithParamInterface<MediaPathCase> {};
-
-TEST_P(MediaPaths, ConvertBothWays) {
-  const MediaPathCase &Case = GetParam();
-  SCOPED_TRACE(Case.Reason);
-  const auto Parsed = ParsePath(Case.Text);
-  ASSERT_TRUE(Parsed.has_value());
-  EXPECT_EQ(SpacedHex(*Parsed), SpacedHex(HexBytes(Case.Bytes)));
-  const std::string Text = PathText(*Parsed);
-  EXPECT_EQ(Text, Case.Back != nullptr ? Case.Back : Case.Text);
-  EXPECT_EQ(ParsePath(Text), Parsed) << "read back from " << Text;
-}
+class MediaPaths : public FirmwareTest {};
 
 #define GUID_A "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
 #define GUID_A_BYTES "61 DF E4 8B CA 93 D2 11 AA 0D 00 E0 98 03 2B 8C"
@@ -45,40 +21,49 @@ TEST_P(MediaPaths, ConvertBothWays) {
 #define END "7F FF 04 00"
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MediaPaths,
+    Media, PathCases,
     ::testing::Values(
-        MediaPathCase{"PciRoot(0x0)/Pci(0x1D,0x0)/HD(1,GPT," GUID_A
-                      ",0x800,0x100000)/\\EFI\\BOOT\\BOOTX64.EFI",
-                      PCI_ROOT_0
-                      "  01 01 06 00 00 1D  04 01 2A 00 01 00 00 00 " START_SIZE " " GUID_A_BYTES
-                      " 02 02  04 04 30 00 5C 00 45 00 46 00 49 00 5C 00"
-                      " 42 00 4F 00 4F 00 54 00 5C 00 42 00 4F 00 4F 00 54 00 58 00 36 00"
-                      " 34 00 2E 00 45 00 46 00 49 00 00 00  " END,
-                      nullptr, "a GPT partition and its loader file"},
-        MediaPathCase{"PciRoot(0x0)/Pci(0x14,0x0)/HD(1,MBR,0x0001E240,0x800,0x100000)",
-                      PCI_ROOT_0 "  01 01 06 00 00 14  04 01 2A 00 01 00 00 00 " START_SIZE
-                                 " 40 E2 01 00 00 00 00 00 00 00 00 00 00 00 00 00 01 01  " END,
-                      nullptr, "an MBR partition"},
-        MediaPathCase{"Fv(" GUID_B ")/FvFile(" GUID_A ")",
-                      "04 07 14 00 C9 BD B8 7C EB F8 34 4F AA EA 3E E4 AF 65 16 A1"
-                      "  04 06 14 00 " GUID_A_BYTES "  " END,
-                      nullptr, "a file in a firmware volume"},
-        MediaPathCase{"BBS(HD,SATA0: ST1000,0x400)",
-                      "05 01 16 00 02 00 00 04 53 41 54 41 30 3A 20 53 54 31 30 30 30 00  " END,
-                      nullptr, "a BBS boot entry"},
-        MediaPathCase{"PcCard(1)/\\A,\\B",
-                      "01 02 05 00 01  04 04 0A 00 5C 00 41 00 00 00  7F 01 04 00"
-                      "  04 04 0A 00 5C 00 42 00 00 00  " END,
-                      "PcCard(0x1)/\\A,\\B",
-                      "file paths at an odd offset, and a file path alone in an instance"},
-        MediaPathCase{"RamDisk(0x1000,0x1FFF,0,3D5ABD30-4175-87CE-6D64-D2ADE523C4BB)",
-                      "04 09 26 00 00 10 00 00 00 00 00 00 FF 1F 00 00 00 00 00 00"
-                      " 30 BD 5A 3D 75 41 CE 87 6D 64 D2 AD E5 23 C4 BB 00 00  " END,
-                      "VirtualCD(0x1000,0x1FFF,0)", "a RAM disk of a known type"},
-        MediaPathCase{"Offset(0,0xFFF)/Media(" GUID_A ")",
-                      "04 08 18 00 00 00 00 00 00 00 00 00 00 00 00 00 FF 0F 00 00 00 00 00 00"
-                      "  04 05 14 00 " GUID_A_BYTES "  " END,
-                      "Offset(0x0,0xFFF)/Media(" GUID_A ")", "an offset range and a medium"}));
+        PathCase{.Text = "PciRoot(0x0)/Pci(0x1D,0x0)/HD(1,GPT," GUID_A
+                         ",0x800,0x100000)/\\EFI\\BOOT\\BOOTX64.EFI",
+                 .PathBytes = PCI_ROOT_0
+                 "  01 01 06 00 00 1D  04 01 2A 00 01 00 00 00 " START_SIZE " " GUID_A_BYTES
+                 " 02 02  04 04 30 00 5C 00 45 00 46 00 49 00 5C 00"
+                 " 42 00 4F 00 4F 00 54 00 5C 00 42 00 4F 00 4F 00 54 00 58 00 36 00"
+                 " 34 00 2E 00 45 00 46 00 49 00 00 00  " END,
+                 .Reason = "a GPT partition and its loader file"},
+        PathCase{.Text = "PciRoot(0x0)/Pci(0x14,0x0)/HD(1,MBR,0x0001E240,0x800,0x100000)",
+                 .PathBytes = PCI_ROOT_0
+                 "  01 01 06 00 00 14  04 01 2A 00 01 00 00 00 " START_SIZE
+                 " 40 E2 01 00 00 00 00 00 00 00 00 00 00 00 00 00 01 01  " END,
+                 .Reason = "an MBR partition"},
+        PathCase{.Text = "Fv(" GUID_B ")/FvFile(" GUID_A ")",
+                 .PathBytes = "04 07 14 00 C9 BD B8 7C EB F8 34 4F AA EA 3E E4 AF 65 16 A1"
+                              "  04 06 14 00 " GUID_A_BYTES "  " END,
+                 .Reason = "a file in a firmware volume"},
+        PathCase{
+            .Text = "BBS(HD,SATA0: ST1000,0x400)",
+            .PathBytes = "05 01 16 00 02 00 00 04 53 41 54 41 30 3A 20 53 54 31 30 30 30 00  " END,
+            .DisplayText = "BBS(HD,SATA0: ST1000)",
+            .Reason = "a BBS boot entry"},
+        PathCase{.Text = "PcCard(1)/\\A,\\B",
+                 .PathBytes = "01 02 05 00 01  04 04 0A 00 5C 00 41 00 00 00  7F 01 04 00"
+                              "  04 04 0A 00 5C 00 42 00 00 00  " END,
+                 .Back = "PcCard(0x1)/\\A,\\B",
+                 .Reason = "file paths at an odd offset, and a file path alone in an instance"},
+        PathCase{.Text = "RamDisk(0x1000,0x1FFF,0,3D5ABD30-4175-87CE-6D64-D2ADE523C4BB)",
+                 .PathBytes = "04 09 26 00 00 10 00 00 00 00 00 00 FF 1F 00 00 00 00 00 00"
+                              " 30 BD 5A 3D 75 41 CE 87 6D 64 D2 AD E5 23 C4 BB 00 00  " END,
+                 .Back = "VirtualCD(0x1000,0x1FFF,0)",
+                 .Reason = "a RAM disk of a known type"},
+        PathCase{
+            .Text = "Offset(0,0xFFF)/Media(" GUID_A ")",
+            .PathBytes = "04 08 18 00 00 00 00 00 00 00 00 00 00 00 00 00 FF 0F 00 00 00 00 00 00"
+                         "  04 05 14 00 " GUID_A_BYTES "  " END,
+            .Back = "Offset(0x0,0xFFF)/Media(" GUID_A ")",
+            .Reason = "an offset range and a medium"},
+        PathCase{.Text = "\\\xC4\x80",
+                 .PathBytes = "04 04 0A 00 5C 00 00 01 00 00  " END,
+                 .Reason = "a file path character whose low byte is zero (U+0100)"}));
 
 TEST_F(MediaPaths, DisplayOnlyShortensTheCdromAndBbsForms) {
   const auto Parsed =
@@ -115,28 +100,9 @@ TEST_F(MediaPaths, AMediaPathsTextThatCannotGrowIsNoSuccess) {
   const auto Parsed = ParsePath("HD(1,GPT," GUID_A ",0x800,0x100000)/\\EFI\\BOOT\\BOOTX64.EFI,"
                                 "BBS(HD,Boot,0x0)");
   ASSERT_TRUE(Parsed.has_value());
-  const std::string Full = PathText(*Parsed);
-  for (UINTN Failing = 1; Failing <= 12; ++Failing) {
-    SCOPED_TRACE(::testing::Message() << "allocation " << Failing << " fails");
-    auto Block = std::make_unique<UINT8[]>(Parsed->size());
-    std::copy(Parsed->begin(), Parsed->end(), Block.get());
-    Firmware.Pool().FailAllocation(Failing);
-    PoolText Text = {};
-    UINTN Position = 0;
-    const EFI_STATUS Status =
-        PathToText(Block.get(), Parsed->size(), FALSE, FALSE, &Text, &Position);
-    Firmware.Pool().FailAllocation(0);
-    EXPECT_TRUE(Status == EFI_SUCCESS || Status == EFI_OUT_OF_RESOURCES);
-    EXPECT_EQ(Status == EFI_SUCCESS, Text.Str != nullptr && !Text.Incomplete);
-    const std::string Written = TakeText(Text);
-    if (Status == EFI_SUCCESS) {
-      EXPECT_EQ(Written, Full);
-    } else {
-      // The first piece, the empty text the walk starts with, may be the one dropped.
-      EXPECT_LE(Written.size(), Full.size());
-    }
-    EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
-  }
+  EXPECT_EQ(PathText(*Parsed), "HD(1,GPT," GUID_A ",0x800,0x100000)/\\EFI\\BOOT\\BOOTX64.EFI,"
+                               "BBS(HD,Boot,0x0)");
+  EXPECT_GE(SweepPathToText(Firmware, *Parsed), 1u);
 }
 
 } // namespace

@@ -58,6 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "03 0C 1B 00  0A000002  0A000001  0000  0000  1100  00  00000000  00000000",
                       "IPv4(10.0.0.1,UDP,DHCP,10.0.0.2,0.0.0.0,0.0.0.0)", "IPv4(10.0.0.1)", true,
                       "no gateway and mask: both zero in a node of 27 bytes"},
+        RoundTripCase{"IPv4", "10.0.0.1/32",
+                      "03 0C 1B 00  00000000  0A000001  0000  0000  0000  00  00000000  00000000",
+                      "IPv4(10.0.0.1,0x0,DHCP,0.0.0.0,0.0.0.0,0.0.0.0)", "IPv4(10.0.0.1)", true,
+                      "the largest prefix length keeps the address"},
+        RoundTripCase{"IPv4", "10.0.0.1/33",
+                      "03 0C 1B 00  00000000  00000000  0000  0000  0000  00  00000000  00000000",
+                      "IPv4(0.0.0.0,0x0,DHCP,0.0.0.0,0.0.0.0,0.0.0.0)", "IPv4(0.0.0.0)", true,
+                      "one more is refused, and the address stays zero"},
         RoundTripCase{"IPv4", "10.0.0.1,17,DHCP,10.0.0.2,10.0.0.254,",
                       "03 0C 1B 00  0A000002  0A000001  0000  0000  1100  00  00000000  00000000",
                       "IPv4(10.0.0.1,UDP,DHCP,10.0.0.2,0.0.0.0,0.0.0.0)", "IPv4(10.0.0.1)", true,
@@ -283,14 +291,7 @@ TEST_F(NetworkLimits, ParsersCreateOnlyTheirNode) {
            {"Infiniband", "1"},
            {"iSCSI", "iqn.x,1,1,CRC32C,CRC32C,None,TCP"},
            {"Vlan", "1"}}) {
-    SCOPED_TRACE(Keyword);
-    const UINT64 Before = Firmware.Pool().AllocationCount();
-    EXPECT_TRUE(ParseKeyword(Keyword, Arguments).has_value());
-    EXPECT_EQ(Firmware.Pool().AllocationCount() - Before, 1u);
-    Firmware.Pool().FailAllocation(1);
-    EXPECT_FALSE(ParseKeyword(Keyword, Arguments).has_value());
-    Firmware.Pool().FailAllocation(0);
-    EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
+    EXPECT_EQ(SweepParser(Firmware, Keyword, Arguments), 1u);
   }
 }
 

@@ -8,26 +8,13 @@
 #include "base/ServiceTables.h"
 
 #include "base/StringLength.h"
+#include "support/GuardedBlock.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
 
 namespace {
 
 using namespace devicepath_test;
-
-struct PathCase {
-  const char *Text;
-  const char *Bytes; // end node included
-  const char *Back;  // the text the bytes give; null when the same as Text
-  const char *Reason;
-};
-
-void PrintTo(const PathCase &Case, std::ostream *Out) {
-  *Out << CaseName(Case.Text);
-}
 
 // The text of Path's bytes through PathToText, with its status and position.
 struct WalkResult {
@@ -37,12 +24,11 @@ struct WalkResult {
 };
 
 WalkResult WalkBytes(const Bytes &Path, bool DisplayOnly = false) {
-  auto Block = std::make_unique<UINT8[]>(Path.size());
-  std::copy(Path.begin(), Path.end(), Block.get());
+  const testsupport::GuardedBlock Block(Path);
   PoolText Text = {};
   UINTN Position = MAX_UINTN;
   const EFI_STATUS Status =
-      PathToText(Block.get(), Path.size(), DisplayOnly, FALSE, &Text, &Position);
+      PathToText(Block.Data(), Path.size(), DisplayOnly, FALSE, &Text, &Position);
   return {Status, Position, TakeText(Text)};
 }
 
@@ -65,53 +51,48 @@ ParseResult ParseText(const std::string &Text) {
   return {Status, Position, Data};
 }
 
-class WholePaths : public FirmwareTest, public ::testing::WithParamInterface<PathCase> {};
-
-TEST_P(WholePaths, ConvertBothWays) {
-  const PathCase &Case = GetParam();
-  SCOPED_TRACE(Case.Reason);
-  const ParseResult Parsed = ParseText(Case.Text);
-  ASSERT_EQ(Parsed.Status, EFI_SUCCESS);
-  EXPECT_EQ(SpacedHex(*Parsed.Path), SpacedHex(HexBytes(Case.Bytes)));
-  const WalkResult Walked = WalkBytes(*Parsed.Path);
-  EXPECT_EQ(Walked.Status, EFI_SUCCESS);
-  EXPECT_EQ(Walked.Position, Parsed.Path->size());
-  EXPECT_EQ(Walked.Text, Case.Back != nullptr ? Case.Back : Case.Text);
-  // Whatever text the bytes give reads back into the same bytes.
-  EXPECT_EQ(ParseText(Walked.Text).Path, Parsed.Path);
-}
+class WholePaths : public FirmwareTest {};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WholePaths,
+    Whole, PathCases,
     ::testing::Values(
-        PathCase{"PciRoot(0x0)/Pci(0x1F,0x2)",
-                 "02 01 0C 00 D0 41 03 0A 00 00 00 00  01 01 06 00 02 1F  7F FF 04 00", nullptr,
-                 "nodes joined by /"},
-        PathCase{"", "7F FF 04 00", nullptr, "the end node alone"},
-        PathCase{"Pci(0x0,0x0),Pci(0x1,0x0)",
-                 "01 01 06 00 00 00  7F 01 04 00  01 01 06 00 00 01  7F FF 04 00", nullptr,
-                 "an instance ends with a lone comma"},
-        PathCase{",Pci(0x0,0x0),,",
-                 "7F 01 04 00  01 01 06 00 00 00  7F 01 04 00  7F 01 04 00 "
-                 " 7F FF 04 00",
-                 nullptr, "empty instances"},
-        PathCase{"\\EFI\\A.EFI",
-                 "04 04 1A 00 5C 00 45 00 46 00 49 00 5C 00 41 00 2E 00 45 00 46 00 49 00 00 00 "
-                 "7F FF 04 00",
-                 nullptr, "text without a keyword is a file path"},
-        PathCase{"PciRoot(1)/a b(c",
-                 "02 01 0C 00 D0 41 03 0A 01 00 00 00  04 04 10 00 "
-                 "61 00 20 00 62 00 28 00 63 00 00 00  7F FF 04 00",
-                 "PciRoot(0x1)/a b(c", "a blank before the ( makes a file path"},
-        PathCase{"AcpiEx(PNP0A03,0,0x0,(a),b,(c))",
-                 "02 02 1A 00 D0 41 03 0A 00 00 00 00 00 00 00 00 28 61 29 00 28 63 29 00 62 00 "
-                 "7F FF 04 00",
-                 "AcpiEx(PNP0A03,@@@0000,0x0,(a),b,(c))", "nested parentheses in arguments"},
-        PathCase{"Msg(0xB,001122)/Path(0x7F,0x2)", "03 0B 07 00 00 11 22  7F 02 04 00  7F FF 04 00",
-                 nullptr, "kinds without a converter in the generic form"},
-        PathCase{"Pci(0x0,0x0)/Path(0x7F,0x1,0A0B)/Pci(0x1,0x0)",
-                 "01 01 06 00 00 00  7F 01 06 00 0A 0B  01 01 06 00 00 01  7F FF 04 00", nullptr,
-                 "an end of instance with data is a node like any other, joined by /"}));
+        PathCase{.Text = "PciRoot(0x0)/Pci(0x1F,0x2)",
+                 .PathBytes = "02 01 0C 00 D0 41 03 0A 00 00 00 00  01 01 06 00 02 1F  7F FF 04 00",
+                 .Reason = "nodes joined by /"},
+        PathCase{.Text = "", .PathBytes = "7F FF 04 00", .Reason = "the end node alone"},
+        PathCase{.Text = "Pci(0x0,0x0),Pci(0x1,0x0)",
+                 .PathBytes = "01 01 06 00 00 00  7F 01 04 00  01 01 06 00 00 01  7F FF 04 00",
+                 .Reason = "an instance ends with a lone comma"},
+        PathCase{.Text = ",Pci(0x0,0x0),,",
+                 .PathBytes = "7F 01 04 00  01 01 06 00 00 00  7F 01 04 00  7F 01 04 00 "
+                              " 7F FF 04 00",
+                 .Reason = "empty instances"},
+        PathCase{
+            .Text = "\\EFI\\A.EFI",
+            .PathBytes =
+                "04 04 1A 00 5C 00 45 00 46 00 49 00 5C 00 41 00 2E 00 45 00 46 00 49 00 00 00 "
+                "7F FF 04 00",
+            .Reason = "text without a keyword is a file path"},
+        PathCase{.Text = "PciRoot(1)/a b(c",
+                 .PathBytes = "02 01 0C 00 D0 41 03 0A 01 00 00 00  04 04 10 00 "
+                              "61 00 20 00 62 00 28 00 63 00 00 00  7F FF 04 00",
+                 .Back = "PciRoot(0x1)/a b(c",
+                 .Reason = "a blank before the ( makes a file path"},
+        PathCase{
+            .Text = "AcpiEx(PNP0A03,0,0x0,(a),b,(c))",
+            .PathBytes =
+                "02 02 1A 00 D0 41 03 0A 00 00 00 00 00 00 00 00 28 61 29 00 28 63 29 00 62 00 "
+                "7F FF 04 00",
+            .Back = "AcpiEx(PNP0A03,@@@0000,0x0,(a),b,(c))",
+            .DisplayText = "PciRoot((c))",
+            .Reason = "nested parentheses in arguments"},
+        PathCase{.Text = "Msg(0xB,001122)/Path(0x7F,0x2)",
+                 .PathBytes = "03 0B 07 00 00 11 22  7F 02 04 00  7F FF 04 00",
+                 .Reason = "kinds without a converter in the generic form"},
+        PathCase{
+            .Text = "Pci(0x0,0x0)/Path(0x7F,0x1,0A0B)/Pci(0x1,0x0)",
+            .PathBytes = "01 01 06 00 00 00  7F 01 06 00 0A 0B  01 01 06 00 00 01  7F FF 04 00",
+            .Reason = "an end of instance with data is a node like any other, joined by /"}));
 
 TEST_F(WholePaths, RefuseANodeTextThatBuildsTheEndOfTheWholePath) {
   // Built, it would end the path where the text goes on; the end of an instance is a node.
@@ -137,6 +118,28 @@ TEST_F(WholePaths, PassTheFlagsToEveryConverter) {
   ASSERT_TRUE(Parsed.Path.has_value());
   EXPECT_EQ(WalkBytes(*Parsed.Path, true).Text, "PciRoot(0x5)/Pci(0x1,0x0)");
   EXPECT_EQ(WalkBytes(*Parsed.Path, false).Text, "AcpiEx(PNP0A03,@@@0000,0x5,,,)/Pci(0x1,0x0)");
+}
+
+TEST_F(WholePaths, LeaveACallersIncompleteTextIncompleteAndSaySo) {
+  // A caller's text that already lacks a piece (its growth failed before) takes the path's text,
+  // but it is still not whole: the walk must not report it as a success, whether the text was
+  // empty (and takes the walk's own block) or not.
+  const Bytes Path =
+      HexBytes("02 01 0C 00 D0 41 03 0A 00 00 00 00  01 01 06 00 02 1F  7F FF 04 00");
+  for (const char16_t *Before : {u"", u"x/"}) {
+    SCOPED_TRACE(sim::Utf8FromWide(Before));
+    PoolText Text = {};
+    if (*Before != 0) {
+      AppendFormatted(&Text, Before);
+    }
+    Text.Incomplete = TRUE;
+    UINTN Position = 0;
+    EXPECT_EQ(PathToText(Path.data(), Path.size(), FALSE, FALSE, &Text, &Position),
+              EFI_OUT_OF_RESOURCES);
+    EXPECT_EQ(Position, Path.size());
+    EXPECT_TRUE(Text.Incomplete);
+    EXPECT_EQ(TakeText(Text), sim::Utf8FromWide(Before) + "PciRoot(0x0)/Pci(0x1F,0x2)");
+  }
 }
 
 struct TextFault {

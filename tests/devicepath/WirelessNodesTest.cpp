@@ -4,11 +4,9 @@
 #include "devicepath/PathText.h"
 
 #include "DevicePathSupport.h"
+#include "support/GuardedBlock.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
 
 namespace {
 
@@ -82,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "an empty server in the middle counts"},
         RoundTripCase{"Dns", "192.168.0.1,", "03 1F 15 00  00  C0A80001000000000000000000000000",
                       "Dns(192.168.0.1)", nullptr, true, "a trailing comma adds no server"},
+        RoundTripCase{"Dns", "10.0.0.1/32", "03 1F 15 00  00  0A000001000000000000000000000000",
+                      "Dns(10.0.0.1)", nullptr, true,
+                      "the largest prefix length keeps the address"},
         RoundTripCase{
             "Dns", ",,",
             "03 1F 25 00  00  00000000000000000000000000000000  00000000000000000000000000000000",
@@ -245,10 +246,9 @@ TEST_F(WirelessLimits, AUriPrintsWithoutACopyOfItsNode) {
   PoolText Text = {};
   AppendFormatted(&Text, u"%s", std::u16string(200, u'x').c_str());
   const Bytes Node = HexBytes("03 18 0E 00 687474703A2F2F682F61");
-  auto Block = std::make_unique<UINT8[]>(Node.size());
-  std::memcpy(Block.get(), Node.data(), Node.size());
+  const testsupport::GuardedBlock Block(Node);
   const UINT64 Before = Firmware.Pool().AllocationCount();
-  UriNodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), FALSE, FALSE);
+  UriNodeToText(&Text, Block.As<const DevicePathNode>(), FALSE, FALSE);
   EXPECT_EQ(Firmware.Pool().AllocationCount(), Before);
   EXPECT_FALSE(Text.Incomplete);
   EXPECT_EQ(TakeText(Text), std::string(200, 'x') + "Uri(http://h/a)");
@@ -257,11 +257,10 @@ TEST_F(WirelessLimits, AUriPrintsWithoutACopyOfItsNode) {
 TEST_F(WirelessLimits, AUriThatCannotGrowItsTextMarksItIncomplete) {
   // The text's own growth is the only allocation: when it fails, the text says it lacks the URI.
   const Bytes Node = HexBytes("03 18 0E 00 687474703A2F2F682F61");
-  auto Block = std::make_unique<UINT8[]>(Node.size());
-  std::memcpy(Block.get(), Node.data(), Node.size());
+  const testsupport::GuardedBlock Block(Node);
   PoolText Text = {};
   Firmware.Pool().FailAllocation(1);
-  UriNodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()), FALSE, FALSE);
+  UriNodeToText(&Text, Block.As<const DevicePathNode>(), FALSE, FALSE);
   Firmware.Pool().FailAllocation(0);
   EXPECT_TRUE(Text.Incomplete);
   EXPECT_EQ(TakeText(Text), "");
@@ -269,16 +268,7 @@ TEST_F(WirelessLimits, AUriThatCannotGrowItsTextMarksItIncomplete) {
 
 TEST_F(WirelessLimits, DnsCountsItsServersOnACopyItFrees) {
   // The copy, then the node: either failing gives no node and leaves nothing behind.
-  const UINT64 Before = Firmware.Pool().AllocationCount();
-  EXPECT_TRUE(ParseKeyword("Dns", "10.0.0.1,,10.0.0.2").has_value());
-  EXPECT_EQ(Firmware.Pool().AllocationCount() - Before, 2u);
-  for (UINTN Failing : {1, 2}) {
-    SCOPED_TRACE(Failing);
-    Firmware.Pool().FailAllocation(Failing);
-    EXPECT_FALSE(ParseKeyword("Dns", "10.0.0.1,,10.0.0.2").has_value());
-    Firmware.Pool().FailAllocation(0);
-    EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
-  }
+  EXPECT_EQ(SweepParser(Firmware, "Dns", "10.0.0.1,,10.0.0.2"), 2u);
 }
 
 TEST_F(WirelessLimits, OtherParsersCreateOnlyTheirNode) {
@@ -288,14 +278,7 @@ TEST_F(WirelessLimits, OtherParsersCreateOnlyTheirNode) {
            {"BluetoothLE", "001122334455,1"},
            {"Wi-Fi", "home"},
            {"Uri", "http://h/a"}}) {
-    SCOPED_TRACE(Keyword);
-    const UINT64 Before = Firmware.Pool().AllocationCount();
-    EXPECT_TRUE(ParseKeyword(Keyword, Arguments).has_value());
-    EXPECT_EQ(Firmware.Pool().AllocationCount() - Before, 1u);
-    Firmware.Pool().FailAllocation(1);
-    EXPECT_FALSE(ParseKeyword(Keyword, Arguments).has_value());
-    Firmware.Pool().FailAllocation(0);
-    EXPECT_EQ(Firmware.Pool().LiveBlockCount(), 0u);
+    EXPECT_EQ(SweepParser(Firmware, Keyword, Arguments), 1u);
   }
 }
 

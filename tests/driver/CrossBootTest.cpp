@@ -11,7 +11,7 @@ using namespace driver_scenario;
 class CrossBoot : public ::testing::TestWithParam<CrossBootCase> {};
 
 TEST_P(CrossBoot, EachBootReadsHandsBackAndSavesAsExpected) {
-  ExpectBoots(GetParam().Boots, testing_support::BootHostDriver);
+  ExpectBoots(GetParam().Boots, testsupport::BootHostDriver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CrossBoot, ::testing::ValuesIn(CrossBootCases()),

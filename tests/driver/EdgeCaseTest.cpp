@@ -12,7 +12,7 @@ namespace {
 using namespace driver_scenario;
 using sim::BootOptions;
 using sim::BootReport;
-using testing_support::BootHostDriver;
+using testsupport::BootHostDriver;
 
 const sim::Bytes Saved = {0x11, 0x22, 0x33, 0x44};
 const sim::Bytes Fresh = {0x55, 0x66};
@@ -136,7 +136,7 @@ TEST(HobWalk, ANullConfigurationTableCountsAsNoHobList) {
       sim::RunBoot(Store, Options, [](EFI_HANDLE Image, EFI_SYSTEM_TABLE *SystemTable) {
         EXPECT_EQ(SystemTable->ConfigurationTable, nullptr);
         SystemTable->NumberOfTableEntries = 3;
-        return testing_support::FreshDriverEntry(Image, SystemTable);
+        return testsupport::FreshDriverEntry(Image, SystemTable);
       });
   EXPECT_FALSE(Report.HandedBack);
   EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
@@ -337,7 +337,7 @@ TEST(Lock, ALockProtocolWithANullInterfaceIsNotCalled) {
       sim::RunBoot(Store, Options, [](EFI_HANDLE Image, EFI_SYSTEM_TABLE *SystemTable) {
         sim::Firmware::Active().InstallProtocol(VariableLockProtocolGuid, nullptr,
                                                 "VariableLockProtocol (no interface)");
-        return testing_support::FreshDriverEntry(Image, SystemTable);
+        return testsupport::FreshDriverEntry(Image, SystemTable);
       });
   EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
   EXPECT_TRUE(Report.HandedBack) << "the hand-back comes before the lock";

@@ -10,7 +10,7 @@ namespace {
 using namespace driver_scenario;
 using sim::BootOptions;
 using sim::BootReport;
-using testing_support::BootHostDriver;
+using testsupport::BootHostDriver;
 
 const sim::Bytes Old = {0x0D, 0x0E, 0x0F};
 const sim::Bytes Current = {0xC1, 0xC2, 0xC3, 0xC4};

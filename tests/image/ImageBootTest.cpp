@@ -50,7 +50,7 @@ TEST_P(TheRealImage, MakesTheSameFirmwareCallsAsTheHostBuild) {
       Boot.Prepare(HostStore);
     }
     const sim::BootReport FromImage = BootRealImage(ImageStore, Boot.Options, ImageBytes);
-    const sim::BootReport FromHost = testing_support::BootHostDriver(HostStore, Boot.Options);
+    const sim::BootReport FromHost = testsupport::BootHostDriver(HostStore, Boot.Options);
     EXPECT_EQ(CallsMade(FromImage), CallsMade(FromHost));
   }
 }

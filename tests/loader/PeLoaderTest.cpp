@@ -142,6 +142,39 @@ TEST_F(LoadingTheRealImage, MovesEveryRelocationSlotByTheLoadDelta) {
   EXPECT_EQ(MovedSlots, Image.RelocationsApplied());
 }
 
+// A section's file data may be longer than its VirtualSize (it is padded to the file alignment);
+// only VirtualSize bytes are the section's. Here the padding is filled with a pattern: none of it
+// may reach the image, whose bytes past each section stay zero up to the next one.
+TEST_F(LoadingTheRealImage, CopiesNoFileDataPastASectionsVirtualSize) {
+  const Offsets At(ImageBytes);
+  Bytes File = ImageBytes;
+  std::size_t Padded = 0;
+  for (int Index = 0; Index < At.SectionCount; ++Index) {
+    const auto VirtualSize = Get<std::uint32_t>(File, At.Section(Index) + 8);
+    const auto RawSize = Get<std::uint32_t>(File, At.Section(Index) + 16);
+    const auto RawOffset = Get<std::uint32_t>(File, At.Section(Index) + 20);
+    for (std::uint32_t Offset = VirtualSize; Offset < RawSize; ++Offset) {
+      File[RawOffset + Offset] = 0xCC;
+      ++Padded;
+    }
+  }
+  ASSERT_GT(Padded, 0u) << "no section has file data past its VirtualSize";
+  const sim::LoadResult Loaded = sim::LoadPeImage(File, sim::MapMode::DataOnly);
+  ASSERT_TRUE(Loaded.Image) << Loaded.Error;
+  const std::span<const std::uint8_t> Mapped = Loaded.Image->Bytes();
+  const std::vector<sim::PeSection> &Sections = Loaded.Image->Layout().Sections;
+  for (std::size_t Index = 0; Index < Sections.size(); ++Index) {
+    SCOPED_TRACE(Sections[Index].Name);
+    const std::size_t End =
+        std::size_t{Sections[Index].VirtualAddress} + Sections[Index].MappedSize;
+    const std::size_t Next =
+        Index + 1 < Sections.size() ? Sections[Index + 1].VirtualAddress : Mapped.size();
+    for (std::size_t Offset = End; Offset < Next; ++Offset) {
+      ASSERT_EQ(Mapped[Offset], 0) << "file data copied past the section, at RVA " << Offset;
+    }
+  }
+}
+
 TEST_F(LoadingTheRealImage, RefusesEveryTruncatedCopy) {
   for (std::size_t Length = 0; Length < ImageBytes.size(); ++Length) {
     const std::span<const std::uint8_t> Prefix(ImageBytes.data(), Length);
@@ -247,6 +280,23 @@ const BrokenImage BrokenImages[] = {
     {"RelocationDirectoryOutsideTheFile",
      [](Bytes &F, const Offsets &At) { Put<std::uint32_t>(F, At.Directory(5), 0x00F00000); },
      "relocation directory"},
+    {"RelocationDirectoryInZeroFill",
+     [](Bytes &F, const Offsets &At) {
+       // Inside a section's memory, but where it has no file data: the loader would read zeros
+       // the file never held.
+       for (int Index = 0; Index < At.SectionCount; ++Index) {
+         const auto VirtualSize = Get<std::uint32_t>(F, At.Section(Index) + 8);
+         const auto RawSize = Get<std::uint32_t>(F, At.Section(Index) + 16);
+         if (VirtualSize >= RawSize + 16) {
+           const auto Address = Get<std::uint32_t>(F, At.Section(Index) + 12);
+           Put<std::uint32_t>(F, At.Directory(5), Address + RawSize);
+           Put<std::uint32_t>(F, At.Directory(5) + 4, 16);
+           return;
+         }
+       }
+       ADD_FAILURE() << "the image has no section with zero fill";
+     },
+     "lies outside the file data of every section"},
     {"RelocationBlockLongerThanTheDirectory",
      [](Bytes &F, const Offsets &At) {
        Put<std::uint32_t>(F, At.FirstRelocationBlock(F) + 4, 0x1000);

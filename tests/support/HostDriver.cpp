@@ -3,7 +3,7 @@
 
 #include "driver/ResultsCache.h"
 
-namespace testing_support {
+namespace testsupport {
 
 EFI_STATUS EFIAPI FreshDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   SystemTablePtr = nullptr;
@@ -18,4 +18,4 @@ EFI_STATUS EFIAPI FreshDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sys
   return DriverEntry(ImageHandle, SystemTable);
 }
 
-} // namespace testing_support
+} // namespace testsupport

@@ -4,7 +4,7 @@
 
 #include "sim/Boot.h"
 
-namespace testing_support {
+namespace testsupport {
 
 EFI_STATUS EFIAPI FreshDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 
@@ -12,4 +12,4 @@ inline sim::BootReport BootHostDriver(sim::VariableStore &Store, const sim::Boot
   return sim::RunBoot(Store, Options, FreshDriverEntry);
 }
 
-} // namespace testing_support
+} // namespace testsupport

@@ -7,12 +7,14 @@
 
 namespace testsupport {
 
+std::string SourceDir() {
+  const char *Folder = std::getenv("RC_SOURCE_DIR");
+  return Folder != nullptr ? Folder : "";
+}
+
 std::string RealImagePath() {
-  const char *SourceDir = std::getenv("RC_SOURCE_DIR");
-  if (SourceDir == nullptr || *SourceDir == '\0') {
-    return {};
-  }
-  return std::string(SourceDir) + "/build/efi/ResultsCacheDxe.efi";
+  const std::string Folder = SourceDir();
+  return Folder.empty() ? Folder : Folder + "/build/efi/ResultsCacheDxe.efi";
 }
 
 void RealImageTest::SetUp() {

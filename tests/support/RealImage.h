@@ -10,6 +10,8 @@
 
 namespace testsupport {
 
+// The source tree ctest names in RC_SOURCE_DIR, or an empty string when it is not set.
+std::string SourceDir();
 // The image's path, or an empty string when RC_SOURCE_DIR is not set.
 std::string RealImagePath();
 

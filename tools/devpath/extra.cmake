@@ -1,2 +1,5 @@
-include(${PROJECT_SOURCE_DIR}/tools/devpath/Fdisk.cmake)
-target_link_libraries(devpath PRIVATE PkgConfig::FDISK)
+# devpath reads disks' partition tables with libfdisk.
+function(extra_tool Target Folder)
+  include(${Folder}/Fdisk.cmake)
+  target_link_libraries(${Target} PRIVATE PkgConfig::FDISK)
+endfunction()

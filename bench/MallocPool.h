@@ -1,22 +1,22 @@
-// A bare pool straight on the C library, for benchmarks of code that allocates: the simulation's
-// tracing and bookkeeping would cost more than the code being measured. While a BarePool lives,
-// the firmware's boot services are its own.
+// A pool straight on the C library's malloc and free, for benchmarks of code that allocates:
+// the simulation's tracing and bookkeeping would cost more than the code being measured. While a
+// MallocPool lives, the firmware's boot services are its own.
 #pragma once
 
 #include "base/ServiceTables.h"
 
 #include <cstdlib>
 
-class BarePool {
+class MallocPool {
 public:
-  BarePool() : Saved(BootServicesPtr) {
+  MallocPool() : Saved(BootServicesPtr) {
     Services.AllocatePool = Allocate;
     Services.FreePool = Free;
     BootServicesPtr = &Services;
   }
-  ~BarePool() { BootServicesPtr = Saved; }
-  BarePool(const BarePool &) = delete;
-  BarePool &operator=(const BarePool &) = delete;
+  ~MallocPool() { BootServicesPtr = Saved; }
+  MallocPool(const MallocPool &) = delete;
+  MallocPool &operator=(const MallocPool &) = delete;
 
   void Release(VOID *Buffer) { Services.FreePool(Buffer); }
 

@@ -1,5 +1,5 @@
-// The fuzz targets' bare pool: what it refuses, and what the sanitizer sees of its blocks.
-#include "fuzz/BarePool.h"
+// The fuzz targets' aborting pool: what it refuses, and what the sanitizer sees of its blocks.
+#include "fuzz/AbortingPool.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-#if defined(BARE_POOL_ARENA)
+#if defined(ABORTING_POOL_ARENA)
 constexpr bool Sanitized = true;
 #else
 constexpr bool Sanitized = false;
@@ -25,8 +25,8 @@ UINT8 Read(const VOID *Block, UINTN Offset) {
   return static_cast<const volatile UINT8 *>(Block)[Offset];
 }
 
-TEST(BarePool, HandsOutFilledBlocksThatDoNotOverlapAndTakesThemBack) {
-  const fuzz_support::BarePool Pool;
+TEST(AbortingPool, HandsOutFilledBlocksThatDoNotOverlapAndTakesThemBack) {
+  const fuzz_support::AbortingPool Pool;
   struct Handed {
     UINT8 *Block;
     UINTN Size;
@@ -49,9 +49,9 @@ TEST(BarePool, HandsOutFilledBlocksThatDoNotOverlapAndTakesThemBack) {
   EXPECT_EQ(Pool.LiveBlockCount(), 0u);
 }
 
-TEST(BarePool, AnInputOfMoreThanTheArenaHoldsStillGetsItsBlocks) {
+TEST(AbortingPool, AnInputOfMoreThanTheArenaHoldsStillGetsItsBlocks) {
   // 80 blocks of 1 MiB each, all live at once: the last ones come from malloc.
-  const fuzz_support::BarePool Pool;
+  const fuzz_support::AbortingPool Pool;
   std::vector<VOID *> Blocks;
   for (int Index = 0; Index < 80; ++Index) {
     Blocks.push_back(Allocate(UINTN{1} << 20));
@@ -62,9 +62,9 @@ TEST(BarePool, AnInputOfMoreThanTheArenaHoldsStillGetsItsBlocks) {
   }
 }
 
-TEST(BarePool, NextInputStartsOnAClearedPool) {
+TEST(AbortingPool, NextInputStartsOnAClearedPool) {
   for (int Input = 0; Input < 3; ++Input) {
-    const fuzz_support::BarePool Pool;
+    const fuzz_support::AbortingPool Pool;
     auto *Block = static_cast<UINT8 *>(Allocate(8));
     EXPECT_EQ(Block[7], 0xAF);
     Block[7] = 0;
@@ -72,40 +72,40 @@ TEST(BarePool, NextInputStartsOnAClearedPool) {
   }
 }
 
-using BarePoolDeathTest = ::testing::Test;
+using AbortingPoolDeathTest = ::testing::Test;
 
-TEST_F(BarePoolDeathTest, RefusesWhatNoFirmwarePoolWouldTake) {
+TEST_F(AbortingPoolDeathTest, RefusesWhatNoFirmwarePoolWouldTake) {
   EXPECT_DEATH(
       {
-        const fuzz_support::BarePool Pool;
+        const fuzz_support::AbortingPool Pool;
         Allocate(8);
       },
-      "bare pool: leak");
+      "aborting pool: leak");
   EXPECT_DEATH(
       {
-        const fuzz_support::BarePool Pool;
+        const fuzz_support::AbortingPool Pool;
         VOID *Block = Allocate(8);
         BootServicesPtr->FreePool(Block);
         BootServicesPtr->FreePool(Block);
       },
-      "bare pool: FreePool of a block that is not live");
+      "aborting pool: FreePool of a block that is not live");
   EXPECT_DEATH(
       {
-        const fuzz_support::BarePool Pool;
+        const fuzz_support::AbortingPool Pool;
         UINT8 Foreign[8] = {};
         BootServicesPtr->FreePool(Foreign);
       },
-      "bare pool: FreePool of a block that is not live");
+      "aborting pool: FreePool of a block that is not live");
   EXPECT_DEATH(
       {
-        const fuzz_support::BarePool Pool;
+        const fuzz_support::AbortingPool Pool;
         VOID *Block = nullptr;
         BootServicesPtr->AllocatePool(EfiLoaderData, 8, &Block);
       },
-      "bare pool: AllocatePool of another memory type");
+      "aborting pool: AllocatePool of another memory type");
 }
 
-TEST_F(BarePoolDeathTest, TheSanitizerSeesAReadPastABlockOrOfAFreedOne) {
+TEST_F(AbortingPoolDeathTest, TheSanitizerSeesAReadPastABlockOrOfAFreedOne) {
   if (!Sanitized) {
     GTEST_SKIP() << "only the sanitizer build checks the bytes around a block";
   }
@@ -114,14 +114,14 @@ TEST_F(BarePoolDeathTest, TheSanitizerSeesAReadPastABlockOrOfAFreedOne) {
     SCOPED_TRACE(Size);
     EXPECT_DEATH(
         {
-          const fuzz_support::BarePool Pool;
+          const fuzz_support::AbortingPool Pool;
           VOID *Block = Allocate(Size);
           Read(Block, Size);
         },
         "AddressSanitizer");
     EXPECT_DEATH(
         {
-          const fuzz_support::BarePool Pool;
+          const fuzz_support::AbortingPool Pool;
           VOID *Block = Allocate(Size);
           BootServicesPtr->FreePool(Block);
           Read(Block, 0);
@@ -129,7 +129,7 @@ TEST_F(BarePoolDeathTest, TheSanitizerSeesAReadPastABlockOrOfAFreedOne) {
         "AddressSanitizer");
   }
   // The last byte of a block is its own.
-  const fuzz_support::BarePool Pool;
+  const fuzz_support::AbortingPool Pool;
   VOID *Block = Allocate(13);
   EXPECT_EQ(Read(Block, 12), 0xAF);
   BootServicesPtr->FreePool(Block);

@@ -1,6 +1,6 @@
-// A bare pool for the fuzz targets: boot services with AllocatePool and FreePool and nothing
-// else. The traced simulation costs more than the code under test; this keeps what the targets
-// need from it:
+// The fuzz targets' pool, which aborts the run on any misuse: boot services with AllocatePool
+// and FreePool and nothing else. The traced simulation costs more than the code under test; this
+// keeps what the targets need from it:
 //   - every block is handed out at exactly its size, so the sanitizer sees a read or write past
 //     it;
 //   - a FreePool of a block that is not live (never handed out, or freed already) aborts;
@@ -29,23 +29,23 @@
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define BARE_POOL_ARENA 1
+#define ABORTING_POOL_ARENA 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#define BARE_POOL_ARENA 1
+#define ABORTING_POOL_ARENA 1
 #endif
 
-#if defined(BARE_POOL_ARENA)
+#if defined(ABORTING_POOL_ARENA)
 #include <sanitizer/asan_interface.h>
 #endif
 
 namespace fuzz_support {
 
-class BarePool {
+class AbortingPool {
 public:
   // Attaches the firmware globals to the bare tables for the life of this object.
-  BarePool() {
+  AbortingPool() {
     Current = this;
     Services.AllocatePool = AllocatePoolService;
     Services.FreePool = FreePoolService;
@@ -54,12 +54,12 @@ public:
     BootServicesPtr = &Services;
     RuntimeServicesPtr = nullptr;
   }
-  BarePool(const BarePool &) = delete;
-  BarePool &operator=(const BarePool &) = delete;
+  AbortingPool(const AbortingPool &) = delete;
+  AbortingPool &operator=(const AbortingPool &) = delete;
 
   // The input is done: every block must have been freed. The arena's blocks are all poisoned
   // again by then, so the next input starts on a clean arena.
-  ~BarePool() {
+  ~AbortingPool() {
     if (!Live.empty()) {
       Fail("leak", Live.front().Block);
     }
@@ -75,11 +75,11 @@ private:
   static constexpr unsigned char FreshFill = 0xAF;
 
   [[noreturn]] static void Fail(const char *What, const void *Block) {
-    std::fprintf(stderr, "bare pool: %s of block %p\n", What, Block);
+    std::fprintf(stderr, "aborting pool: %s of block %p\n", What, Block);
     std::abort();
   }
 
-#if defined(BARE_POOL_ARENA)
+#if defined(ABORTING_POOL_ARENA)
   // Enough for the blocks of any input of a few KiB; what does not fit goes to malloc.
   static constexpr std::size_t ArenaSize = std::size_t{64} << 20;
   // Blocks start on 16 bytes, as malloc's do, with at least this gap of poison after each.
@@ -128,7 +128,7 @@ private:
       return EFI_OUT_OF_RESOURCES;
     }
     void *Block = nullptr;
-#if defined(BARE_POOL_ARENA)
+#if defined(ABORTING_POOL_ARENA)
     Block = ArenaBlock(Size);
 #endif
     if (Block == nullptr) {
@@ -154,7 +154,7 @@ private:
     [[maybe_unused]] const std::size_t Size = Found->Size;
     *Found = Live.back();
     Live.pop_back();
-#if defined(BARE_POOL_ARENA)
+#if defined(ABORTING_POOL_ARENA)
     if (InArena(Buffer)) {
       ASAN_POISON_MEMORY_REGION(Buffer, Size);
       return EFI_SUCCESS;
@@ -164,7 +164,7 @@ private:
     return EFI_SUCCESS;
   }
 
-  static inline BarePool *Current = nullptr;
+  static inline AbortingPool *Current = nullptr;
   static inline std::size_t ArenaUsed = 0;
   // Each live block and the size it was handed out at.
   struct LiveBlock {
