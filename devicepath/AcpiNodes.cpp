@@ -70,15 +70,6 @@ constexpr AcpiShortcutRow AcpiShortcutTable[] = {
     {SerialProduct, SerialRow},     {FloppyProduct, FloppyRow},
     {PciRootProduct, PciRootRow},   {PcieRootProduct, PcieRootRow},
 };
-#if !defined(__OPTIMIZE_SIZE__)
-// Built for speed, each shortcut's format holds its keyword, row for row with the table above:
-// a literal run costs less than a "%s".
-constexpr const CHAR8 *AcpiShortcutFormats[] = {"Keyboard(0x%x)", "ParallelPort(0x%x)",
-                                                "Serial(0x%x)",   "Floppy(0x%x)",
-                                                "PciRoot(0x%x)",  "PcieRoot(0x%x)"};
-static_assert(sizeof(AcpiShortcutFormats) / sizeof(AcpiShortcutFormats[0]) ==
-              sizeof(AcpiShortcutTable) / sizeof(AcpiShortcutTable[0]));
-#endif
 static_assert(sizeof(AcpiShortcutTable) / sizeof(AcpiShortcutTable[0]) == 6);
 
 [[nodiscard]] constexpr UINT32 PnpId(UINT16 ProductNumber) {
@@ -339,11 +330,7 @@ VOID AcpiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
   const UINT16 ProductNumber = ProductNumberOf(Acpi->HID);
   for (const AcpiShortcutRow &Shortcut : AcpiShortcutTable) {
     if (Shortcut.ProductNumber == ProductNumber) {
-#if !defined(__OPTIMIZE_SIZE__)
-      AppendNarrowFormatted(Text, AcpiShortcutFormats[&Shortcut - AcpiShortcutTable], Acpi->UID);
-#else
       AppendNarrowFormatted(Text, "%s(0x%x)", RowKeyword(Shortcut.Row), Acpi->UID);
-#endif
       return;
     }
   }

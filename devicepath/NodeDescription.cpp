@@ -5,8 +5,30 @@
 #include "base/StringLength.h"
 #include "devicepath/Scanners.h"
 
+namespace {
+
+// Whether a node's Length makes it the kind's: exactly the kind's Length for a kind of exact
+// length, at least it for any other.
+[[nodiscard]] bool NodeFitsKind(const DevicePathNode *Node, UINT8 KindFlags, UINT16 KindLength) {
+  return (KindFlags & KindExactLength) != 0 ? Node->Length == KindLength
+                                            : Node->Length >= KindLength;
+}
+
+} // namespace
+
+// Zero-extended, or sign-extended from 32 bits for a signed field; big-endian fields are read
+// most significant byte first.
 UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field) {
-  return LoadFieldAt(NodeBytes(Node), Field);
+  const UINT8 *Bytes = NodeBytes(Node) + Field.Offset;
+  UINT64 Value = 0;
+  for (UINTN Index = 0; Index < Field.Width && Index < sizeof(Value); ++Index) {
+    const UINTN Shift = Field.Kind == FieldKind::BigEndian ? Field.Width - 1 - Index : Index;
+    Value |= static_cast<UINT64>(Bytes[Index]) << (8 * Shift);
+  }
+  if ((Field.Flags & FieldSigned) != 0) {
+    Value = static_cast<UINT64>(static_cast<INT64>(static_cast<INT32>(Value)));
+  }
+  return Value;
 }
 
 VOID StoreField(DevicePathNode *Node, const NodeField &Field, UINT64 Value) {

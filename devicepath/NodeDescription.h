@@ -183,29 +183,6 @@ static_assert(sizeof(DescribedKind) == 8);
 // when its Length is not the kind's (shorter, or longer for a kind of exact length).
 VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const DescribedKind &Kind);
 
-// Whether a node's Length makes it the kind's: exactly the kind's Length for a kind of exact
-// length, at least it for any other.
-[[nodiscard]] inline bool NodeFitsKind(const DevicePathNode *Node, UINT8 KindFlags,
-                                       UINT16 KindLength) {
-  return (KindFlags & KindExactLength) != 0 ? Node->Length == KindLength
-                                            : Node->Length >= KindLength;
-}
-
-// A field's number as the described converter passes it: zero-extended, or sign-extended from 32
-// bits for a signed field; big-endian fields are read most significant byte first. Bytes is the
-// node's first byte.
-[[nodiscard]] inline UINT64 LoadFieldAt(const UINT8 *Bytes, const NodeField &Field) {
-  Bytes += Field.Offset;
-  UINT64 Value = 0;
-  for (UINTN Index = 0; Index < Field.Width && Index < sizeof(Value); ++Index) {
-    const UINTN Shift = Field.Kind == FieldKind::BigEndian ? Field.Width - 1 - Index : Index;
-    Value |= static_cast<UINT64>(Bytes[Index]) << (8 * Shift);
-  }
-  if ((Field.Flags & FieldSigned) != 0) {
-    Value = static_cast<UINT64>(static_cast<INT64>(static_cast<INT32>(Value)));
-  }
-  return Value;
-}
 [[nodiscard]] UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field);
 VOID StoreField(DevicePathNode *Node, const NodeField &Field, UINT64 Value);
 
@@ -457,43 +434,8 @@ template <const NodeDescription &Description>
 [[nodiscard, gnu::always_inline]] inline DevicePathNode *ParseDescribedNode(CHAR16 *Arguments) {
   return ParseDescribedKind(Arguments, DescribedRecordOf<Description>.Kind);
 }
-#if !defined(__OPTIMIZE_SIZE__)
-namespace node_description_records {
-
-// Whether every field the converter prints is a number, so that one format takes them all.
-constexpr bool PrintsNumbersOnly(const NodeDescription &Kind) {
-  for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
-    if ((Kind.Fields[Index].Flags & FieldPrinted) != 0 &&
-        !node_description_checks::IsNumberKind(Kind.Fields[Index].Kind)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-} // namespace node_description_records
-#endif
 
 template <const NodeDescription &Description>
 [[gnu::always_inline]] inline VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node) {
-#if !defined(__OPTIMIZE_SIZE__)
-  // Built for speed, a kind that prints numbers only reads them here, each field's offset, width
-  // and byte order known as this is compiled.
-  if constexpr (node_description_records::PrintsNumbersOnly(Description)) {
-    if (NodeFitsKind(Node, Description.Flags, Description.Length)) {
-      const UINT8 *const Bytes = NodeBytes(Node);
-      UINT64 Values[MaxPrintedFields] = {};
-      UINTN Numbers = 0;
-      for (UINTN Index = 0; Index < Description.FieldCount; ++Index) {
-        if ((Description.Fields[Index].Flags & FieldPrinted) != 0) {
-          Values[Numbers++] = LoadFieldAt(Bytes, Description.Fields[Index]);
-        }
-      }
-      AppendNarrowFormatted(Text, Description.Format, Values[0], Values[1], Values[2], Values[3],
-                            Values[4]);
-      return;
-    }
-  }
-#endif
   DescribedKindToText(Text, Node, DescribedRecordOf<Description>.Kind);
 }

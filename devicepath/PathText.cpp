@@ -62,15 +62,8 @@ namespace {
 constexpr UINTN WorkingCharacters = 256;
 constexpr CHAR16 NodeSeparator = u'/';
 
-// The "/" between two nodes, grown by the rule every piece grows by. Built for speed, a text
-// with room for it and its terminator takes it in place: the slot after it is zero already.
+// The "/" between two nodes, grown by the rule every piece grows by.
 VOID AppendSeparator(PoolText &Working) {
-#if !defined(__OPTIMIZE_SIZE__)
-  if ((Working.Count + 1) * sizeof(CHAR16) + sizeof(CHAR16) <= Working.Capacity) {
-    Working.Str[Working.Count++] = NodeSeparator;
-    return;
-  }
-#endif
   AppendCharacters(&Working, &NodeSeparator, 1);
 }
 

@@ -611,49 +611,8 @@ NodeParser FindNodeParser(const CHAR16 *Keyword) {
   return nullptr;
 }
 
-#if !defined(__OPTIMIZE_SIZE__)
-// Built for speed, the converters themselves by type slot and SubType, one load from the pair
-// where the index takes three: every indexed type's row of all 256 subtypes, null where the
-// index has none.
-struct ConverterGrid {
-  NodeConverter Converters[IndexedTypeCount][256];
-};
-
-constexpr ConverterGrid GridConverters() {
-  ConverterGrid Grid = {};
-  for (UINTN Row = 0; Row < CountRows(NodeToTextTable); ++Row) {
-    Grid.Converters[TypeSlot(NodeToTextTable[Row].Type)][NodeToTextTable[Row].SubType] =
-        NodeToTextTable[Row].Converter;
-  }
-  return Grid;
-}
-
-// In a section of its own, so that the other tables keep their places.
-__attribute__((section(".rodata.converter_grid"))) constexpr ConverterGrid ConverterByKind =
-    GridConverters();
-
-// The grid and the index name the same converter for every pair.
-constexpr bool GridMatchesIndex() {
-  for (UINTN Slot = 0; Slot < IndexedTypeCount; ++Slot) {
-    for (UINTN SubType = 0; SubType < 256; ++SubType) {
-      if (ConverterByKind.Converters[Slot][SubType] !=
-          IndexedConverter(Slot, static_cast<UINT8>(SubType))) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-static_assert(GridMatchesIndex());
-#endif
-
 NodeConverter FindNodeConverter(UINT8 Type, UINT8 SubType) {
-  const UINTN Slot = TypeSlot(Type);
-#if !defined(__OPTIMIZE_SIZE__)
-  return Slot == IndexedTypeCount ? nullptr : ConverterByKind.Converters[Slot][SubType];
-#else
-  return IndexedConverter(Slot, SubType);
-#endif
+  return IndexedConverter(TypeSlot(Type), SubType);
 }
 
 const CHAR16 *GenericTypeName(UINT8 Type) {

@@ -435,13 +435,6 @@ VOID UartNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
   const UINT32 Parity = Uart->Parity < ParityCount ? ParityLetters[Uart->Parity] : u'x';
   const CHAR16 *StopBits =
       Uart->StopBits < StopBitsCount ? WordAt(StopBitsWords, Uart->StopBits) : u"x";
-#if !defined(__OPTIMIZE_SIZE__)
-  // Built for speed, the common node, with both numbers, takes the plain directives.
-  if (BaudRate != 0 && DataBits != 0) {
-    AppendNarrowFormatted(Text, "Uart(%lu,%d,%c,%s)", BaudRate, DataBits, Parity, StopBits);
-    return;
-  }
-#endif
   AppendNarrowFormatted(Text, "Uart(%s%.*lu,%s%.*d,%c,%s)", BaudRate != 0 ? u"" : u"DEFAULT",
                         static_cast<UINTN>(BaudRate != 0), BaudRate,
                         DataBits != 0 ? u"" : u"DEFAULT", static_cast<UINTN>(DataBits != 0),

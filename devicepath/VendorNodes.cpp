@@ -89,14 +89,6 @@ constexpr UINT8 KnownVendorRows[] = {VenPcAnsiRow,    VenVt100Row, VenVt100PlusR
                                      UartFlowCtrlRow, SasRow,      DebugPortRow};
 static_assert(sizeof(KnownVendorGuids) / sizeof(KnownVendorGuids[0]) == KnownVendorCount &&
               sizeof(KnownVendorRows) == KnownVendorCount);
-#if !defined(__OPTIMIZE_SIZE__)
-// Built for speed, the short forms of the GUIDs that take no value, whole, row for row with the
-// rows above: a text of known characters costs less than a "%s". The other two have their own
-// code.
-constexpr const CHAR8 *KnownVendorTexts[] = {
-    "VenPcAnsi()", "VenVt100()", "VenVt100Plus()", "VenUtf8()", nullptr, nullptr, "DebugPort()"};
-static_assert(sizeof(KnownVendorTexts) / sizeof(KnownVendorTexts[0]) == KnownVendorCount);
-#endif
 
 // FlowControlMap values 0 to 2; bits 0-1 equal to 3 have no word.
 constexpr CHAR16 FlowControlWords[] = u"None\0Hardware\0XonXoff";
@@ -318,11 +310,7 @@ bool KnownVendorToText(PoolText *Text, const DevicePathNode *Node) {
   case SasDevice:
     return SasToText(Text, Node);
   default:
-#if !defined(__OPTIMIZE_SIZE__)
-    AppendNarrowText(Text, KnownVendorTexts[Vendor]);
-#else
     AppendNarrowFormatted(Text, "%s()", RowKeyword(KnownVendorRows[Vendor]));
-#endif
     return true;
   }
 }
