@@ -20,7 +20,8 @@
 
 #include "devicepath/NodeModel.h"
 
-// Field and argument names serve the host's dump and keyword list; the image leaves them out.
+// Field names, and the description each table row leads to, serve the host's dump and keyword
+// list; the image leaves them out.
 #ifndef DEVICEPATH_FIELD_NAMES
 #define DEVICEPATH_FIELD_NAMES 0
 #endif
@@ -89,12 +90,11 @@ constexpr UINT8 KindExactLength = 0x01;     // only a node of exactly Length byt
 constexpr UINT8 KindTypeFromText = 0x02;    // the generic "Path": Type is the first argument
 constexpr UINT8 KindSubTypeFromText = 0x04; // the generic keywords: SubType is an argument
 
-// The kind's keyword and the list of its text's arguments serve the host's dump and keyword
-// list; the image leaves them out.
+// A node kind, or what a keyword builds. The dispatch tables take the keyword, Type and SubType
+// from here; the image keeps no description, only the records made from them and what the tables
+// copy out of them.
 struct NodeDescription {
-#if DEVICEPATH_FIELD_NAMES
-  const CHAR16 *Keyword; // the kind's name: the keyword of its text form
-#endif
+  const CHAR16 *Keyword; // the keyword of the kind's text form
   const NodeField *Fields;
   // The described converter's format, CHAR8 as every converter's, in two parts split at "%g" for a
   // kind that prints a GUID; null when the kind's converter is its own code.
@@ -105,11 +105,9 @@ struct NodeDescription {
   UINT8 SubType;
   UINT8 Flags;
   UINT8 FieldCount;
-#if DEVICEPATH_FIELD_NAMES
   // The text's arguments, comma-separated, where they are not simply the fields read from the
   // text (a keyword whose parser is its own code); null otherwise.
   const char *Arguments;
-#endif
 };
 
 // A description with its field count taken from the array.
@@ -118,24 +116,25 @@ constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 
                                        UINT16 Length, UINT8 Flags, const NodeField (&Fields)[Count],
                                        const CHAR8 *Format, const char *Arguments = nullptr) {
   static_assert(Count < 256);
-  (VOID) Keyword;
-  (VOID) Arguments;
-  return NodeDescription{DEVICEPATH_NAME(Keyword) Fields,
-                         Format,
-                         Length,
-                         Type,
-                         SubType,
-                         Flags,
-                         static_cast<UINT8>(Count),
-                         DEVICEPATH_NAME(Arguments)};
+  return NodeDescription{
+      Keyword, Fields, Format, Length, Type, SubType, Flags, static_cast<UINT8>(Count), Arguments};
 }
 // A kind with no fields past its header.
 constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType,
                                        UINT16 Length, UINT8 Flags, const char *Arguments) {
-  (VOID) Keyword;
-  (VOID) Arguments;
-  return NodeDescription{DEVICEPATH_NAME(Keyword) nullptr, nullptr, Length, Type, SubType, Flags, 0,
-                         DEVICEPATH_NAME(Arguments)};
+  return NodeDescription{Keyword, nullptr, nullptr, Length, Type, SubType, Flags, 0, Arguments};
+}
+
+// A node of a kind's fixed layout with its Type and SubType, zero-filled; the first form takes
+// the first Count arguments first, as CreateLayoutNode does. Null when the pool is empty.
+template <typename Layout, UINTN Count>
+[[nodiscard, gnu::always_inline]] inline Layout *
+CreateKindNode(CHAR16 *Arguments, CHAR16 *(&Parameters)[Count], const NodeDescription &Kind) {
+  return CreateLayoutNode<Layout>(Arguments, Parameters, Kind.Type, Kind.SubType);
+}
+template <typename Layout>
+[[nodiscard, gnu::always_inline]] inline Layout *CreateKindNode(const NodeDescription &Kind) {
+  return CreateLayoutNode<Layout>(Kind.Type, Kind.SubType);
 }
 
 // A field of a packed layout, its offset and width taken from the layout itself.
@@ -428,14 +427,18 @@ template <const NodeDescription &Description> constexpr auto DescribedRecord() {
 template <const NodeDescription &Description>
 inline constexpr auto DescribedRecordOf = DescribedRecord<Description>();
 
-// The described parser and converter of a kind, as its own parser and converter call them:
-// inline, so that a kind's parser is a jump with the record's address.
+// The described parser and converter of a kind, as a table row names them or a kind's own code
+// calls them: each is a jump with the record's address.
 template <const NodeDescription &Description>
-[[nodiscard, gnu::always_inline]] inline DevicePathNode *ParseDescribedNode(CHAR16 *Arguments) {
+[[nodiscard]] DevicePathNode *ParseDescribedNode(CHAR16 *Arguments) {
   return ParseDescribedKind(Arguments, DescribedRecordOf<Description>.Kind);
 }
 
+// Neither flag is read.
 template <const NodeDescription &Description>
-[[gnu::always_inline]] inline VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node) {
+VOID DescribedNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN = FALSE,
+                         BOOLEAN = FALSE) {
+  static_assert(Description.Format != nullptr,
+                "a kind without a format has a converter of its own");
   DescribedKindToText(Text, Node, DescribedRecordOf<Description>.Kind);
 }

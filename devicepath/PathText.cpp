@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr UINT8 FilePathSubType = 0x04;
-
 [[nodiscard]] bool IsEndOfPath(const DevicePathNode *Node) {
   return Node->Type == EndType && Node->SubType == EndEntireSubType;
 }
@@ -239,8 +237,8 @@ struct NodeSpan {
 
 // A file path node holding Count characters of Path and a terminator.
 [[nodiscard]] DevicePathNode *CreateFilePathNode(const CHAR16 *Path, UINTN Count) {
-  DevicePathNode *Node =
-      CreateSizedNode(MediaType, FilePathSubType, NodeHeaderSize + (Count + 1) * sizeof(CHAR16));
+  DevicePathNode *Node = CreateSizedNode(FilePathDescription.Type, FilePathDescription.SubType,
+                                         NodeHeaderSize + (Count + 1) * sizeof(CHAR16));
   if (Node != nullptr) {
     CopyBuffer(reinterpret_cast<UINT8 *>(Node) + NodeHeaderSize, Path, Count * sizeof(CHAR16));
   }

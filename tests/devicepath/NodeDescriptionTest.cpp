@@ -95,19 +95,10 @@ TEST_F(DescribedKind, ANodeOfAnotherLengthPrintsGeneric) {
   EXPECT_EQ(SampleText(Node), "Msg(0x7E,01000000000000000002000000000000)");
 }
 
-TEST_F(DescribedKind, EveryKindOfTheTablesHasADescriptionOfItsOwnType) {
-  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
-    const NodeDescription *Kind = FindNodeDescription(Row->Type, Row->SubType);
-    ASSERT_NE(Kind, nullptr) << int(Row->Type) << "/" << int(Row->SubType);
-    EXPECT_EQ(Kind->Type, Row->Type);
-    EXPECT_EQ(Kind->SubType, Row->SubType);
-  }
-}
-
 TEST_F(DescribedKind, EveryKeywordDescribesTheNodeItsParserBuilds) {
   for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     SCOPED_TRACE(sim::Utf8FromWide(Row->Keyword));
-    const NodeDescription *Kind = FindKeywordDescription(Row->Keyword);
+    const NodeDescription *Kind = Row->Description;
     ASSERT_NE(Kind, nullptr);
     std::u16string Empty;
     Empty.push_back(0);

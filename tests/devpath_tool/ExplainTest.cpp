@@ -162,7 +162,7 @@ std::vector<std::uint8_t> LeastNode(UINT8 Type, UINT8 SubType, const NodeDescrip
 
 TEST(Explain, LeavesNoByteOfAnyDescribedKindUnexplained) {
   std::size_t Kinds = 0;
-  for (const NodeDescriptionRow *Row = NodeDescriptionTable; Row->Description != nullptr; ++Row) {
+  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
     const std::string Report = pathtool::ExplainNodeWith(
         LeastNode(Row->Type, Row->SubType, *Row->Description), Row->Description);
     SCOPED_TRACE(Report);

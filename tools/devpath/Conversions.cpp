@@ -374,7 +374,7 @@ std::variant<std::vector<std::uint8_t>, Failure> HexLineBytes(const std::string 
 
 std::vector<KeywordInfo> Keywords() {
   std::vector<KeywordInfo> All;
-  for (const KeywordDescriptionRow *Row = KeywordDescriptionTable; Row->Keyword != nullptr; ++Row) {
+  for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     const NodeDescription &Kind = *Row->Description;
     KeywordInfo Info;
     Info.Keyword = sim::Utf8FromWide(Row->Keyword);
