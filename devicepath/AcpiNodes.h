@@ -8,7 +8,7 @@
 //   AcpiAdr(0x1,0x2,0x3)       02 03 10 00 01000000 02000000 03000000
 #pragma once
 
-#include "devicepath/NodeDescription.h"
+#include "devicepath/NodeDescriptionChecks.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 

@@ -6,7 +6,7 @@
 //   Path(0x7F,0x2)           7F 02 04 00 (a type without a generic name: "Path" and the type)
 #pragma once
 
-#include "devicepath/NodeDescription.h"
+#include "devicepath/NodeDescriptionChecks.h"
 
 // ---- Layouts and descriptions ------------------------------------------------------------------
 

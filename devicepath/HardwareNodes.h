@@ -9,7 +9,7 @@
 //   MemoryMapped(0xB,0xA000,0xAFFF)   01 03 18 00 0B000000 00A0000000000000 FFAF000000000000
 #pragma once
 
-#include "devicepath/NodeDescription.h"
+#include "devicepath/NodeDescriptionChecks.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 

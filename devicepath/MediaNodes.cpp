@@ -18,6 +18,7 @@
 
 #include "base/Memory.h"
 #include "base/StringLength.h"
+#include "devicepath/DescribedRecords.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
 

@@ -3,7 +3,7 @@
 // specification node (type 0x05). The media vendor node lives with the other vendor-defined nodes.
 #pragma once
 
-#include "devicepath/NodeDescription.h"
+#include "devicepath/NodeDescriptionChecks.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -151,17 +151,17 @@ inline constexpr NodeDescription FilePathDescription =
                  nullptr, "PathName");
 inline constexpr NodeDescription MediaProtocolDescription =
     DescribeNode(u"Media", MediaType, 0x05, sizeof(MediaProtocolNode), KindExactLength,
-                 MediaProtocolFields, "Media(\0%g)");
+                 MediaProtocolFields, "Media(%g)");
 inline constexpr NodeDescription FvFileDescription = DescribeNode(
-    u"FvFile", MediaType, 0x06, sizeof(FvFileNode), KindExactLength, FvFileFields, "FvFile(\0%g)");
+    u"FvFile", MediaType, 0x06, sizeof(FvFileNode), KindExactLength, FvFileFields, "FvFile(%g)");
 inline constexpr NodeDescription FvDescription =
-    DescribeNode(u"Fv", MediaType, 0x07, sizeof(FvNode), KindExactLength, FvFields, "Fv(\0%g)");
+    DescribeNode(u"Fv", MediaType, 0x07, sizeof(FvNode), KindExactLength, FvFields, "Fv(%g)");
 inline constexpr NodeDescription OffsetDescription =
     DescribeNode(u"Offset", MediaType, 0x08, sizeof(OffsetNode), KindExactLength, OffsetFields,
                  "Offset(0x%lx,0x%lx)");
 inline constexpr NodeDescription RamDiskDescription =
     DescribeNode(u"RamDisk", MediaType, 0x09, sizeof(RamDiskNode), KindExactLength, RamDiskFields,
-                 "RamDisk(0x%lx,0x%lx,%ld,\0%g)");
+                 "RamDisk(0x%lx,0x%lx,%ld,%g)");
 // The four keyword forms print their own keyword, so their converter is code.
 constexpr NodeDescription RamDiskFormDescription(const CHAR16 *Keyword) {
   return DescribeNode(Keyword, MediaType, 0x09, sizeof(RamDiskNode), KindExactLength,

@@ -2,7 +2,7 @@
 // VLAN; and the protocol word and address texts that they and the DNS node share.
 #pragma once
 
-#include "devicepath/NodeDescription.h"
+#include "devicepath/NodeDescriptionChecks.h"
 #include "devicepath/Scanners.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
@@ -145,7 +145,7 @@ inline constexpr NodeDescription Ipv6Description =
                  Ipv6Fields, nullptr);
 inline constexpr NodeDescription InfinibandDescription =
     DescribeNode(u"Infiniband", MessagingType, 0x09, sizeof(InfinibandNode), KindExactLength,
-                 InfinibandFields, "Infiniband(0x%lx,\0%g,0x%lx,0x%lx,0x%lx)");
+                 InfinibandFields, "Infiniband(0x%lx,%g,0x%lx,0x%lx,0x%lx)");
 // The least node has an empty name and its NUL.
 inline constexpr NodeDescription IscsiDescription =
     DescribeNode(u"iSCSI", MessagingType, 0x13, sizeof(IscsiNode) + 1, 0, IscsiFields, nullptr,

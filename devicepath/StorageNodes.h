@@ -3,7 +3,7 @@
 // text, which the SAS vendor node shares.
 #pragma once
 
-#include "devicepath/NodeDescription.h"
+#include "devicepath/NodeDescriptionChecks.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "devicepath/AcpiNodes.h"
+#include "devicepath/DescribedRecords.h"
 #include "devicepath/GenericNodes.h"
 #include "devicepath/HardwareNodes.h"
 #include "devicepath/MediaNodes.h"

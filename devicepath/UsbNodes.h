@@ -2,7 +2,7 @@
 // sixteen class keywords, the USB WWID node (0x03/0x10) and the UART node (0x03/0x0E).
 #pragma once
 
-#include "devicepath/NodeDescription.h"
+#include "devicepath/NodeDescriptionChecks.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 

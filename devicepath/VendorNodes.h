@@ -3,7 +3,7 @@
 // of their own (four terminal types, UART flow control, the SAS device, the debug port).
 #pragma once
 
-#include "devicepath/NodeDescription.h"
+#include "devicepath/NodeDescriptionChecks.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // Messaging wireless and naming nodes (type 0x03): Bluetooth, Bluetooth LE, Wi-Fi, DNS and URI.
 #pragma once
 
-#include "devicepath/NodeDescription.h"
+#include "devicepath/NodeDescriptionChecks.h"
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
@@ -64,10 +64,10 @@ inline constexpr NodeField UriFields[] = {
 
 inline constexpr NodeDescription BluetoothDescription =
     DescribeNode(u"Bluetooth", MessagingType, 0x1B, sizeof(BluetoothNode), KindExactLength,
-                 BluetoothFields, "Bluetooth(\0%a)");
+                 BluetoothFields, "Bluetooth(%a)");
 inline constexpr NodeDescription BluetoothLeDescription =
     DescribeNode(u"BluetoothLE", MessagingType, 0x1E, sizeof(BluetoothLeNode), KindExactLength,
-                 BluetoothLeFields, "BluetoothLE(\0%a,0x%02lx)");
+                 BluetoothLeFields, "BluetoothLE(%a,0x%02lx)");
 inline constexpr NodeDescription WiFiDescription = DescribeNode(
     u"Wi-Fi", MessagingType, 0x1C, sizeof(WiFiNode), KindExactLength, WiFiFields, nullptr, "SSID");
 // The least node whose own form reads back holds one server: "Dns()" builds no node.

@@ -1,7 +1,7 @@
 // The described parser and converter on a test kind that uses every way a field can be stored
 // and read, and the compile-time checks that refuse a description that does not match its layout
 // or its format.
-#include "devicepath/NodeDescription.h"
+#include "devicepath/DescribedRecords.h"
 #include "devicepath/Tables.h"
 
 #include "DevicePathSupport.h"
@@ -39,7 +39,7 @@ constexpr NodeField SampleFields[] = {
 };
 constexpr NodeDescription SampleKind =
     DescribeNode(u"Sample", 0x03, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
-                 "Sample(0x%lx,0x%016lx,\0%g,%ld,0x%lx)");
+                 "Sample(0x%lx,0x%016lx,%g,%ld,0x%lx)");
 CHECK_NODE_DESCRIPTION(SampleKind, SampleNode);
 
 Bytes ParseSample(const std::u16string &Arguments) {
@@ -182,16 +182,14 @@ static_assert(!Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), K
                           sizeof(SampleNode)),
               "a GUID under a number directive");
 
-// A GUID goes in as a pointer: its "%g" opens the second part of the format.
+// A GUID's "%g" stands where its field prints.
 constexpr auto SampleWith = [](const CHAR8 *Format) {
   return DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
                       Format);
 };
-static_assert(Consistent(SampleWith("S(0x%lx,0x%lx,\0%g,%ld,0x%lx)"), sizeof(SampleNode)));
-static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,%g,%ld,0x%lx)"), sizeof(SampleNode)),
-              "a GUID in the same part as the numbers before it");
-static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,\0%ld,%g,0x%lx)"), sizeof(SampleNode)),
-              "a second part that does not begin at the GUID");
+static_assert(Consistent(SampleWith("S(0x%lx,0x%lx,%g,%ld,0x%lx)"), sizeof(SampleNode)));
+static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,%ld,%g,0x%lx)"), sizeof(SampleNode)),
+              "a GUID's directive after the number that follows it");
 constexpr NodeField GuidOnlyFields[] = {
     NODE_FIELD(SampleNode, Port, Unsigned, Number, 0, 0),
     NODE_FIELD(SampleNode, Wwn, Unsigned, Number64, 0, 0),
@@ -202,11 +200,11 @@ constexpr NodeField GuidOnlyFields[] = {
     NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
 };
 static_assert(Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength,
-                                      GuidOnlyFields, "S(\0%g)"),
+                                      GuidOnlyFields, "S(%g)"),
                          sizeof(SampleNode)),
-              "a format whose first part prints nothing");
+              "a format whose GUID comes first");
 
-// A run of bytes goes in as the pointer to its digits: "%a", opening the format's second part.
+// A run of bytes prints its hex digits where its "%a" stands.
 #pragma pack(push, 1)
 struct AddressNode {
   DevicePathNode Header;
@@ -229,14 +227,50 @@ constexpr auto Address = [](const CHAR8 *Format) {
   return DescribeNode(u"Address", 3, 0x7D, sizeof(AddressNode), KindExactLength, AddressFields,
                       Format);
 };
-static_assert(Consistent(Address("A(\0%a,0x%lx)"), sizeof(AddressNode)));
-static_assert(!Consistent(Address("A(\0%g,0x%lx)"), sizeof(AddressNode)),
+static_assert(Consistent(Address("A(%a,0x%lx)"), sizeof(AddressNode)));
+static_assert(!Consistent(Address("A(%g,0x%lx)"), sizeof(AddressNode)),
               "bytes under a GUID directive");
-static_assert(!Consistent(Address("A(%a,0x%lx)"), sizeof(AddressNode)),
-              "bytes in the same part as what comes before them");
+static_assert(!Consistent(Address("A(0x%lx,%a)"), sizeof(AddressNode)),
+              "the bytes' directive after the number that follows them");
 static_assert(!Consistent(DescribeNode(u"Wide", 3, 0x7C, sizeof(WideAddressNode), KindExactLength,
-                                       WideAddressFields, "W(\0%a)"),
+                                       WideAddressFields, "W(%a)"),
                           sizeof(WideAddressNode)),
               "more bytes than the converter prints");
+
+// ---- Records -----------------------------------------------------------------------------------
+
+// The record keeps the format split with a NUL at the directive that takes a pointer, and the
+// whole format of a kind that prints numbers only.
+template <UINTN Size, UINTN ExpectedSize>
+constexpr bool FormatIs(const CHAR8 (&Format)[Size], const char (&Expected)[ExpectedSize]) {
+  if (Size != ExpectedSize) {
+    return false;
+  }
+  for (UINTN Index = 0; Index < Size; ++Index) {
+    if (Format[Index] != Expected[Index]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static_assert(FormatIs(DescribedRecordOf<SampleKind>.Format,
+                       "Sample(0x%lx,0x%016lx,\0%g,%ld,0x%lx)"));
+constexpr NodeDescription AddressKind = Address("A(%a,0x%02lx)");
+static_assert(FormatIs(DescribedRecordOf<AddressKind>.Format, "A(\0%a,0x%02lx)"));
+constexpr NodeDescription PairKind = Pair(PairFields, "Pair(0x%lx,0x%lx)", 6);
+static_assert(FormatIs(DescribedRecordOf<PairKind>.Format, "Pair(0x%lx,0x%lx)"));
+
+std::string AddressText(const Bytes &Node) {
+  auto Block = std::make_unique<UINT8[]>(Node.size());
+  std::memcpy(Block.get(), Node.data(), Node.size());
+  PoolText Text = {};
+  DescribedNodeToText<AddressKind>(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()));
+  return TakeText(Text);
+}
+
+TEST_F(DescribedKind, PrintsARunOfBytesWhereItsDirectiveStands) {
+  EXPECT_EQ(AddressText(HexBytes("03 7D 0B 00  00 1A 2B 3C 4D FF  07")), "A(001A2B3C4DFF,0x07)");
+}
 
 } // namespace
