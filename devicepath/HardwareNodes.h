@@ -83,7 +83,7 @@ inline constexpr NodeDescription PcCardDescription =
 inline constexpr NodeDescription MemoryMappedDescription =
     DescribeNode(u"MemoryMapped", HardwareType, 0x03, sizeof(MemoryMappedNode), KindExactLength,
                  MemoryMappedFields, "MemoryMapped(0x%lx,0x%lx,0x%lx)");
-inline constexpr NodeDescription CtrlDescription =
+inline constexpr NodeDescription ControllerDescription =
     DescribeNode(u"Ctrl", HardwareType, 0x05, sizeof(ControllerNode), KindExactLength,
                  ControllerFields, "Ctrl(0x%lx)");
 inline constexpr NodeDescription BmcDescription = DescribeNode(
@@ -92,5 +92,5 @@ inline constexpr NodeDescription BmcDescription = DescribeNode(
 CHECK_NODE_DESCRIPTION(PciDescription, PciNode);
 CHECK_NODE_DESCRIPTION(PcCardDescription, PcCardNode);
 CHECK_NODE_DESCRIPTION(MemoryMappedDescription, MemoryMappedNode);
-CHECK_NODE_DESCRIPTION(CtrlDescription, ControllerNode);
+CHECK_NODE_DESCRIPTION(ControllerDescription, ControllerNode);
 CHECK_NODE_DESCRIPTION(BmcDescription, BmcNode);

@@ -325,7 +325,7 @@ constexpr DevicePathNode EndOfInstanceNode = {EndType, EndInstanceSubType, NodeH
 
 // A writable copy of the text for the parsers to consume; null when it is over the length limit
 // or the pool is empty (*Status tells which).
-[[nodiscard]] CHAR16 *CopyText(const CHAR16 *Text, EFI_STATUS *Status, UINTN *Position) {
+[[nodiscard]] CHAR16 *WritableCopy(const CHAR16 *Text, EFI_STATUS *Status, UINTN *Position) {
   const UINTN Length = WideLength(Text, TextScanBound);
   // Over the limit, the fault is the first character past it.
   *Position = Length > MaxTextLength ? MaxTextLength : 0;
@@ -343,7 +343,7 @@ constexpr DevicePathNode EndOfInstanceNode = {EndType, EndInstanceSubType, NodeH
 EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position) {
   *Path = nullptr;
   EFI_STATUS Status;
-  CHAR16 *Copy = CopyText(Text, &Status, Position);
+  CHAR16 *Copy = WritableCopy(Text, &Status, Position);
   if (Copy == nullptr) {
     return Status;
   }
@@ -365,7 +365,7 @@ EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position
 EFI_STATUS TextToNode(const CHAR16 *Text, DevicePathNode **Node, UINTN *Position) {
   *Node = nullptr;
   EFI_STATUS Status;
-  CHAR16 *Copy = CopyText(Text, &Status, Position);
+  CHAR16 *Copy = WritableCopy(Text, &Status, Position);
   if (Copy == nullptr) {
     return Status;
   }

@@ -48,9 +48,9 @@ constexpr EFI_GUID KnownVendorGuids[] = {
 };
 // Each GUID's keyword, by its row of TextToNodeTable.
 constexpr UINT8 KnownVendorRows[] = {
-    KeywordRowOf(VenPcAnsiDescription),    KeywordRowOf(VenVt100Description),
-    KeywordRowOf(VenVt100PlusDescription), KeywordRowOf(VenUtf8Description),
-    KeywordRowOf(UartFlowCtrlDescription), KeywordRowOf(SasVendorDescription),
+    KeywordRowOf(VenPcAnsiDescription),       KeywordRowOf(VenVt100Description),
+    KeywordRowOf(VenVt100PlusDescription),    KeywordRowOf(VenUtf8Description),
+    KeywordRowOf(UartFlowControlDescription), KeywordRowOf(SasVendorDescription),
     KeywordRowOf(DebugPortDescription)};
 static_assert(sizeof(KnownVendorGuids) / sizeof(KnownVendorGuids[0]) == KnownVendorCount &&
               sizeof(KnownVendorRows) == KnownVendorCount);

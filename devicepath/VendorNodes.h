@@ -83,7 +83,7 @@ inline constexpr NodeDescription VenVt100Description = KnownVendorDescription(u"
 inline constexpr NodeDescription VenVt100PlusDescription = KnownVendorDescription(u"VenVt100Plus");
 inline constexpr NodeDescription VenUtf8Description = KnownVendorDescription(u"VenUtf8");
 inline constexpr NodeDescription DebugPortDescription = KnownVendorDescription(u"DebugPort");
-inline constexpr NodeDescription UartFlowCtrlDescription =
+inline constexpr NodeDescription UartFlowControlDescription =
     DescribeNode(u"UartFlowCtrl", MessagingType, 0x0A, sizeof(UartFlowControlNode), 0,
                  UartFlowControlFields, nullptr, "FlowControl");
 inline constexpr NodeDescription SasVendorDescription = DescribeNode(
@@ -98,7 +98,7 @@ CHECK_NODE_DESCRIPTION(VenVt100Description, VendorNode);
 CHECK_NODE_DESCRIPTION(VenVt100PlusDescription, VendorNode);
 CHECK_NODE_DESCRIPTION(VenUtf8Description, VendorNode);
 CHECK_NODE_DESCRIPTION(DebugPortDescription, VendorNode);
-CHECK_NODE_DESCRIPTION(UartFlowCtrlDescription, UartFlowControlNode);
+CHECK_NODE_DESCRIPTION(UartFlowControlDescription, UartFlowControlNode);
 CHECK_NODE_DESCRIPTION(SasVendorDescription, SasVendorNode);
 
 // ---- Parsers and converter ---------------------------------------------------------------------
