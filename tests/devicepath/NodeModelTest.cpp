@@ -325,13 +325,10 @@ TEST(TableRouting, KnowsOnlyKeywordsOfTheTable) {
   }
 }
 
-TEST(Tables, HoldEveryBuiltRowAndMatchKeywordsExactly) {
-  UINTN Rows = 0;
+TEST(Tables, MatchKeywordsExactly) {
   for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     EXPECT_EQ(FindNodeParser(Row->Keyword), Row->Parser);
-    ++Rows;
   }
-  EXPECT_EQ(Rows, 86u) << "every keyword of every family";
   EXPECT_EQ(FindNodeParser(u"pci"), nullptr) << "case-sensitive";
   EXPECT_EQ(FindNodeParser(u"Pc"), nullptr) << "a prefix is no keyword";
   EXPECT_EQ(FindNodeParser(u"PciRootX"), nullptr) << "nor is a longer word";

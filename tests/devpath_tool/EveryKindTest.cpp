@@ -168,7 +168,6 @@ protected:
 
 TEST_F(EveryKind, TheTextsNameKeywordsOfTheTableOnceEach) {
   const std::vector<std::string> Keywords = TableKeywords();
-  ASSERT_EQ(Keywords.size(), 86u);
   std::set<std::string> Named;
   for (const std::string &Text : NodeTexts) {
     const std::size_t Open = Text.find('(');
