@@ -308,16 +308,23 @@ constexpr bool GenericNamesRouteToTheirParsers() {
   return true;
 }
 
+// Each table ends in a row of nulls or zeros.
+constexpr bool EndsInNulls() {
+  const TextToNodeRow &LastKeyword = TextToNodeTable[CountRows(TextToNodeTable)];
+  const NodeToTextRow &LastKind = NodeToTextTable[CountRows(NodeToTextTable)];
+  const GenericTypeNameRow &LastName = GenericTypeNameTable[CountRows(GenericTypeNameTable)];
+  return LastKeyword.Keyword == nullptr && LastKeyword.Parser == nullptr && LastKind.Type == 0 &&
+         LastKind.SubType == 0 && LastKind.Converter == nullptr && LastName.Type == 0 &&
+         LastName.Name == nullptr;
+}
+
 } // namespace table_checks
 
 // Every row of every family: 86 keywords, 49 node kinds and 5 generic names.
 static_assert(table_checks::CountRows(TextToNodeTable) == 86);
 static_assert(table_checks::CountRows(NodeToTextTable) == 49);
 static_assert(table_checks::CountRows(GenericTypeNameTable) == 5);
-static_assert(TextToNodeTable[86].Keyword == nullptr && TextToNodeTable[86].Parser == nullptr);
-static_assert(NodeToTextTable[49].Type == 0 && NodeToTextTable[49].SubType == 0 &&
-              NodeToTextTable[49].Converter == nullptr);
-static_assert(GenericTypeNameTable[5].Type == 0 && GenericTypeNameTable[5].Name == nullptr);
+static_assert(table_checks::EndsInNulls());
 static_assert(table_checks::ParserRowsComplete() && table_checks::KeywordsUniqueIgnoringCase());
 static_assert(table_checks::ConverterRowsComplete() && table_checks::NodeKindsUnique() &&
               table_checks::NoRowForEndOfPath());
