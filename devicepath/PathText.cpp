@@ -60,9 +60,11 @@ namespace {
 constexpr UINTN WorkingCharacters = 256;
 constexpr CHAR16 NodeSeparator = u'/';
 
-// The "/" between two nodes, grown by the rule every piece grows by.
+// The "/" between two nodes, written into the room KeepRoom made for the node after it; the
+// text stays terminated.
 VOID AppendSeparator(PoolText &Working) {
-  AppendCharacters(&Working, &NodeSeparator, 1);
+  Working.Str[Working.Count++] = NodeSeparator;
+  Working.Str[Working.Count] = 0;
 }
 
 // Room for the next node's text before its converter writes it, so that its pieces, however
