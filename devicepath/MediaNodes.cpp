@@ -138,15 +138,17 @@ VOID HardDriveNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BO
     return;
   }
   // The partition format is not printed; the signature type says how to show the signature.
+  // The partition number is unsigned: one of 2^31 or more written as a negative number would read
+  // back as 0.
   const UINT32 Number = Drive->PartitionNumber;
   const UINT64 Start = Drive->PartitionStart, Size = Drive->PartitionSize;
   if (Drive->SignatureType == MbrSignatureType) {
-    AppendNarrowFormatted(Text, "HD(%d,MBR,0x%08x,0x%lx,0x%lx)", Number,
+    AppendNarrowFormatted(Text, "HD(%u,MBR,0x%08x,0x%lx,0x%lx)", Number,
                           LoadUint32(Drive->Signature), Start, Size);
   } else if (Drive->SignatureType == GuidSignatureType) {
-    AppendNarrowFormatted(Text, "HD(%d,GPT,%g,0x%lx,0x%lx)", Number, Drive->Signature, Start, Size);
+    AppendNarrowFormatted(Text, "HD(%u,GPT,%g,0x%lx,0x%lx)", Number, Drive->Signature, Start, Size);
   } else {
-    AppendNarrowFormatted(Text, "HD(%d,%d,0,0x%lx,0x%lx)", Number,
+    AppendNarrowFormatted(Text, "HD(%u,%d,0,0x%lx,0x%lx)", Number,
                           static_cast<UINT32>(Drive->SignatureType), Start, Size);
   }
 }

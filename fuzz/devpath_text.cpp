@@ -88,8 +88,7 @@ bool FilePathSplits(const UINT8 *Node, size_t Length) {
 
 // Whether a hard drive node's text leaves out some of its bits: the text shows the signature type
 // alone, so the format (which the MBR and GPT words set, and a number leaves 0) and any signature
-// byte the type does not show are lost; the partition number prints signed, so one above 2^31 - 1
-// reads back as 0.
+// byte the type does not show are lost.
 bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
   if (Length != 42) {
     return false;
@@ -98,8 +97,7 @@ bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
   const size_t Shown = SignatureType == 1 ? 4 : SignatureType == 2 ? 16 : 0;
   const bool Hidden =
       std::any_of(Node + 24 + Shown, Node + 40, [](UINT8 Byte) { return Byte != 0; });
-  return Hidden || Format != (SignatureType == 1 || SignatureType == 2 ? SignatureType : 0) ||
-         (Node[7] & 0x80) != 0;
+  return Hidden || Format != (SignatureType == 1 || SignatureType == 2 ? SignatureType : 0);
 }
 
 // The input as text: UTF-8 where it is valid, and a byte that is not as the character of its
