@@ -5,6 +5,7 @@
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
 
@@ -245,18 +246,18 @@ VOID AcpiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   if ((Acpi->HID & 0xFFFF) != PnpLetters) {
-    AppendNarrowFormatted(Text, "Acpi(0x%08x,0x%x)", Acpi->HID, Acpi->UID);
+    AppendChecked(Text, "Acpi(0x%08x,0x%x)", Acpi->HID, Acpi->UID);
     return;
   }
   // The shortcut forms are written whatever AllowShortcuts says.
   const UINT16 ProductNumber = ProductNumberOf(Acpi->HID);
   for (const AcpiShortcutRow &Shortcut : AcpiShortcutTable) {
     if (Shortcut.ProductNumber == ProductNumber) {
-      AppendNarrowFormatted(Text, "%s(0x%x)", RowKeyword(Shortcut.Row), Acpi->UID);
+      AppendChecked(Text, "%s(0x%x)", RowKeyword(Shortcut.Row), Acpi->UID);
       return;
     }
   }
-  AppendNarrowFormatted(Text, "Acpi(PNP%04x,0x%x)", static_cast<UINT32>(ProductNumber), Acpi->UID);
+  AppendChecked(Text, "Acpi(PNP%04x,0x%x)", static_cast<UINT32>(ProductNumber), Acpi->UID);
 }
 
 namespace {
@@ -284,9 +285,9 @@ bool RootBridgeToText(PoolText *Text, const AcpiExtendedView &Node) {
     return false;
   }
   if (Node.UID != 0) {
-    AppendNarrowFormatted(Text, "%s(0x%x)", Keyword, Node.UID);
+    AppendChecked(Text, "%s(0x%x)", Keyword, Node.UID);
   } else {
-    AppendNarrowFormatted(Text, "%s(%a)", Keyword, Node.UidString);
+    AppendChecked(Text, "%s(%a)", Keyword, Node.UidString);
   }
   return true;
 }
@@ -297,9 +298,9 @@ VOID AcpiExDisplayText(PoolText *Text, const AcpiExtendedView &Node, const EisaI
   const CHAR8 *HidText = Node.HID != 0 ? Hid.Text : Node.HidString;
   const CHAR8 *CidText = Node.CID != 0 ? Cid.Text : Node.CidString;
   if (Node.UID != 0) {
-    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,0x%x)", HidText, CidText, Node.UID);
+    AppendChecked(Text, "AcpiEx(%a,%a,0x%x)", HidText, CidText, Node.UID);
   } else {
-    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,%a)", HidText, CidText, Node.UidString);
+    AppendChecked(Text, "AcpiEx(%a,%a,%a)", HidText, CidText, Node.UidString);
   }
 }
 
@@ -320,14 +321,14 @@ VOID AcpiExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN Displa
   const EisaIdText Hid = FormatEisaId(View.HID), Cid = FormatEisaId(View.CID);
   if (View.HidString[0] == 0 && View.CidString[0] == 0 && View.UidString[0] != 0) {
     // A CID of 0 is written "0", which reads back as no compatible ID.
-    AppendNarrowFormatted(Text, "AcpiExp(%a,%a,%a)", Hid.Text, View.CID == 0 ? "0" : Cid.Text,
-                          View.UidString);
+    AppendChecked(Text, "AcpiExp(%a,%a,%a)", Hid.Text, View.CID == 0 ? "0" : Cid.Text,
+                  View.UidString);
   } else if (DisplayOnly) {
     AcpiExDisplayText(Text, View, Hid, Cid);
   } else {
     // The strings in text order: CIDSTR before UIDSTR.
-    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,0x%x,%a,%a,%a)", Hid.Text, Cid.Text, View.UID,
-                          View.HidString, View.CidString, View.UidString);
+    AppendChecked(Text, "AcpiEx(%a,%a,0x%x,%a,%a,%a)", Hid.Text, Cid.Text, View.UID, View.HidString,
+                  View.CidString, View.UidString);
   }
 }
 
@@ -336,12 +337,12 @@ VOID AcpiAdrNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   if (Adr == nullptr) {
     return;
   }
-  AppendNarrowFormatted(Text, "AcpiAdr(0x%x", Adr->ADR);
+  AppendChecked(Text, "AcpiAdr(0x%x", Adr->ADR);
   // Whole entries only: a remainder of fewer than four bytes is not read.
   const UINTN Further = (Node->Length - sizeof(AcpiAdrNode)) / AdrEntrySize;
   const UINT8 *Entries = NodeBytes(Node) + sizeof(AcpiAdrNode);
   for (UINTN Entry = 0; Entry < Further; ++Entry) {
-    AppendNarrowFormatted(Text, ",0x%x", LoadUint32(Entries + Entry * AdrEntrySize));
+    AppendChecked(Text, ",0x%x", LoadUint32(Entries + Entry * AdrEntrySize));
   }
   AppendNarrowText(Text, ")");
 }

@@ -25,11 +25,10 @@ struct ArgumentType {
 };
 
 template <typename Type> struct Classify {
-  static constexpr ArgumentType Value = {__is_integral(Type) ? (__is_signed(Type)
-                                                                    ? ArgumentClass::Signed
-                                                                    : ArgumentClass::Unsigned)
-                                                             : ArgumentClass::Other,
-                                         sizeof(Type)};
+  static constexpr ArgumentType Value = {
+      __is_integral(Type) ? (__is_signed(Type) ? ArgumentClass::Signed : ArgumentClass::Unsigned)
+                          : ArgumentClass::Other,
+      sizeof(Type)};
 };
 template <typename Type> struct Classify<Type *> {
   static constexpr ArgumentType Value = {ArgumentClass::Pointer, sizeof(Type *)};
@@ -68,8 +67,9 @@ constexpr Fault Suits(CHAR8 Letter, bool Long, const ArgumentType &Type) {
   case 'u':
   case 'x':
   case 'X':
-    return IsNumber(Type) && (Long ? Type.Size == 8 : Type.Size <= 4) ? Fault::None
-                                                                      : Fault::ArgumentOfAnotherKind;
+    return IsNumber(Type) && (Long ? Type.Size == 8 : Type.Size <= 4)
+               ? Fault::None
+               : Fault::ArgumentOfAnotherKind;
   case 'c':
     return IsNumber(Type) && Type.Size <= 4 ? Fault::None : Fault::ArgumentOfAnotherKind;
   case 'p':
@@ -147,18 +147,29 @@ void ArgumentOfAnotherKind();
 void SignedDirectiveForAnUnsignedNumberOf32BitsOrMore();
 void ArgumentsLeftOver();
 
-template <typename Type> struct Identity {
-  using Is = Type;
-};
+template <typename Type> struct Identity { using Is = Type; };
 
 } // namespace checked_format
+
+// For a format chosen at run time among several that are given the same arguments: it reads the
+// first of them only, and may leave the others.
+struct LeadingArgumentsOnly {};
 
 // A format that fits arguments of these types.
 template <typename... Arguments> struct CheckedFormat {
   const CHAR8 *Text;
 
   consteval CheckedFormat(const CHAR8 *Format) : Text(Format) {
-    switch (checked_format::CheckFor<Arguments...>(Format)) {
+    Refuse(checked_format::CheckFor<Arguments...>(Format));
+  }
+  consteval CheckedFormat(const CHAR8 *Format, LeadingArgumentsOnly) : Text(Format) {
+    const checked_format::Fault Found = checked_format::CheckFor<Arguments...>(Format);
+    Refuse(Found == checked_format::Fault::ArgumentsLeftOver ? checked_format::Fault::None : Found);
+  }
+
+private:
+  static consteval void Refuse(checked_format::Fault Found) {
+    switch (Found) {
     case checked_format::Fault::None:
       break;
     case checked_format::Fault::ArgumentMissing:

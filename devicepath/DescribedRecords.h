@@ -50,7 +50,7 @@ constexpr UINTN SplitAt(const NodeDescription &Kind) {
   const node_description_checks::Directives Found =
       node_description_checks::FormatDirectives(Kind.Format);
   for (UINTN Index = 0; Index < Printed.Count && Index < Found.Count; ++Index) {
-    if (Printed.Letters[Index] != 'n') {
+    if (Printed.Letters[Index] == 'g' || Printed.Letters[Index] == 'a') {
       return Found.Starts[Index];
     }
   }

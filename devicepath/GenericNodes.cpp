@@ -7,6 +7,7 @@
 
 #include "base/HexDigits.h"
 #include "base/StringLength.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
 
@@ -68,10 +69,10 @@ VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
 VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node) {
   const CHAR16 *Name = GenericTypeName(Node->Type);
   if (Name != nullptr) {
-    AppendNarrowFormatted(Text, "%s(0x%x", Name, static_cast<UINT32>(Node->SubType));
+    AppendChecked(Text, "%s(0x%x", Name, static_cast<UINT32>(Node->SubType));
   } else {
-    AppendNarrowFormatted(Text, "Path(0x%x,0x%x", static_cast<UINT32>(Node->Type),
-                          static_cast<UINT32>(Node->SubType));
+    AppendChecked(Text, "Path(0x%x,0x%x", static_cast<UINT32>(Node->Type),
+                  static_cast<UINT32>(Node->SubType));
   }
   const UINTN DataSize = NodeDataSize(Node);
   if (DataSize != 0) {

@@ -18,6 +18,7 @@
 
 #include "base/Memory.h"
 #include "base/StringLength.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/DescribedRecords.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
@@ -143,21 +144,19 @@ VOID HardDriveNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BO
   const UINT32 Number = Drive->PartitionNumber;
   const UINT64 Start = Drive->PartitionStart, Size = Drive->PartitionSize;
   if (Drive->SignatureType == MbrSignatureType) {
-    AppendNarrowFormatted(Text, "HD(%u,MBR,0x%08x,0x%lx,0x%lx)", Number,
-                          LoadUint32(Drive->Signature), Start, Size);
+    AppendChecked(Text, "HD(%u,MBR,0x%08x,0x%lx,0x%lx)", Number, LoadUint32(Drive->Signature),
+                  Start, Size);
   } else if (Drive->SignatureType == GuidSignatureType) {
-    AppendNarrowFormatted(Text, "HD(%u,GPT,%g,0x%lx,0x%lx)", Number, Drive->Signature, Start, Size);
+    AppendChecked(Text, "HD(%u,GPT,%g,0x%lx,0x%lx)", Number, Drive->Signature, Start, Size);
   } else {
-    AppendNarrowFormatted(Text, "HD(%u,%d,0,0x%lx,0x%lx)", Number,
-                          static_cast<UINT32>(Drive->SignatureType), Start, Size);
+    AppendChecked(Text, "HD(%u,%d,0,0x%lx,0x%lx)", Number, Drive->SignatureType, Start, Size);
   }
 }
 
 VOID CdromNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
   // DisplayOnly drops the start and the size.
   if (DisplayOnly && Node->Length == sizeof(CdromNode)) {
-    AppendNarrowFormatted(Text, "CDROM(0x%x)",
-                          reinterpret_cast<const CdromNode *>(Node)->BootEntry);
+    AppendChecked(Text, "CDROM(0x%x)", reinterpret_cast<const CdromNode *>(Node)->BootEntry);
     return;
   }
   DescribedNodeToText<CdromDescription>(Text, Node);
@@ -183,9 +182,8 @@ VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
     const auto *Disk = reinterpret_cast<const RamDiskNode *>(Node);
     const UINTN Form = FindGuid(NodeBytes(Node) + DiskTypeOffset, RamDiskForms, RamDiskFormCount);
     if (Form < RamDiskFormCount) {
-      AppendNarrowFormatted(Text, "%s(0x%lx,0x%lx,%d)", RowKeyword(VirtualDiskRow + Form),
-                            Disk->StartingAddress, Disk->EndingAddress,
-                            static_cast<UINT32>(Disk->Instance));
+      AppendChecked(Text, "%s(0x%lx,0x%lx,%d)", RowKeyword(VirtualDiskRow + Form),
+                    Disk->StartingAddress, Disk->EndingAddress, Disk->Instance);
       return;
     }
   }
@@ -200,14 +198,13 @@ VOID BbsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOn
   const auto *Description = reinterpret_cast<const CHAR8 *>(NodeBytes(Node) + sizeof(BbsNode));
   const UINTN DeviceType = Bbs->DeviceType;
   if (DeviceType >= 1 && DeviceType <= BbsDeviceTypeWordCount) {
-    AppendNarrowFormatted(Text, "BBS(%s,%a", WordAt(BbsDeviceTypeWords, DeviceType - 1),
-                          Description);
+    AppendChecked(Text, "BBS(%s,%a", WordAt(BbsDeviceTypeWords, DeviceType - 1), Description);
   } else {
-    AppendNarrowFormatted(Text, "BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
+    AppendChecked(Text, "BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
   }
   if (DisplayOnly) {
     AppendNarrowText(Text, ")");
   } else {
-    AppendNarrowFormatted(Text, ",0x%x)", static_cast<UINT32>(Bbs->StatusFlag));
+    AppendChecked(Text, ",0x%x)", static_cast<UINT32>(Bbs->StatusFlag));
   }
 }

@@ -13,6 +13,7 @@
 #include "devicepath/NetworkNodes.h"
 
 #include "base/StringLength.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/Scanners.h"
 #include "print/Format.h"
 
@@ -55,12 +56,12 @@ VOID AppendIpv6Address(PoolText *Text, const UINT8 *Address) {
   for (UINTN Group = 0; Group < 8; ++Group) {
     Groups[Group] = static_cast<UINT32>(Address[2 * Group] << 8 | Address[2 * Group + 1]);
   }
-  AppendNarrowFormatted(Text, "%04x:%04x:%04x:%04x:%04x:%04x:%04x:%04x", Groups[0], Groups[1],
-                        Groups[2], Groups[3], Groups[4], Groups[5], Groups[6], Groups[7]);
+  AppendChecked(Text, "%04x:%04x:%04x:%04x:%04x:%04x:%04x:%04x", Groups[0], Groups[1], Groups[2],
+                Groups[3], Groups[4], Groups[5], Groups[6], Groups[7]);
 }
 
 VOID AppendIpv4Address(PoolText *Text, const UINT8 *Address) {
-  AppendNarrowFormatted(Text, "%d.%d.%d.%d", Address[0], Address[1], Address[2], Address[3]);
+  AppendChecked(Text, "%d.%d.%d.%d", Address[0], Address[1], Address[2], Address[3]);
 }
 
 namespace {
@@ -182,7 +183,7 @@ VOID MacNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
   AppendNarrowText(Text, "MAC(");
   AppendHexBytes(Text, Mac->MacAddress,
                  Mac->IfType <= 1 ? ShortMacAddressSize : sizeof(Mac->MacAddress));
-  AppendNarrowFormatted(Text, ",0x%x)", static_cast<UINT32>(Mac->IfType));
+  AppendChecked(Text, ",0x%x)", static_cast<UINT32>(Mac->IfType));
 }
 
 VOID Ipv4NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
@@ -196,16 +197,17 @@ VOID Ipv4NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayO
   const UINT8 *const Addresses[] = {Ip->RemoteIp.Addr, Ip->LocalIp.Addr, Ip->GatewayIp.Addr,
                                     Ip->SubnetMask.Addr};
   const UINTN Count = DisplayOnly ? 1 : Node->Length == sizeof(Ipv4Node) ? 4 : 2;
+  using AddressFormat = CheckedFormat<UINT8, UINT8, UINT8, UINT8>;
   AppendNarrowText(Text, "IPv4(");
   for (UINTN Index = 0; Index < Count; ++Index) {
     if (Index == 1) {
       CHAR8 Protocol[ProtocolTextSize];
-      AppendNarrowFormatted(Text, ",%a,%s", ProtocolText(Ip->Protocol, Protocol),
-                            Ip->StaticIp != 0 ? u"Static" : u"DHCP");
+      AppendChecked(Text, ",%a,%s", ProtocolText(Ip->Protocol, Protocol),
+                    Ip->StaticIp != 0 ? u"Static" : u"DHCP");
     }
     const UINT8 *Address = Addresses[Index];
-    AppendNarrowFormatted(Text, Index == 0 ? "%d.%d.%d.%d" : ",%d.%d.%d.%d", Address[0], Address[1],
-                          Address[2], Address[3]);
+    AppendChecked(Text, Index == 0 ? AddressFormat("%d.%d.%d.%d") : AddressFormat(",%d.%d.%d.%d"),
+                  Address[0], Address[1], Address[2], Address[3]);
   }
   AppendNarrowText(Text, ")");
 }
@@ -221,12 +223,12 @@ VOID Ipv6NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayO
     const UINTN Origin =
         Ip->AddressOrigin < Ipv6OriginCount ? Ip->AddressOrigin : Ipv6OriginCount - 1;
     CHAR8 Protocol[ProtocolTextSize];
-    AppendNarrowFormatted(Text, ",%a,%s,", ProtocolText(Ip->Protocol, Protocol),
-                          WordAt(Ipv6OriginWords, Origin));
+    AppendChecked(Text, ",%a,%s,", ProtocolText(Ip->Protocol, Protocol),
+                  WordAt(Ipv6OriginWords, Origin));
     AppendIpv6Address(Text, Ip->LocalIp.Addr);
     // A node of any other Length is written without its prefix length and gateway.
     if (Node->Length == sizeof(Ipv6Node)) {
-      AppendNarrowFormatted(Text, ",0x%x,", static_cast<UINT32>(Ip->PrefixLength));
+      AppendChecked(Text, ",0x%x,", static_cast<UINT32>(Ip->PrefixLength));
       AppendIpv6Address(Text, Ip->GatewayIp.Addr);
     }
   }
@@ -244,10 +246,9 @@ VOID IscsiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEA
                                  : (Login & OneWayChap) != 0     ? u"CHAP_UNI"
                                                                  : u"CHAP_BI";
   // The LUN's bytes most significant first are its sixteen digits.
-  AppendNarrowFormatted(Text, "iSCSI(%a,0x%x,0x%016lx,%s,%s,%s,%a)", Name,
-                        static_cast<UINT32>(Iscsi->TargetPortalGroupTag),
-                        LoadField(Node, IscsiLunField),
-                        (Login & HeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None",
-                        (Login & DataDigestCrc32c) != 0 ? u"CRC32C" : u"None", Authentication,
-                        Iscsi->NetworkProtocol == 0 ? "TCP" : "reserved");
+  AppendChecked(Text, "iSCSI(%a,0x%x,0x%016lx,%s,%s,%s,%a)", Name,
+                static_cast<UINT32>(Iscsi->TargetPortalGroupTag), LoadField(Node, IscsiLunField),
+                (Login & HeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None",
+                (Login & DataDigestCrc32c) != 0 ? u"CRC32C" : u"None", Authentication,
+                Iscsi->NetworkProtocol == 0 ? "TCP" : "reserved");
 }

@@ -1,7 +1,7 @@
 // The compile-time checks of a description against the packed layout it describes and against
 // its format: one function a rule, Consistent for all of them, and CHECK_NODE_DESCRIPTION, the
-// static_assert a family writes after each description, so that a wrong offset, a gap in the
-// layout or a directive that does not take its field does not compile.
+// checks a family writes after each description, so that a wrong offset, a gap in the layout or a
+// directive that does not take its field does not compile.
 #pragma once
 
 #include "devicepath/NodeDescription.h"
@@ -36,8 +36,9 @@ constexpr bool IsPrinted(const NodeField &Field) {
 
 // ---- Formats -----------------------------------------------------------------------------------
 
-// The directives of a format, in order: 'n' for a 64-bit number, 'g' for a GUID, 'a' for narrow
-// text, '?' for any other; and where each one's "%" stands. "%%" is no directive.
+// The directives of a format, in order: 'n' for an unsigned 64-bit number ("%lx", "%lu"), 'd' for
+// a signed one ("%ld"), 'g' for a GUID, 'a' for narrow text, '?' for any other; and where each
+// one's "%" stands. "%%" is no directive.
 struct Directives {
   char Letters[MaxPrintedFields + 2];
   UINTN Starts[MaxPrintedFields + 2];
@@ -68,8 +69,10 @@ constexpr Directives FormatDirectives(const CHAR8 *Format) {
     char Kind = '?';
     if (Letter == 'g' || Letter == 'a') {
       Kind = Letter;
-    } else if (Long && (Letter == 'x' || Letter == 'X' || Letter == 'd' || Letter == 'u')) {
+    } else if (Long && (Letter == 'x' || Letter == 'X' || Letter == 'u')) {
       Kind = 'n';
+    } else if (Long && Letter == 'd') {
+      Kind = 'd';
     }
     if (Found.Count < sizeof(Found.Letters)) {
       Found.Letters[Found.Count] = Kind;
@@ -91,23 +94,44 @@ constexpr UINTN TextLength(const CHAR8 *Text) {
   return Length;
 }
 
-// What the described converter passes, field by field in print order: 'n', 'g' or 'a'.
+// What the described converter passes, field by field in print order: 'g' for a GUID, 'a' for a
+// run of bytes, and for a number what it may print under: 's' a signed field, a signed directive;
+// 'n' an unsigned field of 32 bits or more, an unsigned one, since under "%ld" it would print
+// negative from 2^31 up (a field is widened to 64 bits with its sign); 'e' a narrower unsigned
+// field, either, as no such value is negative.
 struct PrintedLetters {
   char Letters[MaxPrintedFields];
   UINTN Count;
 };
+
+constexpr char LetterOf(const NodeField &Field) {
+  if (Field.Kind == FieldKind::Guid || Field.Kind == FieldKind::Bytes) {
+    return Field.Kind == FieldKind::Guid ? 'g' : 'a';
+  }
+  return (Field.Flags & FieldSigned) != 0 ? 's' : Field.Width >= 4 ? 'n' : 'e';
+}
 
 constexpr PrintedLetters LettersOfPrintedFields(const NodeDescription &Kind) {
   PrintedLetters Printed = {{}, 0};
   for (UINTN Index = 0; Index < Kind.FieldCount; ++Index) {
     const NodeField &Field = Kind.Fields[Index];
     if (IsPrinted(Field) && Printed.Count < MaxPrintedFields) {
-      Printed.Letters[Printed.Count++] = Field.Kind == FieldKind::Guid    ? 'g'
-                                         : Field.Kind == FieldKind::Bytes ? 'a'
-                                                                          : 'n';
+      Printed.Letters[Printed.Count++] = LetterOf(Field);
     }
   }
   return Printed;
+}
+
+// Whether a directive of the format takes what the converter passes for a printed field.
+constexpr bool DirectiveTakes(char Directive, char Printed) {
+  switch (Printed) {
+  case 's':
+    return Directive == 'd';
+  case 'e':
+    return Directive == 'n' || Directive == 'd';
+  default:
+    return Directive == Printed;
+  }
 }
 
 // ---- Rules -------------------------------------------------------------------------------------
@@ -215,8 +239,8 @@ constexpr bool PrintedFieldsPrintable(const NodeDescription &Kind) {
   return Printed <= MaxPrintedFields && Pointers <= 1;
 }
 
-// The format's directives take the printed fields one by one: a 64-bit number for a number, "%g"
-// for a GUID and "%a" for a run of bytes.
+// The format's directives take the printed fields one by one: a 64-bit number for a number, of
+// the sign its field allows, "%g" for a GUID and "%a" for a run of bytes.
 constexpr bool FormatTakesThePrintedFields(const NodeDescription &Kind) {
   if (Kind.Format == nullptr) {
     return true;
@@ -227,7 +251,7 @@ constexpr bool FormatTakesThePrintedFields(const NodeDescription &Kind) {
     return false;
   }
   for (UINTN Index = 0; Index < Wanted.Count; ++Index) {
-    if (Found.Letters[Index] != Wanted.Letters[Index]) {
+    if (!DirectiveTakes(Found.Letters[Index], Wanted.Letters[Index])) {
       return false;
     }
   }
@@ -243,7 +267,23 @@ constexpr bool Consistent(const NodeDescription &Kind, UINTN LayoutSize) {
 
 } // namespace node_description_checks
 
-// Checks a description against the packed layout it describes.
+// Checks a description against the packed layout it describes, one rule at a time, so that the
+// build names the rule a description breaks.
 #define CHECK_NODE_DESCRIPTION(Description, Layout)                                                \
-  static_assert(node_description_checks::Consistent(Description, sizeof(Layout)),                  \
-                #Description " does not match " #Layout)
+  static_assert(node_description_checks::LengthSuitsTheLayout(Description, sizeof(Layout)),        \
+                #Description ": its Length does not suit " #Layout);                               \
+  static_assert(node_description_checks::FieldsLieInsideTheLayout(Description, sizeof(Layout)),    \
+                #Description ": a field lies outside " #Layout " or its Length");                  \
+  static_assert(node_description_checks::FieldsDoNotOverlap(Description),                          \
+                #Description ": two fields share a byte");                                         \
+  static_assert(node_description_checks::FieldsCoverTheLayout(Description, sizeof(Layout)),        \
+                #Description ": a byte of " #Layout " is no field's");                             \
+  static_assert(node_description_checks::WidthsSuitTheirKinds(Description),                        \
+                #Description ": a field's width does not suit its kind");                          \
+  static_assert(node_description_checks::ArgumentsWithinReach(Description),                        \
+                #Description ": more arguments than the described parser takes");                  \
+  static_assert(node_description_checks::PrintedFieldsPrintable(Description),                      \
+                #Description ": a printed field the described converter cannot print");            \
+  static_assert(node_description_checks::FormatTakesThePrintedFields(Description),                 \
+                #Description ": a directive of its format does not take its printed field, or "    \
+                             "prints an unsigned field of 32 bits or more signed")

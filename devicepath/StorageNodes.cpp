@@ -13,6 +13,7 @@
 //                                       03 16 18 00 0000000000005000 0000000000000000 7204 0100
 #include "devicepath/StorageNodes.h"
 
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/Scanners.h"
 
 // ---- Constants ---------------------------------------------------------------------------------
@@ -79,15 +80,18 @@ VOID AppendSasTopology(PoolText *Text, UINT16 Topology) {
     return;
   }
   if (Info > TopologyWithBay || (Topology & TopologyNumberOnly) != 0) {
-    AppendNarrowFormatted(Text, "0x%x,0,0,0", static_cast<UINT32>(Topology));
+    AppendChecked(Text, "0x%x,0,0,0", static_cast<UINT32>(Topology));
     return;
   }
   // The drive bay last: "0" for none, or its number.
-  AppendNarrowFormatted(Text, Info == TopologyWithoutBay ? "%s,%s,%s,0" : "%s,%s,%s,0x%x",
-                        (Topology & TopologySata) != 0 ? u"SATA" : u"SAS",
-                        (Topology & TopologyExternal) != 0 ? u"External" : u"Internal",
-                        (Topology & TopologyExpanded) != 0 ? u"Expanded" : u"Direct",
-                        static_cast<UINT32>((Topology >> TopologyBayShift) + 1));
+  using TopologyFormat = CheckedFormat<const CHAR16 *, const CHAR16 *, const CHAR16 *, UINT32>;
+  AppendChecked(Text,
+                Info == TopologyWithoutBay ? TopologyFormat("%s,%s,%s,0", LeadingArgumentsOnly{})
+                                           : TopologyFormat("%s,%s,%s,0x%x"),
+                (Topology & TopologySata) != 0 ? u"SATA" : u"SAS",
+                (Topology & TopologyExternal) != 0 ? u"External" : u"Internal",
+                (Topology & TopologyExpanded) != 0 ? u"Expanded" : u"Direct",
+                static_cast<UINT32>((Topology >> TopologyBayShift) + 1));
 }
 
 // ---- Parsers -----------------------------------------------------------------------------------
@@ -149,12 +153,12 @@ VOID AtaNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOn
     return;
   }
   if (DisplayOnly) {
-    AppendNarrowFormatted(Text, "Ata(0x%x)", static_cast<UINT32>(Ata->Lun));
+    AppendChecked(Text, "Ata(0x%x)", static_cast<UINT32>(Ata->Lun));
     return;
   }
   // Every channel but 1 is written "Primary", every drive but 1 "Master".
-  AppendNarrowFormatted(Text, "Ata(%s,%s,0x%x)", Ata->Channel == 1 ? u"Secondary" : u"Primary",
-                        Ata->Drive == 1 ? u"Slave" : u"Master", static_cast<UINT32>(Ata->Lun));
+  AppendChecked(Text, "Ata(%s,%s,0x%x)", Ata->Channel == 1 ? u"Secondary" : u"Primary",
+                Ata->Drive == 1 ? u"Slave" : u"Master", static_cast<UINT32>(Ata->Lun));
 }
 
 VOID SasExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -162,9 +166,8 @@ VOID SasExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEA
   if (SasEx == nullptr) {
     return;
   }
-  AppendNarrowFormatted(Text, "SasEx(0x%016lx,0x%016lx,0x%x,", LoadField(Node, SasAddressField),
-                        LoadField(Node, SasLunField),
-                        static_cast<UINT32>(SasEx->RelativeTargetPort));
+  AppendChecked(Text, "SasEx(0x%016lx,0x%016lx,0x%x,", LoadField(Node, SasAddressField),
+                LoadField(Node, SasLunField), static_cast<UINT32>(SasEx->RelativeTargetPort));
   AppendSasTopology(Text, SasEx->DeviceTopology);
   AppendNarrowText(Text, ")");
 }
@@ -176,7 +179,6 @@ VOID NvmeNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
   }
   // From the last byte to the first: the order of the text.
   const UINT8 *Eui64 = NodeBytes(Node) + __builtin_offsetof(NvmeNode, Eui64);
-  AppendNarrowFormatted(Text, "NVMe(0x%x,%02x-%02x-%02x-%02x-%02x-%02x-%02x-%02x)",
-                        Nvme->NamespaceId, Eui64[7], Eui64[6], Eui64[5], Eui64[4], Eui64[3],
-                        Eui64[2], Eui64[1], Eui64[0]);
+  AppendChecked(Text, "NVMe(0x%x,%02x-%02x-%02x-%02x-%02x-%02x-%02x-%02x)", Nvme->NamespaceId,
+                Eui64[7], Eui64[6], Eui64[5], Eui64[4], Eui64[3], Eui64[2], Eui64[1], Eui64[0]);
 }

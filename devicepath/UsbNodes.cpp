@@ -13,6 +13,7 @@
 
 #include "base/Memory.h"
 #include "base/StringLength.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
 
@@ -170,13 +171,18 @@ VOID UsbClassNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
       break;
     }
   }
-  // The last Shown values of the five-value form; the values past them are not read.
+  // The first Shown values; the values past them are not read. The shorter forms are the ends of
+  // the five-value one.
   static constexpr CHAR8 FiveValues[] = "0x%x,0x%x,0x%x,0x%x,0x%x)";
   constexpr UINTN ValueLength = 5; // "0x%x,"
-  AppendNarrowFormatted(Text, "%s(", RowKeyword(KeywordAt));
-  AppendNarrowFormatted(Text, FiveValues + (5 - Shown) * ValueLength,
-                        static_cast<UINT32>(Usb->VendorId), static_cast<UINT32>(Usb->ProductId),
-                        Third, Fourth, Protocol);
+  using ValuesFormat = CheckedFormat<UINT32, UINT32, UINT32, UINT32, UINT32>;
+  AppendChecked(Text, "%s(", RowKeyword(KeywordAt));
+  AppendChecked(Text,
+                Shown == 5   ? ValuesFormat(FiveValues)
+                : Shown == 4 ? ValuesFormat(FiveValues + ValueLength, LeadingArgumentsOnly{})
+                             : ValuesFormat(FiveValues + 2 * ValueLength, LeadingArgumentsOnly{}),
+                static_cast<UINT32>(Usb->VendorId), static_cast<UINT32>(Usb->ProductId), Third,
+                Fourth, Protocol);
 }
 
 // ---- USB WWID ----------------------------------------------------------------------------------
@@ -218,9 +224,9 @@ VOID UsbWwidNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   while (Shown < Count && (Serial[2 * Shown] | Serial[2 * Shown + 1]) != 0) {
     ++Shown;
   }
-  AppendNarrowFormatted(Text, "UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")",
-                        static_cast<UINT32>(Wwid->VendorId), static_cast<UINT32>(Wwid->ProductId),
-                        static_cast<UINT32>(Wwid->InterfaceNumber), Shown, Serial);
+  AppendChecked(Text, "UsbWwid(0x%x,0x%x,0x%x,\"%.*s\")", static_cast<UINT32>(Wwid->VendorId),
+                static_cast<UINT32>(Wwid->ProductId), static_cast<UINT32>(Wwid->InterfaceNumber),
+                Shown, reinterpret_cast<const CHAR16 *>(Serial));
 }
 
 // ---- UART --------------------------------------------------------------------------------------
@@ -259,12 +265,11 @@ VOID UartNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
   // back as 0. A zero field is the word, which takes no value: with a precision of 0, "%.*lu" and
   // "%.*d" print no digit for 0, and the word stands in their place.
   const UINT64 BaudRate = Uart->BaudRate;
-  const UINT32 DataBits = Uart->DataBits;
+  const UINT8 DataBits = Uart->DataBits;
   const UINT32 Parity = Uart->Parity < ParityCount ? ParityLetters[Uart->Parity] : u'x';
   const CHAR16 *StopBits =
       Uart->StopBits < StopBitsCount ? WordAt(StopBitsWords, Uart->StopBits) : u"x";
-  AppendNarrowFormatted(Text, "Uart(%s%.*lu,%s%.*d,%c,%s)", BaudRate != 0 ? u"" : u"DEFAULT",
-                        static_cast<UINTN>(BaudRate != 0), BaudRate,
-                        DataBits != 0 ? u"" : u"DEFAULT", static_cast<UINTN>(DataBits != 0),
-                        DataBits, Parity, StopBits);
+  AppendChecked(Text, "Uart(%s%.*lu,%s%.*d,%c,%s)", BaudRate != 0 ? u"" : u"DEFAULT",
+                static_cast<UINTN>(BaudRate != 0), BaudRate, DataBits != 0 ? u"" : u"DEFAULT",
+                static_cast<UINTN>(DataBits != 0), DataBits, Parity, StopBits);
 }

@@ -14,6 +14,7 @@
 
 #include "base/Memory.h"
 #include "base/StringLength.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/StorageNodes.h"
 #include "devicepath/Tables.h"
@@ -183,7 +184,7 @@ bool FlowControlToText(PoolText *Text, const DevicePathNode *Node) {
   if (Map == FlowControlMask) {
     return false;
   }
-  AppendNarrowFormatted(Text, "UartFlowCtrl(%s)", WordAt(FlowControlWords, Map));
+  AppendChecked(Text, "UartFlowCtrl(%s)", WordAt(FlowControlWords, Map));
   return true;
 }
 
@@ -193,10 +194,10 @@ bool SasToText(PoolText *Text, const DevicePathNode *Node) {
     return false;
   }
   const auto *Sas = reinterpret_cast<const SasVendorNode *>(Node);
-  AppendNarrowFormatted(Text, "SAS(0x%lx,0x%lx,0x%x,", Sas->SasAddress, Sas->Lun,
-                        static_cast<UINT32>(Sas->RelativeTargetPort));
+  AppendChecked(Text, "SAS(0x%lx,0x%lx,0x%x,", Sas->SasAddress, Sas->Lun,
+                static_cast<UINT32>(Sas->RelativeTargetPort));
   AppendSasTopology(Text, Sas->DeviceTopology);
-  AppendNarrowFormatted(Text, ",0x%x)", Sas->Reserved);
+  AppendChecked(Text, ",0x%x)", Sas->Reserved);
   return true;
 }
 
@@ -212,7 +213,7 @@ bool KnownVendorToText(PoolText *Text, const DevicePathNode *Node) {
   case SasDevice:
     return SasToText(Text, Node);
   default:
-    AppendNarrowFormatted(Text, "%s()", RowKeyword(KnownVendorRows[Vendor]));
+    AppendChecked(Text, "%s()", RowKeyword(KnownVendorRows[Vendor]));
     return true;
   }
 }
@@ -231,7 +232,7 @@ VOID VendorNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLE
   const CHAR8 *Prefix =
       Prefixes[Node->Type < sizeof(Prefixes) / sizeof(Prefixes[0]) ? Node->Type : 0];
   const auto *Bytes = reinterpret_cast<const UINT8 *>(Node);
-  AppendNarrowFormatted(Text, "Ven%a(%g", Prefix, Bytes + VendorGuidOffset);
+  AppendChecked(Text, "Ven%a(%g", Prefix, Bytes + VendorGuidOffset);
   const UINTN DataSize = Node->Length - sizeof(VendorNode);
   if (DataSize != 0) {
     AppendNarrowText(Text, ",");

@@ -15,6 +15,7 @@
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/NetworkNodes.h"
 #include "devicepath/Scanners.h"
 
@@ -129,8 +130,8 @@ VOID WiFiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   // Up to the first zero byte, and never past the 32 bytes.
-  AppendNarrowFormatted(Text, "Wi-Fi(%.*a)", NarrowTextLength(WiFi->Ssid, sizeof(WiFi->Ssid)),
-                        WiFi->Ssid);
+  AppendChecked(Text, "Wi-Fi(%.*a)", NarrowTextLength(WiFi->Ssid, sizeof(WiFi->Ssid)),
+                reinterpret_cast<const CHAR8 *>(WiFi->Ssid));
 }
 
 VOID DnsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -161,6 +162,6 @@ VOID UriNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
   }
   // The precision ends the text at the node's end; a zero byte inside the URI ends it earlier.
   const UINT8 *Uri = NodeBytes(Node) + sizeof(UriNode);
-  AppendNarrowFormatted(Text, "Uri(%.*a)", NarrowTextLength(Uri, Node->Length - sizeof(UriNode)),
-                        Uri);
+  AppendChecked(Text, "Uri(%.*a)", NarrowTextLength(Uri, Node->Length - sizeof(UriNode)),
+                reinterpret_cast<const CHAR8 *>(Uri));
 }

@@ -17,13 +17,13 @@ using namespace devicepath_test;
 #pragma pack(push, 1)
 struct SampleNode {
   DevicePathNode Header;
-  UINT16 Port;      // offset 4: 0xFFFF when its argument is empty
-  UINT64 Wwn;       // offset 6: big-endian
-  EFI_GUID Name;    // offset 14
-  UINT32 Partition; // offset 30: printed signed
-  UINT32 Preset;    // offset 34: not from the text
-  UINT32 Reserved;  // offset 38: stays zero
-  UINT64 Base;      // offset 42: always hexadecimal
+  UINT16 Port;     // offset 4: 0xFFFF when its argument is empty
+  UINT64 Wwn;      // offset 6: big-endian
+  EFI_GUID Name;   // offset 14
+  INT32 Delta;     // offset 30: signed
+  UINT32 Preset;   // offset 34: not from the text
+  UINT32 Reserved; // offset 38: stays zero
+  UINT64 Base;     // offset 42: always hexadecimal
 };
 #pragma pack(pop)
 static_assert(sizeof(SampleNode) == 50);
@@ -32,7 +32,7 @@ constexpr NodeField SampleFields[] = {
     NODE_FIELD(SampleNode, Port, Unsigned, Number, FieldPrinted | FieldEmptyValue, 0xFFFF),
     NODE_FIELD(SampleNode, Wwn, BigEndian, Number64, FieldPrinted, 0),
     NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
-    NODE_FIELD(SampleNode, Partition, Unsigned, Number, FieldPrinted | FieldSigned, 0),
+    NODE_FIELD(SampleNode, Delta, Unsigned, Number, FieldPrinted | FieldSigned, 0),
     NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0xA5A5A5A5),
     NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
     NODE_FIELD(SampleNode, Base, Unsigned, Hex, FieldPrinted, 0),
@@ -67,7 +67,7 @@ TEST_F(DescribedKind, StoresEachFieldAsItsDescriptionSays) {
 }
 
 TEST_F(DescribedKind, PrintsWhatTheOriginalDirectivesWouldPrint) {
-  // A 32-bit field under "%d" is signed: 0xFFFFFFFF prints -1, as "%d" of the field itself does.
+  // A signed 32-bit field prints under "%ld" as under "%d": 0xFFFFFFFF is -1.
   const Bytes Node = ParseSample(u"7,0x1122334455667788,8BE4DF61-93CA-11D2-AA0D-00E098032B8C,"
                                  u"4294967295,10");
   EXPECT_EQ(SampleText(Node),
@@ -150,7 +150,7 @@ constexpr NodeField GuidAsNumberFields[] = {
     NODE_FIELD(SampleNode, Port, Unsigned, Number, 0, 0),
     NODE_FIELD(SampleNode, Wwn, Unsigned, Number64, 0, 0),
     NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
-    NODE_FIELD(SampleNode, Partition, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Delta, Unsigned, Number, 0, 0),
     NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0),
     NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
     NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
@@ -194,7 +194,7 @@ constexpr NodeField GuidOnlyFields[] = {
     NODE_FIELD(SampleNode, Port, Unsigned, Number, 0, 0),
     NODE_FIELD(SampleNode, Wwn, Unsigned, Number64, 0, 0),
     NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
-    NODE_FIELD(SampleNode, Partition, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Delta, Unsigned, Number, 0, 0),
     NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0),
     NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
     NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
@@ -203,6 +203,31 @@ static_assert(Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), Ki
                                       GuidOnlyFields, "S(%g)"),
                          sizeof(SampleNode)),
               "a format whose GUID comes first");
+
+// A signed directive prints a signed field, or an unsigned one of fewer than 32 bits, which is
+// never negative; an unsigned field of 32 bits or more needs an unsigned directive, since from
+// 2^31 up it would print negative and read back as something else.
+#pragma pack(push, 1)
+struct NumbersNode {
+  DevicePathNode Header;
+  UINT16 Short;
+  UINT32 Long;
+};
+#pragma pack(pop)
+constexpr NodeField NumbersFields[] = {
+    NODE_FIELD(NumbersNode, Short, Unsigned, Number, FieldPrinted, 0),
+    NODE_FIELD(NumbersNode, Long, Unsigned, Number, FieldPrinted, 0),
+};
+constexpr auto Numbers = [](const CHAR8 *Format) {
+  return DescribeNode(u"Numbers", 3, 0x7B, sizeof(NumbersNode), KindExactLength, NumbersFields,
+                      Format);
+};
+static_assert(Consistent(Numbers("N(%ld,%lu)"), sizeof(NumbersNode)));
+static_assert(Consistent(Numbers("N(%lu,0x%lx)"), sizeof(NumbersNode)));
+static_assert(!Consistent(Numbers("N(%ld,%ld)"), sizeof(NumbersNode)),
+              "a UINT32 under a signed directive");
+static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,%g,%lu,0x%lx)"), sizeof(SampleNode)),
+              "a signed field under an unsigned directive");
 
 // A run of bytes prints its hex digits where its "%a" stands.
 #pragma pack(push, 1)
