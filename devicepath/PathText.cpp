@@ -263,17 +263,7 @@ struct NodeSpan {
     }
     *Node = Parser(Text + Span.Open + 1);
   }
-  if (*Node == nullptr) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  // The end of a whole path has no text: one built from a node text ("Path(0x7F,0xFF)") would
-  // end the path where the text goes on.
-  if (IsEndOfPath(*Node)) {
-    FreeBlock(*Node);
-    *Node = nullptr;
-    return EFI_INVALID_PARAMETER;
-  }
-  return EFI_SUCCESS;
+  return *Node == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
 // The node at Start, appended to the path; *Next receives where the text goes on.
@@ -290,6 +280,12 @@ struct NodeSpan {
   Status = BuildNode(Text, Span, &Node, Position);
   if (EFI_ERROR(Status)) {
     return Status;
+  }
+  // The end of a whole path built from a node text ("Path(0x7F,0xFF)") would end the path where
+  // the text goes on; the path's own end node closes it.
+  if (IsEndOfPath(Node)) {
+    FreeBlock(Node);
+    return EFI_UNSUPPORTED;
   }
   const bool Appended = AppendNode(Path, Node);
   FreeBlock(Node);

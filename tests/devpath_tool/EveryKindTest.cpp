@@ -223,4 +223,21 @@ TEST_F(EveryKind, TheTextsBuildEveryNodeKind) {
   }
 }
 
+TEST_F(EveryKind, TheEndOfAWholePathConvertsAsOneNode) {
+  // Its text reads back as one node; inside a whole path it would end the path early.
+  const std::vector<std::string> Texts = {"Path(0x7F,0xFF)", "Path(0x7F,0xFF,00)"};
+  const std::vector<std::string> Hex = Convert({"from-text", "--node", "--strict"}, Texts);
+  EXPECT_EQ(Hex, (std::vector<std::string>{"7fff0400", "7fff050000"}));
+  EXPECT_EQ(Convert({"to-text", "--node", "--strict"}, Hex), Texts);
+  EXPECT_EQ(Convert({"from-text", "--node"}, {"Path(0x7F,255,)"}),
+            std::vector<std::string>{"7fff0400"});
+
+  const ToolRun Path = RunTool(DEVPATH_PATH, {"from-text"}, Scratch.Path(),
+                               {.Stdin = "Pci(0x0,0x0)/Path(0x7F,0xFF)\n"});
+  EXPECT_EQ(Path.ExitCode, 1);
+  EXPECT_EQ(Path.Out, "\n");
+  EXPECT_EQ(Path.Err, "devpath: line 1: the end of a whole path inside the path (it would end the "
+                      "path there) at column 14\n");
+}
+
 } // namespace

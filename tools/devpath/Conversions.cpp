@@ -106,6 +106,8 @@ Failure TextFault(const Line &Given, EFI_STATUS Status, std::size_t Index, bool 
     // past what the 16-bit Length holds.
     Message = "node cannot be built (its kind refuses the text, or its data exceeds the 16-bit "
               "Length)";
+  } else if (Status == EFI_UNSUPPORTED) {
+    Message = "the end of a whole path inside the path (it would end the path there)";
   } else if (Index >= MaxTextLength) {
     return Failure{"text longer than " + std::to_string(MaxTextLength) + " characters"};
   } else if (Here == u'(') {
