@@ -64,8 +64,7 @@ struct UsbClassPreset {
 
 // The classes with a keyword of their own, in the order the converter looks for them, which is
 // the order of their rows in TextToNodeTable: each fixes the class, and the subclass where it is
-// not 0. Any other node is written with "UsbClass",
-// which takes both from the text.
+// not 0. Any other node is written with "UsbClass", which takes both from the text.
 enum UsbClassKeyword : UINTN {
   AudioKeyword,
   CdcControlKeyword,
