@@ -64,7 +64,7 @@ enum class FieldSource : UINT8 {
 // Field flags.
 constexpr UINT8 FieldPrinted = 0x01;    // the described converter prints it, in field order
 constexpr UINT8 FieldEmptyValue = 0x02; // an empty argument gives Value instead of a number
-constexpr UINT8 FieldSigned = 0x04;     // printed as a signed 32-bit number ("%d")
+constexpr UINT8 FieldSigned = 0x04;     // a signed 32-bit number: widened with its sign, "%ld"
 constexpr UINT8 FieldFollows = 0x08;    // starts where the previous field ends (Offset unused)
 // Shown only when the node's Length is the whole layout's: a kind whose text shows less for a
 // shorter node (IPv4 below 27 bytes) needs less than its layout, and its Length says so.

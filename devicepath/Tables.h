@@ -357,7 +357,10 @@ static_assert(table_checks::KeywordsReachTheirConverters());
 
 // ---- Rows and lookups --------------------------------------------------------------------------
 
+namespace table_checks {
+// Not defined: reaching it while a row number is computed stops the build.
 void KindHasNoKeywordRow();
+} // namespace table_checks
 
 // The row of TextToNodeTable whose keyword is the kind's, for the converters that write a keyword
 // of a row other than their own kind's: they keep its number rather than a pointer to it. A kind
@@ -368,7 +371,7 @@ consteval UINT8 KeywordRowOf(const NodeDescription &Kind) {
       return static_cast<UINT8>(Row);
     }
   }
-  KindHasNoKeywordRow();
+  table_checks::KindHasNoKeywordRow();
   return 0;
 }
 static_assert(table_checks::CountRows(TextToNodeTable) < 256);
