@@ -1,54 +1,17 @@
 // ACPI nodes both ways.
-//
-//   PciRoot(0x0)               02 01 0C 00 D0 41 03 0A 00 00 00 00 (HID PNP0A03, UID 0)
-//   AcpiEx(PNP0A03,PNP0A08,0x5,a,b,c)  strings stored a, c, b: the text gives CIDSTR before UIDSTR
-//   AcpiAdr(0x1,0x2,0x3)       02 03 10 00 01000000 02000000 03000000
 #include "devicepath/AcpiNodes.h"
 
 #include "base/HexDigits.h"
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
-#include "devicepath/NodeDescription.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
 
-// ---- Layouts -----------------------------------------------------------------------------------
+// ---- Product numbers and shortcut rows ---------------------------------------------------------
 
 namespace {
-
-constexpr UINT8 AcpiSubType = 0x01;
-constexpr UINT8 AcpiExtendedSubType = 0x02;
-constexpr UINT8 AcpiAdrSubType = 0x03;
-
-#pragma pack(push, 1)
-struct AcpiHidNode {
-  DevicePathNode Header;
-  UINT32 HID;
-  UINT32 UID;
-};
-// Followed by HIDSTR, UIDSTR and CIDSTR, each a narrow text and its NUL.
-struct AcpiExtendedNode {
-  DevicePathNode Header;
-  UINT32 HID;
-  UINT32 UID;
-  UINT32 CID;
-};
-// Followed by further ADR entries of four bytes each.
-struct AcpiAdrNode {
-  DevicePathNode Header;
-  UINT32 ADR;
-};
-#pragma pack(pop)
-
-static_assert(sizeof(AcpiHidNode) == 12 && __builtin_offsetof(AcpiHidNode, HID) == 4 &&
-              __builtin_offsetof(AcpiHidNode, UID) == 8);
-static_assert(sizeof(AcpiExtendedNode) == 16 && __builtin_offsetof(AcpiExtendedNode, HID) == 4 &&
-              __builtin_offsetof(AcpiExtendedNode, UID) == 8 &&
-              __builtin_offsetof(AcpiExtendedNode, CID) == 12);
-static_assert(sizeof(AcpiAdrNode) == 8 && __builtin_offsetof(AcpiAdrNode, ADR) == 4);
-
-constexpr UINTN AdrEntrySize = sizeof(UINT32);
 
 // The low 16 bits of every PNP ID: the letters "PNP".
 constexpr UINT32 PnpLetters = 0x41D0;
@@ -66,19 +29,15 @@ struct AcpiShortcutRow {
   UINT8 Row;
 };
 constexpr AcpiShortcutRow AcpiShortcutTable[] = {
-    {KeyboardProduct, KeyboardRow}, {ParallelPortProduct, ParallelPortRow},
-    {SerialProduct, SerialRow},     {FloppyProduct, FloppyRow},
-    {PciRootProduct, PciRootRow},   {PcieRootProduct, PcieRootRow},
+    {KeyboardProduct, KeywordRowOf(KeyboardDescription)},
+    {ParallelPortProduct, KeywordRowOf(ParallelPortDescription)},
+    {SerialProduct, KeywordRowOf(SerialDescription)},
+    {FloppyProduct, KeywordRowOf(FloppyDescription)},
+    {PciRootProduct, KeywordRowOf(PciRootDescription)},
+    {PcieRootProduct, KeywordRowOf(PcieRootDescription)},
 };
-#if !defined(__OPTIMIZE_SIZE__)
-// Built for speed, each shortcut's format holds its keyword, row for row with the table above:
-// a literal run costs less than a "%s".
-constexpr const CHAR8 *AcpiShortcutFormats[] = {"Keyboard(0x%x)", "ParallelPort(0x%x)",
-                                                "Serial(0x%x)",   "Floppy(0x%x)",
-                                                "PciRoot(0x%x)",  "PcieRoot(0x%x)"};
-static_assert(sizeof(AcpiShortcutFormats) / sizeof(AcpiShortcutFormats[0]) ==
-              sizeof(AcpiShortcutTable) / sizeof(AcpiShortcutTable[0]));
-#endif
+constexpr UINT8 PciRootRow = KeywordRowOf(PciRootDescription);
+constexpr UINT8 PcieRootRow = KeywordRowOf(PcieRootDescription);
 static_assert(sizeof(AcpiShortcutTable) / sizeof(AcpiShortcutTable[0]) == 6);
 
 [[nodiscard]] constexpr UINT32 PnpId(UINT16 ProductNumber) {
@@ -133,57 +92,6 @@ struct EisaIdText {
 
 } // namespace
 
-// ---- Descriptions ------------------------------------------------------------------------------
-// The ACPI kinds keep their own code (EISA ID texts, shortcut words, strings, a growing list);
-// their descriptions say where each field lies and which argument gives it.
-
-namespace {
-
-constexpr NodeField AcpiFields[] = {
-    NODE_FIELD(AcpiHidNode, HID, EisaId, Custom, 0, 0),
-    NODE_FIELD(AcpiHidNode, UID, Unsigned, Number, 0, 0),
-};
-constexpr NodeField AcpiShortcutFields[] = {
-    NODE_FIELD(AcpiHidNode, HID, EisaId, Derived, 0, 0),
-    NODE_FIELD(AcpiHidNode, UID, Unsigned, Number, 0, 0),
-};
-constexpr NodeField AcpiExFields[] = {
-    NODE_FIELD(AcpiExtendedNode, HID, EisaId, Custom, 0, 0),
-    NODE_FIELD(AcpiExtendedNode, UID, Unsigned, Custom, 0, 0),
-    NODE_FIELD(AcpiExtendedNode, CID, EisaId, Custom, 0, 0),
-    NODE_TAIL("HIDSTR", sizeof(AcpiExtendedNode), 0, NarrowText, Custom, 0),
-    NODE_TAIL("UIDSTR", 0, 0, NarrowText, Custom, FieldFollows),
-    NODE_TAIL("CIDSTR", 0, 0, NarrowText, Custom, FieldFollows),
-};
-constexpr NodeField AcpiAdrFields[] = {
-    NODE_FIELD(AcpiAdrNode, ADR, Unsigned, Custom, 0, 0),
-    NODE_TAIL("ADR", sizeof(AcpiAdrNode), AdrEntrySize, ListRest, Custom, 0),
-};
-
-} // namespace
-
-constexpr NodeDescription AcpiDescription = DescribeNode(
-    u"Acpi", AcpiType, AcpiSubType, sizeof(AcpiHidNode), KindExactLength, AcpiFields, nullptr);
-// The six shortcut keywords fix the HID; their one argument is the UID.
-constexpr NodeDescription AcpiShortcutDescription =
-    DescribeNode(u"Acpi", AcpiType, AcpiSubType, sizeof(AcpiHidNode), KindExactLength,
-                 AcpiShortcutFields, nullptr);
-// The least node has three empty strings.
-constexpr NodeDescription AcpiExDescription =
-    DescribeNode(u"AcpiEx", AcpiType, AcpiExtendedSubType, sizeof(AcpiExtendedNode) + 3, 0,
-                 AcpiExFields, nullptr, "HID,CID,UID,HIDSTR,CIDSTR,UIDSTR");
-constexpr NodeDescription AcpiExpDescription =
-    DescribeNode(u"AcpiExp", AcpiType, AcpiExtendedSubType, sizeof(AcpiExtendedNode) + 3, 0,
-                 AcpiExFields, nullptr, "HID,CID,UIDSTR");
-constexpr NodeDescription AcpiAdrDescription = DescribeNode(
-    u"AcpiAdr", AcpiType, AcpiAdrSubType, sizeof(AcpiAdrNode), 0, AcpiAdrFields, nullptr, "ADR...");
-
-CHECK_NODE_DESCRIPTION(AcpiDescription, AcpiHidNode);
-CHECK_NODE_DESCRIPTION(AcpiShortcutDescription, AcpiHidNode);
-CHECK_NODE_DESCRIPTION(AcpiExDescription, AcpiExtendedNode);
-CHECK_NODE_DESCRIPTION(AcpiExpDescription, AcpiExtendedNode);
-CHECK_NODE_DESCRIPTION(AcpiAdrDescription, AcpiAdrNode);
-
 UINT32 PackEisaIdText(const CHAR16 *Text) {
   if (WideLength(Text, 3) < 3) {
     return 0;
@@ -200,9 +108,12 @@ UINT32 PackEisaIdText(const CHAR16 *Text) {
 
 // ---- Parsers -----------------------------------------------------------------------------------
 
-DevicePathNode *ParseAcpiShortcut(CHAR16 *Arguments, UINT16 ProductNumber) {
+namespace {
+
+// An ACPI node for the PNP ID with this product number; the one argument is the UID.
+[[nodiscard]] DevicePathNode *ParseAcpiShortcut(CHAR16 *Arguments, UINT16 ProductNumber) {
   CHAR16 *Parameter[1];
-  auto *Node = CreateLayoutNode<AcpiHidNode>(Arguments, Parameter, AcpiType, AcpiSubType);
+  auto *Node = CreateKindNode<AcpiHidNode>(Arguments, Parameter, AcpiDescription);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -211,9 +122,11 @@ DevicePathNode *ParseAcpiShortcut(CHAR16 *Arguments, UINT16 ProductNumber) {
   return &Node->Header;
 }
 
+} // namespace
+
 DevicePathNode *ParseAcpiNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[2];
-  auto *Node = CreateLayoutNode<AcpiHidNode>(Arguments, Parameter, AcpiType, AcpiSubType);
+  auto *Node = CreateKindNode<AcpiHidNode>(Arguments, Parameter, AcpiDescription);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -263,8 +176,8 @@ namespace {
     Lengths[Index] = WideLength(Strings[Index], TextScanBound);
     Size += Lengths[Index];
   }
-  auto *Node =
-      reinterpret_cast<AcpiExtendedNode *>(CreateSizedNode(AcpiType, AcpiExtendedSubType, Size));
+  auto *Node = reinterpret_cast<AcpiExtendedNode *>(
+      CreateSizedNode(AcpiExDescription.Type, AcpiExDescription.SubType, Size));
   if (Node == nullptr) {
     return nullptr;
   }
@@ -303,7 +216,8 @@ DevicePathNode *ParseAcpiExpNode(CHAR16 *Arguments) {
 }
 
 DevicePathNode *ParseAcpiAdrNode(CHAR16 *Arguments) {
-  DevicePathNode *Node = CreateNode(AcpiType, AcpiAdrSubType, sizeof(AcpiAdrNode));
+  DevicePathNode *Node =
+      CreateNode(AcpiAdrDescription.Type, AcpiAdrDescription.SubType, sizeof(AcpiAdrNode));
   CHAR16 *Cursor = Arguments;
   // The list ends at the first empty argument: the end of the text, or ",,".
   for (UINTN Entry = 0; Node != nullptr; ++Entry) {
@@ -332,22 +246,18 @@ VOID AcpiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN
     return;
   }
   if ((Acpi->HID & 0xFFFF) != PnpLetters) {
-    AppendNarrowFormatted(Text, "Acpi(0x%08x,0x%x)", Acpi->HID, Acpi->UID);
+    AppendChecked(Text, "Acpi(0x%08x,0x%x)", Acpi->HID, Acpi->UID);
     return;
   }
   // The shortcut forms are written whatever AllowShortcuts says.
   const UINT16 ProductNumber = ProductNumberOf(Acpi->HID);
   for (const AcpiShortcutRow &Shortcut : AcpiShortcutTable) {
     if (Shortcut.ProductNumber == ProductNumber) {
-#if !defined(__OPTIMIZE_SIZE__)
-      AppendNarrowFormatted(Text, AcpiShortcutFormats[&Shortcut - AcpiShortcutTable], Acpi->UID);
-#else
-      AppendNarrowFormatted(Text, "%s(0x%x)", RowKeyword(Shortcut.Row), Acpi->UID);
-#endif
+      AppendChecked(Text, "%s(0x%x)", RowKeyword(Shortcut.Row), Acpi->UID);
       return;
     }
   }
-  AppendNarrowFormatted(Text, "Acpi(PNP%04x,0x%x)", static_cast<UINT32>(ProductNumber), Acpi->UID);
+  AppendChecked(Text, "Acpi(PNP%04x,0x%x)", static_cast<UINT32>(ProductNumber), Acpi->UID);
 }
 
 namespace {
@@ -375,9 +285,9 @@ bool RootBridgeToText(PoolText *Text, const AcpiExtendedView &Node) {
     return false;
   }
   if (Node.UID != 0) {
-    AppendNarrowFormatted(Text, "%s(0x%x)", Keyword, Node.UID);
+    AppendChecked(Text, "%s(0x%x)", Keyword, Node.UID);
   } else {
-    AppendNarrowFormatted(Text, "%s(%a)", Keyword, Node.UidString);
+    AppendChecked(Text, "%s(%a)", Keyword, Node.UidString);
   }
   return true;
 }
@@ -388,9 +298,9 @@ VOID AcpiExDisplayText(PoolText *Text, const AcpiExtendedView &Node, const EisaI
   const CHAR8 *HidText = Node.HID != 0 ? Hid.Text : Node.HidString;
   const CHAR8 *CidText = Node.CID != 0 ? Cid.Text : Node.CidString;
   if (Node.UID != 0) {
-    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,0x%x)", HidText, CidText, Node.UID);
+    AppendChecked(Text, "AcpiEx(%a,%a,0x%x)", HidText, CidText, Node.UID);
   } else {
-    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,%a)", HidText, CidText, Node.UidString);
+    AppendChecked(Text, "AcpiEx(%a,%a,%a)", HidText, CidText, Node.UidString);
   }
 }
 
@@ -411,14 +321,14 @@ VOID AcpiExNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN Displa
   const EisaIdText Hid = FormatEisaId(View.HID), Cid = FormatEisaId(View.CID);
   if (View.HidString[0] == 0 && View.CidString[0] == 0 && View.UidString[0] != 0) {
     // A CID of 0 is written "0", which reads back as no compatible ID.
-    AppendNarrowFormatted(Text, "AcpiExp(%a,%a,%a)", Hid.Text, View.CID == 0 ? "0" : Cid.Text,
-                          View.UidString);
+    AppendChecked(Text, "AcpiExp(%a,%a,%a)", Hid.Text, View.CID == 0 ? "0" : Cid.Text,
+                  View.UidString);
   } else if (DisplayOnly) {
     AcpiExDisplayText(Text, View, Hid, Cid);
   } else {
     // The strings in text order: CIDSTR before UIDSTR.
-    AppendNarrowFormatted(Text, "AcpiEx(%a,%a,0x%x,%a,%a,%a)", Hid.Text, Cid.Text, View.UID,
-                          View.HidString, View.CidString, View.UidString);
+    AppendChecked(Text, "AcpiEx(%a,%a,0x%x,%a,%a,%a)", Hid.Text, Cid.Text, View.UID, View.HidString,
+                  View.CidString, View.UidString);
   }
 }
 
@@ -427,12 +337,12 @@ VOID AcpiAdrNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
   if (Adr == nullptr) {
     return;
   }
-  AppendNarrowFormatted(Text, "AcpiAdr(0x%x", Adr->ADR);
+  AppendChecked(Text, "AcpiAdr(0x%x", Adr->ADR);
   // Whole entries only: a remainder of fewer than four bytes is not read.
   const UINTN Further = (Node->Length - sizeof(AcpiAdrNode)) / AdrEntrySize;
   const UINT8 *Entries = NodeBytes(Node) + sizeof(AcpiAdrNode);
   for (UINTN Entry = 0; Entry < Further; ++Entry) {
-    AppendNarrowFormatted(Text, ",0x%x", LoadUint32(Entries + Entry * AdrEntrySize));
+    AppendChecked(Text, ",0x%x", LoadUint32(Entries + Entry * AdrEntrySize));
   }
   AppendNarrowText(Text, ")");
 }

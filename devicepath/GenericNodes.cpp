@@ -7,48 +7,9 @@
 
 #include "base/HexDigits.h"
 #include "base/StringLength.h"
-#include "devicepath/NodeDescription.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
-
-// ---- Descriptions ------------------------------------------------------------------------------
-
-namespace {
-
-struct HeaderOnlyNode {
-  DevicePathNode Header;
-};
-
-constexpr NodeField GenericFields[] = {
-    NODE_TAIL("Data", NodeHeaderSize, 0, BytesRest, Custom, 0),
-};
-
-constexpr NodeDescription GenericDescription(const CHAR16 *Keyword, UINT8 Type) {
-  return DescribeNode(Keyword, Type, 0, NodeHeaderSize, KindSubTypeFromText, GenericFields, nullptr,
-                      "SubType,Data");
-}
-
-} // namespace
-
-constexpr NodeDescription PathDescription =
-    DescribeNode(u"Path", 0, 0, NodeHeaderSize, KindTypeFromText | KindSubTypeFromText,
-                 GenericFields, nullptr, "Type,SubType,Data");
-constexpr NodeDescription HardwarePathDescription =
-    GenericDescription(u"HardwarePath", HardwareType);
-constexpr NodeDescription AcpiPathDescription = GenericDescription(u"AcpiPath", AcpiType);
-constexpr NodeDescription MsgDescription = GenericDescription(u"Msg", MessagingType);
-constexpr NodeDescription MediaPathDescription = GenericDescription(u"MediaPath", MediaType);
-constexpr NodeDescription BbsPathDescription = GenericDescription(u"BbsPath", BbsType);
-constexpr NodeDescription EndInstanceDescription =
-    DescribeNode(u",", EndType, EndInstanceSubType, NodeHeaderSize, KindExactLength, "");
-
-CHECK_NODE_DESCRIPTION(PathDescription, HeaderOnlyNode);
-CHECK_NODE_DESCRIPTION(HardwarePathDescription, HeaderOnlyNode);
-CHECK_NODE_DESCRIPTION(AcpiPathDescription, HeaderOnlyNode);
-CHECK_NODE_DESCRIPTION(MsgDescription, HeaderOnlyNode);
-CHECK_NODE_DESCRIPTION(MediaPathDescription, HeaderOnlyNode);
-CHECK_NODE_DESCRIPTION(BbsPathDescription, HeaderOnlyNode);
-CHECK_NODE_DESCRIPTION(EndInstanceDescription, HeaderOnlyNode);
 
 // ---- Parsers -----------------------------------------------------------------------------------
 
@@ -108,10 +69,10 @@ VOID AppendHexBytes(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
 VOID GenericNodeToText(PoolText *Text, const DevicePathNode *Node) {
   const CHAR16 *Name = GenericTypeName(Node->Type);
   if (Name != nullptr) {
-    AppendNarrowFormatted(Text, "%s(0x%x", Name, static_cast<UINT32>(Node->SubType));
+    AppendChecked(Text, "%s(0x%x", Name, static_cast<UINT32>(Node->SubType));
   } else {
-    AppendNarrowFormatted(Text, "Path(0x%x,0x%x", static_cast<UINT32>(Node->Type),
-                          static_cast<UINT32>(Node->SubType));
+    AppendChecked(Text, "Path(0x%x,0x%x", static_cast<UINT32>(Node->Type),
+                  static_cast<UINT32>(Node->SubType));
   }
   const UINTN DataSize = NodeDataSize(Node);
   if (DataSize != 0) {

@@ -1,8 +1,8 @@
 // Media and BBS nodes both ways. CD-ROM, the GUID nodes, the offset range and the general RAM
-// disk form are descriptions; the hard drive (format words), the file path (the bare path), the
-// RAM disk types with a keyword of their own, the CD-ROM display form and the BBS node (device
-// type words, a narrow description) keep their own code. Numbers read as decimal unless written
-// with 0x.
+// disk form are their descriptions (in the header); the hard drive (format words), the file path
+// (the bare path), the RAM disk types with a keyword of their own, the CD-ROM display form and the
+// BBS node (device type words, a narrow description) keep their own code. Numbers read as decimal
+// unless written with 0x.
 //
 //   HD(1,MBR,0x0001E240,0x800,0x100000)   04 01 2A 00  01000000  0008000000000000
 //       0000100000000000  40E20100 and twelve 00  01 (format)  01 (signature type)
@@ -18,100 +18,14 @@
 
 #include "base/Memory.h"
 #include "base/StringLength.h"
+#include "devicepath/CheckedFormat.h"
+#include "devicepath/DescribedRecords.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/Tables.h"
 
-// ---- Layouts -----------------------------------------------------------------------------------
+// ---- Words and RAM disk types ------------------------------------------------------------------
 
 namespace {
-
-constexpr UINT8 HardDriveSubType = 0x01;
-constexpr UINT8 CdromSubType = 0x02;
-constexpr UINT8 FilePathSubType = 0x04;
-constexpr UINT8 MediaProtocolSubType = 0x05;
-constexpr UINT8 FvFileSubType = 0x06;
-constexpr UINT8 FvSubType = 0x07;
-constexpr UINT8 OffsetSubType = 0x08;
-constexpr UINT8 RamDiskSubType = 0x09;
-constexpr UINT8 BbsSubType = 0x01;
-
-#pragma pack(push, 1)
-struct HardDriveNode {
-  DevicePathNode Header;
-  UINT32 PartitionNumber;
-  UINT64 PartitionStart;
-  UINT64 PartitionSize;
-  UINT8 Signature[16]; // an MBR signature in its first four bytes, or a GUID
-  UINT8 PartitionFormat;
-  UINT8 SignatureType;
-};
-struct CdromNode {
-  DevicePathNode Header;
-  UINT32 BootEntry;
-  UINT64 PartitionStart;
-  UINT64 PartitionSize;
-};
-// Followed by PathName: CHAR16 characters and their terminator.
-struct FilePathNode {
-  DevicePathNode Header;
-};
-struct MediaProtocolNode {
-  DevicePathNode Header;
-  EFI_GUID ProtocolGuid;
-};
-struct FvFileNode {
-  DevicePathNode Header;
-  EFI_GUID FvFileName;
-};
-struct FvNode {
-  DevicePathNode Header;
-  EFI_GUID FvName;
-};
-struct OffsetNode {
-  DevicePathNode Header;
-  UINT32 Reserved;
-  UINT64 StartingOffset;
-  UINT64 EndingOffset;
-};
-struct RamDiskNode {
-  DevicePathNode Header;
-  UINT64 StartingAddress;
-  UINT64 EndingAddress;
-  EFI_GUID DiskTypeGuid;
-  UINT16 Instance;
-};
-// Followed by Description: CHAR8 characters and their NUL.
-struct BbsNode {
-  DevicePathNode Header;
-  UINT16 DeviceType;
-  UINT16 StatusFlag;
-};
-#pragma pack(pop)
-
-static_assert(sizeof(HardDriveNode) == 42 &&
-              __builtin_offsetof(HardDriveNode, PartitionNumber) == 4 &&
-              __builtin_offsetof(HardDriveNode, PartitionStart) == 8 &&
-              __builtin_offsetof(HardDriveNode, PartitionSize) == 16 &&
-              __builtin_offsetof(HardDriveNode, Signature) == 24 &&
-              __builtin_offsetof(HardDriveNode, PartitionFormat) == 40 &&
-              __builtin_offsetof(HardDriveNode, SignatureType) == 41);
-static_assert(sizeof(CdromNode) == 24 && __builtin_offsetof(CdromNode, BootEntry) == 4 &&
-              __builtin_offsetof(CdromNode, PartitionStart) == 8 &&
-              __builtin_offsetof(CdromNode, PartitionSize) == 16);
-static_assert(sizeof(FilePathNode) == 4);
-static_assert(sizeof(MediaProtocolNode) == 20 &&
-              __builtin_offsetof(MediaProtocolNode, ProtocolGuid) == 4);
-static_assert(sizeof(FvFileNode) == 20 && __builtin_offsetof(FvFileNode, FvFileName) == 4);
-static_assert(sizeof(FvNode) == 20 && __builtin_offsetof(FvNode, FvName) == 4);
-static_assert(sizeof(OffsetNode) == 24 && __builtin_offsetof(OffsetNode, Reserved) == 4 &&
-              __builtin_offsetof(OffsetNode, StartingOffset) == 8 &&
-              __builtin_offsetof(OffsetNode, EndingOffset) == 16);
-static_assert(sizeof(RamDiskNode) == 38 && __builtin_offsetof(RamDiskNode, StartingAddress) == 4 &&
-              __builtin_offsetof(RamDiskNode, EndingAddress) == 12 &&
-              __builtin_offsetof(RamDiskNode, DiskTypeGuid) == 20 &&
-              __builtin_offsetof(RamDiskNode, Instance) == 36);
-static_assert(sizeof(BbsNode) == 8 && __builtin_offsetof(BbsNode, DeviceType) == 4 &&
-              __builtin_offsetof(BbsNode, StatusFlag) == 6);
 
 constexpr UINT8 MbrSignatureType = 1;
 constexpr UINT8 GuidSignatureType = 2;
@@ -121,112 +35,6 @@ constexpr CHAR16 PartitionFormatWords[] = u"MBR\0GPT";
 // The BBS device type words, for the types 1 to 6.
 constexpr CHAR16 BbsDeviceTypeWords[] = u"Floppy\0HD\0CDROM\0PCMCIA\0USB\0Network";
 constexpr UINTN BbsDeviceTypeWordCount = 6;
-
-} // namespace
-
-// ---- Descriptions ------------------------------------------------------------------------------
-
-namespace {
-
-// The format argument is a word or the signature type as a number; the signature is read as the
-// format says, or not at all.
-constexpr NodeField HardDriveFields[] = {
-    NODE_FIELD(HardDriveNode, PartitionNumber, Unsigned, Number, 0, 0),
-    NODE_FIELD(HardDriveNode, PartitionFormat, Unsigned, Custom, 0, 0),
-    NODE_FIELD(HardDriveNode, Signature, Bytes, Custom, 0, 0),
-    NODE_FIELD(HardDriveNode, PartitionStart, Unsigned, Number64, 0, 0),
-    NODE_FIELD(HardDriveNode, PartitionSize, Unsigned, Number64, 0, 0),
-    NODE_FIELD(HardDriveNode, SignatureType, Unsigned, Derived, 0, 0),
-};
-constexpr NodeField CdromFields[] = {
-    NODE_FIELD(CdromNode, BootEntry, Unsigned, Number, FieldPrinted, 0),
-    NODE_FIELD(CdromNode, PartitionStart, Unsigned, Number64, FieldPrinted, 0),
-    NODE_FIELD(CdromNode, PartitionSize, Unsigned, Number64, FieldPrinted, 0),
-};
-constexpr NodeField FilePathFields[] = {
-    NODE_TAIL("PathName", sizeof(FilePathNode), 0, WideText, Custom, 0),
-};
-constexpr NodeField MediaProtocolFields[] = {
-    NODE_FIELD(MediaProtocolNode, ProtocolGuid, Guid, Guid, FieldPrinted, 0),
-};
-constexpr NodeField FvFileFields[] = {
-    NODE_FIELD(FvFileNode, FvFileName, Guid, Guid, FieldPrinted, 0),
-};
-constexpr NodeField FvFields[] = {
-    NODE_FIELD(FvNode, FvName, Guid, Guid, FieldPrinted, 0),
-};
-constexpr NodeField OffsetFields[] = {
-    NODE_FIELD(OffsetNode, Reserved, Unsigned, None, 0, 0),
-    NODE_FIELD(OffsetNode, StartingOffset, Unsigned, Number64, FieldPrinted, 0),
-    NODE_FIELD(OffsetNode, EndingOffset, Unsigned, Number64, FieldPrinted, 0),
-};
-// The instance, a UINT16, prints under "%d" as under "%ld".
-constexpr NodeField RamDiskFields[] = {
-    NODE_FIELD(RamDiskNode, StartingAddress, Unsigned, Number64, FieldPrinted, 0),
-    NODE_FIELD(RamDiskNode, EndingAddress, Unsigned, Number64, FieldPrinted, 0),
-    NODE_FIELD(RamDiskNode, Instance, Unsigned, Number, FieldPrinted, 0),
-    NODE_FIELD(RamDiskNode, DiskTypeGuid, Guid, Guid, FieldPrinted, 0),
-};
-// The four keyword forms: the disk type is the keyword's own.
-constexpr NodeField RamDiskFormFields[] = {
-    NODE_FIELD(RamDiskNode, StartingAddress, Unsigned, Number64, FieldPrinted, 0),
-    NODE_FIELD(RamDiskNode, EndingAddress, Unsigned, Number64, FieldPrinted, 0),
-    NODE_FIELD(RamDiskNode, Instance, Unsigned, Number, FieldPrinted, 0),
-    NODE_FIELD(RamDiskNode, DiskTypeGuid, Guid, Derived, 0, 0),
-};
-constexpr NodeField BbsFields[] = {
-    NODE_FIELD(BbsNode, DeviceType, Unsigned, Custom, 0, 0),
-    NODE_TAIL("Description", sizeof(BbsNode), 0, NarrowText, Custom, 0),
-    NODE_FIELD(BbsNode, StatusFlag, Unsigned, Number, 0, 0),
-};
-
-} // namespace
-
-constexpr NodeDescription HardDriveDescription =
-    DescribeNode(u"HD", MediaType, HardDriveSubType, sizeof(HardDriveNode), KindExactLength,
-                 HardDriveFields, nullptr);
-constexpr NodeDescription CdromDescription =
-    DescribeNode(u"CDROM", MediaType, CdromSubType, sizeof(CdromNode), KindExactLength, CdromFields,
-                 "CDROM(0x%lx,0x%lx,0x%lx)");
-// No keyword: the text is the path itself. The least path it prints has one character, since an
-// empty one would leave an empty segment in the text of a whole path.
-constexpr NodeDescription FilePathDescription =
-    DescribeNode(u"", MediaType, FilePathSubType, sizeof(FilePathNode) + 2 * sizeof(CHAR16), 0,
-                 FilePathFields, nullptr, "PathName");
-constexpr NodeDescription MediaProtocolDescription =
-    DescribeNode(u"Media", MediaType, MediaProtocolSubType, sizeof(MediaProtocolNode),
-                 KindExactLength, MediaProtocolFields, "Media(\0%g)");
-constexpr NodeDescription FvFileDescription =
-    DescribeNode(u"FvFile", MediaType, FvFileSubType, sizeof(FvFileNode), KindExactLength,
-                 FvFileFields, "FvFile(\0%g)");
-constexpr NodeDescription FvDescription = DescribeNode(u"Fv", MediaType, FvSubType, sizeof(FvNode),
-                                                       KindExactLength, FvFields, "Fv(\0%g)");
-constexpr NodeDescription OffsetDescription =
-    DescribeNode(u"Offset", MediaType, OffsetSubType, sizeof(OffsetNode), KindExactLength,
-                 OffsetFields, "Offset(0x%lx,0x%lx)");
-constexpr NodeDescription RamDiskDescription =
-    DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
-                 RamDiskFields, "RamDisk(0x%lx,0x%lx,%ld,\0%g)");
-// The four keyword forms print their own keyword, so their converter is code.
-constexpr NodeDescription RamDiskFormDescription =
-    DescribeNode(u"RamDisk", MediaType, RamDiskSubType, sizeof(RamDiskNode), KindExactLength,
-                 RamDiskFormFields, nullptr);
-// The least node has an empty description.
-constexpr NodeDescription BbsDescription =
-    DescribeNode(u"BBS", BbsType, BbsSubType, sizeof(BbsNode) + 1, 0, BbsFields, nullptr);
-
-CHECK_NODE_DESCRIPTION(HardDriveDescription, HardDriveNode);
-CHECK_NODE_DESCRIPTION(CdromDescription, CdromNode);
-CHECK_NODE_DESCRIPTION(FilePathDescription, FilePathNode);
-CHECK_NODE_DESCRIPTION(MediaProtocolDescription, MediaProtocolNode);
-CHECK_NODE_DESCRIPTION(FvFileDescription, FvFileNode);
-CHECK_NODE_DESCRIPTION(FvDescription, FvNode);
-CHECK_NODE_DESCRIPTION(OffsetDescription, OffsetNode);
-CHECK_NODE_DESCRIPTION(RamDiskDescription, RamDiskNode);
-CHECK_NODE_DESCRIPTION(RamDiskFormDescription, RamDiskNode);
-CHECK_NODE_DESCRIPTION(BbsDescription, BbsNode);
-
-namespace {
 
 // The RAM disk types with a keyword of their own, in the order the converter compares them, which
 // is the order of their keywords' rows in TextToNodeTable from VirtualDiskRow on.
@@ -238,6 +46,10 @@ constexpr EFI_GUID RamDiskForms[] = {
 };
 constexpr UINTN RamDiskFormCount = sizeof(RamDiskForms) / sizeof(RamDiskForms[0]);
 static_assert(RamDiskFormCount == 4);
+constexpr UINT8 VirtualDiskRow = KeywordRowOf(VirtualDiskDescription);
+static_assert(KeywordRowOf(VirtualCdDescription) == VirtualDiskRow + 1 &&
+              KeywordRowOf(PersistentVirtualDiskDescription) == VirtualDiskRow + 2 &&
+              KeywordRowOf(PersistentVirtualCdDescription) == VirtualDiskRow + 3);
 
 constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
@@ -258,7 +70,7 @@ constexpr UINTN DiskTypeOffset = __builtin_offsetof(RamDiskNode, DiskTypeGuid);
 
 DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[5];
-  auto *Node = CreateLayoutNode<HardDriveNode>(Arguments, Parameter, MediaType, HardDriveSubType);
+  auto *Node = CreateKindNode<HardDriveNode>(Arguments, Parameter, HardDriveDescription);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -282,24 +94,6 @@ DevicePathNode *ParseHardDriveNode(CHAR16 *Arguments) {
   return &Node->Header;
 }
 
-DevicePathNode *ParseCdromNode(CHAR16 *Arguments) {
-  return ParseDescribedNode<CdromDescription>(Arguments);
-}
-DevicePathNode *ParseMediaProtocolNode(CHAR16 *Arguments) {
-  return ParseDescribedNode<MediaProtocolDescription>(Arguments);
-}
-DevicePathNode *ParseFvFileNode(CHAR16 *Arguments) {
-  return ParseDescribedNode<FvFileDescription>(Arguments);
-}
-DevicePathNode *ParseFvNode(CHAR16 *Arguments) {
-  return ParseDescribedNode<FvDescription>(Arguments);
-}
-DevicePathNode *ParseOffsetNode(CHAR16 *Arguments) {
-  return ParseDescribedNode<OffsetDescription>(Arguments);
-}
-DevicePathNode *ParseRamDiskNode(CHAR16 *Arguments) {
-  return ParseDescribedNode<RamDiskDescription>(Arguments);
-}
 DevicePathNode *ParseVirtualDiskNode(CHAR16 *Arguments) {
   return ParseRamDiskForm(Arguments, RamDiskForms[0]);
 }
@@ -320,7 +114,7 @@ DevicePathNode *ParseBbsNode(CHAR16 *Arguments) {
   const UINTN Length = WideLength(Description, TextScanBound);
   // The description and its NUL after the fixed fields; a Length above 65,535 gives no node.
   auto *Node = reinterpret_cast<BbsNode *>(
-      CreateSizedNode(BbsType, BbsSubType, sizeof(BbsNode) + Length + 1));
+      CreateSizedNode(BbsDescription.Type, BbsDescription.SubType, sizeof(BbsNode) + Length + 1));
   if (Node == nullptr) {
     return nullptr;
   }
@@ -345,24 +139,24 @@ VOID HardDriveNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BO
     return;
   }
   // The partition format is not printed; the signature type says how to show the signature.
+  // The partition number is unsigned: one of 2^31 or more written as a negative number would read
+  // back as 0.
   const UINT32 Number = Drive->PartitionNumber;
   const UINT64 Start = Drive->PartitionStart, Size = Drive->PartitionSize;
   if (Drive->SignatureType == MbrSignatureType) {
-    AppendNarrowFormatted(Text, "HD(%d,MBR,0x%08x,0x%lx,0x%lx)", Number,
-                          LoadUint32(Drive->Signature), Start, Size);
+    AppendChecked(Text, "HD(%u,MBR,0x%08x,0x%lx,0x%lx)", Number, LoadUint32(Drive->Signature),
+                  Start, Size);
   } else if (Drive->SignatureType == GuidSignatureType) {
-    AppendNarrowFormatted(Text, "HD(%d,GPT,%g,0x%lx,0x%lx)", Number, Drive->Signature, Start, Size);
+    AppendChecked(Text, "HD(%u,GPT,%g,0x%lx,0x%lx)", Number, Drive->Signature, Start, Size);
   } else {
-    AppendNarrowFormatted(Text, "HD(%d,%d,0,0x%lx,0x%lx)", Number,
-                          static_cast<UINT32>(Drive->SignatureType), Start, Size);
+    AppendChecked(Text, "HD(%u,%d,0,0x%lx,0x%lx)", Number, Drive->SignatureType, Start, Size);
   }
 }
 
 VOID CdromNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly, BOOLEAN) {
   // DisplayOnly drops the start and the size.
   if (DisplayOnly && Node->Length == sizeof(CdromNode)) {
-    AppendNarrowFormatted(Text, "CDROM(0x%x)",
-                          reinterpret_cast<const CdromNode *>(Node)->BootEntry);
+    AppendChecked(Text, "CDROM(0x%x)", reinterpret_cast<const CdromNode *>(Node)->BootEntry);
     return;
   }
   DescribedNodeToText<CdromDescription>(Text, Node);
@@ -381,19 +175,6 @@ VOID FilePathNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOO
   }
 }
 
-VOID MediaProtocolNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText<MediaProtocolDescription>(Text, Node);
-}
-VOID FvFileNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText<FvFileDescription>(Text, Node);
-}
-VOID FvNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText<FvDescription>(Text, Node);
-}
-VOID OffsetNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText<OffsetDescription>(Text, Node);
-}
-
 VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
   // A known disk type prints its keyword form whatever AllowShortcuts says. The type is looked
   // at only in a node of the layout's Length; any other prints generic.
@@ -401,9 +182,8 @@ VOID RamDiskNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOL
     const auto *Disk = reinterpret_cast<const RamDiskNode *>(Node);
     const UINTN Form = FindGuid(NodeBytes(Node) + DiskTypeOffset, RamDiskForms, RamDiskFormCount);
     if (Form < RamDiskFormCount) {
-      AppendNarrowFormatted(Text, "%s(0x%lx,0x%lx,%d)", RowKeyword(VirtualDiskRow + Form),
-                            Disk->StartingAddress, Disk->EndingAddress,
-                            static_cast<UINT32>(Disk->Instance));
+      AppendChecked(Text, "%s(0x%lx,0x%lx,%d)", RowKeyword(VirtualDiskRow + Form),
+                    Disk->StartingAddress, Disk->EndingAddress, Disk->Instance);
       return;
     }
   }
@@ -418,14 +198,13 @@ VOID BbsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOn
   const auto *Description = reinterpret_cast<const CHAR8 *>(NodeBytes(Node) + sizeof(BbsNode));
   const UINTN DeviceType = Bbs->DeviceType;
   if (DeviceType >= 1 && DeviceType <= BbsDeviceTypeWordCount) {
-    AppendNarrowFormatted(Text, "BBS(%s,%a", WordAt(BbsDeviceTypeWords, DeviceType - 1),
-                          Description);
+    AppendChecked(Text, "BBS(%s,%a", WordAt(BbsDeviceTypeWords, DeviceType - 1), Description);
   } else {
-    AppendNarrowFormatted(Text, "BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
+    AppendChecked(Text, "BBS(0x%x,%a", static_cast<UINT32>(DeviceType), Description);
   }
   if (DisplayOnly) {
     AppendNarrowText(Text, ")");
   } else {
-    AppendNarrowFormatted(Text, ",0x%x)", static_cast<UINT32>(Bbs->StatusFlag));
+    AppendChecked(Text, ",0x%x)", static_cast<UINT32>(Bbs->StatusFlag));
   }
 }

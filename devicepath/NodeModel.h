@@ -109,6 +109,18 @@ template <typename Layout>
   return reinterpret_cast<const Layout *>(Node);
 }
 
+// For kinds of exact length: the layout when the node has exactly its size, else the generic form
+// is written and the result is null. A longer node would lose its extra bytes in a text that does
+// not show them.
+template <typename Layout>
+[[nodiscard]] const Layout *FixedNodeOrGeneric(PoolText *Text, const DevicePathNode *Node) {
+  if (Node->Length != sizeof(Layout)) {
+    GenericNodeToText(Text, Node);
+    return nullptr;
+  }
+  return reinterpret_cast<const Layout *>(Node);
+}
+
 // For a kind whose text shows less of a shorter node: false (with the generic form written) when
 // the node holds fewer than the Needed bytes that its converter reads whatever the Length.
 [[nodiscard]] inline bool NodeHoldsOrGeneric(PoolText *Text, const DevicePathNode *Node,

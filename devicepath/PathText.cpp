@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr UINT8 FilePathSubType = 0x04;
-
 [[nodiscard]] bool IsEndOfPath(const DevicePathNode *Node) {
   return Node->Type == EndType && Node->SubType == EndEntireSubType;
 }
@@ -62,16 +60,11 @@ namespace {
 constexpr UINTN WorkingCharacters = 256;
 constexpr CHAR16 NodeSeparator = u'/';
 
-// The "/" between two nodes, grown by the rule every piece grows by. Built for speed, a text
-// with room for it and its terminator takes it in place: the slot after it is zero already.
+// The "/" between two nodes, written into the room KeepRoom made for the node after it; the
+// text stays terminated.
 VOID AppendSeparator(PoolText &Working) {
-#if !defined(__OPTIMIZE_SIZE__)
-  if ((Working.Count + 1) * sizeof(CHAR16) + sizeof(CHAR16) <= Working.Capacity) {
-    Working.Str[Working.Count++] = NodeSeparator;
-    return;
-  }
-#endif
-  AppendCharacters(&Working, &NodeSeparator, 1);
+  Working.Str[Working.Count++] = NodeSeparator;
+  Working.Str[Working.Count] = 0;
 }
 
 // Room for the next node's text before its converter writes it, so that its pieces, however
@@ -246,8 +239,8 @@ struct NodeSpan {
 
 // A file path node holding Count characters of Path and a terminator.
 [[nodiscard]] DevicePathNode *CreateFilePathNode(const CHAR16 *Path, UINTN Count) {
-  DevicePathNode *Node =
-      CreateSizedNode(MediaType, FilePathSubType, NodeHeaderSize + (Count + 1) * sizeof(CHAR16));
+  DevicePathNode *Node = CreateSizedNode(FilePathDescription.Type, FilePathDescription.SubType,
+                                         NodeHeaderSize + (Count + 1) * sizeof(CHAR16));
   if (Node != nullptr) {
     CopyBuffer(reinterpret_cast<UINT8 *>(Node) + NodeHeaderSize, Path, Count * sizeof(CHAR16));
   }
@@ -270,17 +263,7 @@ struct NodeSpan {
     }
     *Node = Parser(Text + Span.Open + 1);
   }
-  if (*Node == nullptr) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  // The end of a whole path has no text: one built from a node text ("Path(0x7F,0xFF)") would
-  // end the path where the text goes on.
-  if (IsEndOfPath(*Node)) {
-    FreeBlock(*Node);
-    *Node = nullptr;
-    return EFI_INVALID_PARAMETER;
-  }
-  return EFI_SUCCESS;
+  return *Node == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
 }
 
 // The node at Start, appended to the path; *Next receives where the text goes on.
@@ -297,6 +280,12 @@ struct NodeSpan {
   Status = BuildNode(Text, Span, &Node, Position);
   if (EFI_ERROR(Status)) {
     return Status;
+  }
+  // The end of a whole path built from a node text ("Path(0x7F,0xFF)") would end the path where
+  // the text goes on; the path's own end node closes it.
+  if (IsEndOfPath(Node)) {
+    FreeBlock(Node);
+    return EFI_UNSUPPORTED;
   }
   const bool Appended = AppendNode(Path, Node);
   FreeBlock(Node);
@@ -334,7 +323,7 @@ constexpr DevicePathNode EndOfInstanceNode = {EndType, EndInstanceSubType, NodeH
 
 // A writable copy of the text for the parsers to consume; null when it is over the length limit
 // or the pool is empty (*Status tells which).
-[[nodiscard]] CHAR16 *CopyText(const CHAR16 *Text, EFI_STATUS *Status, UINTN *Position) {
+[[nodiscard]] CHAR16 *WritableCopy(const CHAR16 *Text, EFI_STATUS *Status, UINTN *Position) {
   const UINTN Length = WideLength(Text, TextScanBound);
   // Over the limit, the fault is the first character past it.
   *Position = Length > MaxTextLength ? MaxTextLength : 0;
@@ -352,7 +341,7 @@ constexpr DevicePathNode EndOfInstanceNode = {EndType, EndInstanceSubType, NodeH
 EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position) {
   *Path = nullptr;
   EFI_STATUS Status;
-  CHAR16 *Copy = CopyText(Text, &Status, Position);
+  CHAR16 *Copy = WritableCopy(Text, &Status, Position);
   if (Copy == nullptr) {
     return Status;
   }
@@ -374,7 +363,7 @@ EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position
 EFI_STATUS TextToNode(const CHAR16 *Text, DevicePathNode **Node, UINTN *Position) {
   *Node = nullptr;
   EFI_STATUS Status;
-  CHAR16 *Copy = CopyText(Text, &Status, Position);
+  CHAR16 *Copy = WritableCopy(Text, &Status, Position);
   if (Copy == nullptr) {
     return Status;
   }

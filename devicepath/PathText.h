@@ -37,14 +37,17 @@ VOID NodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN DisplayOnly,
 // free. An empty text gives the end node alone. On success *Position is the path's size, end
 // node included; on failure *Path is null and *Position is the index of the character at fault:
 //   EFI_NOT_FOUND          an unknown keyword (at its first character)
-//   EFI_INVALID_PARAMETER  an empty node, a "(" without its ")", text after the ")", a node text
-//                          that builds the end of a whole path (at its first character), a text
-//                          above the length limit
+//   EFI_INVALID_PARAMETER  an empty node, a "(" without its ")", text after the ")", a text above
+//                          the length limit
+//   EFI_UNSUPPORTED        a node text that builds the end of a whole path (at its first
+//                          character): it would end the path where the text goes on
 //   EFI_OUT_OF_RESOURCES   a node that could not be created (too long, or the pool is empty)
 [[nodiscard]] EFI_STATUS TextToPath(const CHAR16 *Text, DevicePathNode **Path, UINTN *Position);
 
-// The same for the text of one node; a lone "," is the end-of-instance node. The node is a new
-// pool block for the caller to free; on success *Position is its Length.
+// The same for the text of one node, with the statuses above; a lone "," is the end-of-instance
+// node, and a node text may build any node, the end of a whole path too: "Path(0x7F,0xFF)" is
+// 7F FF 04 00, the text NodeToText writes for it. The node is a new pool block for the caller to
+// free; on success *Position is its Length.
 [[nodiscard]] EFI_STATUS TextToNode(const CHAR16 *Text, DevicePathNode **Node, UINTN *Position);
 
 } // extern "C"

@@ -14,51 +14,14 @@
 
 #include "base/Memory.h"
 #include "base/StringLength.h"
-#include "devicepath/NodeDescription.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/Scanners.h"
 #include "devicepath/StorageNodes.h"
 #include "devicepath/Tables.h"
 
-// ---- Layouts -----------------------------------------------------------------------------------
+// ---- Known GUIDs -------------------------------------------------------------------------------
 
 namespace {
-
-constexpr UINT8 HardwareVendorSubType = 0x04;
-constexpr UINT8 MessagingVendorSubType = 0x0A;
-constexpr UINT8 MediaVendorSubType = 0x03;
-
-#pragma pack(push, 1)
-// Followed by the vendor's data bytes, up to Length.
-struct VendorNode {
-  DevicePathNode Header;
-  EFI_GUID VendorGuid;
-};
-struct UartFlowControlNode {
-  DevicePathNode Header;
-  EFI_GUID VendorGuid;
-  UINT32 FlowControlMap;
-};
-struct SasVendorNode {
-  DevicePathNode Header;
-  EFI_GUID VendorGuid;
-  UINT32 Reserved;
-  UINT64 SasAddress;
-  UINT64 Lun;
-  UINT16 DeviceTopology;
-  UINT16 RelativeTargetPort;
-};
-#pragma pack(pop)
-
-static_assert(sizeof(VendorNode) == 20 && __builtin_offsetof(VendorNode, VendorGuid) == 4);
-static_assert(sizeof(UartFlowControlNode) == 24 &&
-              __builtin_offsetof(UartFlowControlNode, VendorGuid) == 4 &&
-              __builtin_offsetof(UartFlowControlNode, FlowControlMap) == 20);
-static_assert(sizeof(SasVendorNode) == 44 && __builtin_offsetof(SasVendorNode, VendorGuid) == 4 &&
-              __builtin_offsetof(SasVendorNode, Reserved) == 20 &&
-              __builtin_offsetof(SasVendorNode, SasAddress) == 24 &&
-              __builtin_offsetof(SasVendorNode, Lun) == 32 &&
-              __builtin_offsetof(SasVendorNode, DeviceTopology) == 40 &&
-              __builtin_offsetof(SasVendorNode, RelativeTargetPort) == 42);
 
 constexpr UINTN VendorGuidOffset = __builtin_offsetof(VendorNode, VendorGuid);
 
@@ -85,18 +48,13 @@ constexpr EFI_GUID KnownVendorGuids[] = {
     {0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}},
 };
 // Each GUID's keyword, by its row of TextToNodeTable.
-constexpr UINT8 KnownVendorRows[] = {VenPcAnsiRow,    VenVt100Row, VenVt100PlusRow, VenUtf8Row,
-                                     UartFlowCtrlRow, SasRow,      DebugPortRow};
+constexpr UINT8 KnownVendorRows[] = {
+    KeywordRowOf(VenPcAnsiDescription),       KeywordRowOf(VenVt100Description),
+    KeywordRowOf(VenVt100PlusDescription),    KeywordRowOf(VenUtf8Description),
+    KeywordRowOf(UartFlowControlDescription), KeywordRowOf(SasVendorDescription),
+    KeywordRowOf(DebugPortDescription)};
 static_assert(sizeof(KnownVendorGuids) / sizeof(KnownVendorGuids[0]) == KnownVendorCount &&
               sizeof(KnownVendorRows) == KnownVendorCount);
-#if !defined(__OPTIMIZE_SIZE__)
-// Built for speed, the short forms of the GUIDs that take no value, whole, row for row with the
-// rows above: a text of known characters costs less than a "%s". The other two have their own
-// code.
-constexpr const CHAR8 *KnownVendorTexts[] = {
-    "VenPcAnsi()", "VenVt100()", "VenVt100Plus()", "VenUtf8()", nullptr, nullptr, "DebugPort()"};
-static_assert(sizeof(KnownVendorTexts) / sizeof(KnownVendorTexts[0]) == KnownVendorCount);
-#endif
 
 // FlowControlMap values 0 to 2; bits 0-1 equal to 3 have no word.
 constexpr CHAR16 FlowControlWords[] = u"None\0Hardware\0XonXoff";
@@ -105,77 +63,12 @@ constexpr UINT32 FlowControlMask = 0x3;
 
 } // namespace
 
-// ---- Descriptions ------------------------------------------------------------------------------
-// Every vendor kind has its own code; the descriptions say where each field lies and which
-// argument gives it.
+// ---- Parsers -----------------------------------------------------------------------------------
 
 namespace {
 
-constexpr NodeField VendorFields[] = {
-    NODE_FIELD(VendorNode, VendorGuid, Guid, Guid, 0, 0),
-    NODE_TAIL("VendorData", sizeof(VendorNode), 0, BytesRest, Custom, 0),
-};
-constexpr NodeField KnownVendorFields[] = {
-    NODE_FIELD(VendorNode, VendorGuid, Guid, Derived, 0, 0),
-};
-constexpr NodeField UartFlowControlFields[] = {
-    NODE_FIELD(UartFlowControlNode, VendorGuid, Guid, Derived, 0, 0),
-    NODE_FIELD(UartFlowControlNode, FlowControlMap, Unsigned, Custom, 0, 0),
-};
-constexpr NodeField SasVendorFields[] = {
-    NODE_FIELD(SasVendorNode, VendorGuid, Guid, Derived, 0, 0),
-    NODE_FIELD(SasVendorNode, SasAddress, Unsigned, Number64, 0, 0),
-    NODE_FIELD(SasVendorNode, Lun, Unsigned, Number64, 0, 0),
-    NODE_FIELD(SasVendorNode, RelativeTargetPort, Unsigned, Number, 0, 0),
-    NODE_FIELD(SasVendorNode, DeviceTopology, Unsigned, Custom, 0, 0),
-    NODE_FIELD(SasVendorNode, Reserved, Unsigned, Number, 0, 0),
-};
-
-constexpr NodeDescription VendorDescription(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType) {
-  return DescribeNode(Keyword, Type, SubType, sizeof(VendorNode), 0, VendorFields, nullptr);
-}
-
-// The keyword fixes the GUID and reads no argument. Its short form ignores Length, so the kind
-// is not one of exact length.
-constexpr NodeDescription KnownVendorDescription(const CHAR16 *Keyword) {
-  return DescribeNode(Keyword, MessagingType, MessagingVendorSubType, sizeof(VendorNode), 0,
-                      KnownVendorFields, nullptr, "");
-}
-
-} // namespace
-
-constexpr NodeDescription VenHwDescription =
-    VendorDescription(u"VenHw", HardwareType, HardwareVendorSubType);
-constexpr NodeDescription VenMsgDescription =
-    VendorDescription(u"VenMsg", MessagingType, MessagingVendorSubType);
-constexpr NodeDescription VenMediaDescription =
-    VendorDescription(u"VenMedia", MediaType, MediaVendorSubType);
-constexpr NodeDescription VenPcAnsiDescription = KnownVendorDescription(u"VenPcAnsi");
-constexpr NodeDescription VenVt100Description = KnownVendorDescription(u"VenVt100");
-constexpr NodeDescription VenVt100PlusDescription = KnownVendorDescription(u"VenVt100Plus");
-constexpr NodeDescription VenUtf8Description = KnownVendorDescription(u"VenUtf8");
-constexpr NodeDescription DebugPortDescription = KnownVendorDescription(u"DebugPort");
-constexpr NodeDescription UartFlowCtrlDescription =
-    DescribeNode(u"UartFlowCtrl", MessagingType, MessagingVendorSubType,
-                 sizeof(UartFlowControlNode), 0, UartFlowControlFields, nullptr, "FlowControl");
-constexpr NodeDescription SasVendorDescription = DescribeNode(
-    u"SAS", MessagingType, MessagingVendorSubType, sizeof(SasVendorNode), 0, SasVendorFields,
-    nullptr, "SasAddress,Lun,RelativeTargetPort,DeviceType,Location,Connection,DriveBay,Reserved");
-
-CHECK_NODE_DESCRIPTION(VenHwDescription, VendorNode);
-CHECK_NODE_DESCRIPTION(VenMsgDescription, VendorNode);
-CHECK_NODE_DESCRIPTION(VenMediaDescription, VendorNode);
-CHECK_NODE_DESCRIPTION(VenPcAnsiDescription, VendorNode);
-CHECK_NODE_DESCRIPTION(VenVt100Description, VendorNode);
-CHECK_NODE_DESCRIPTION(VenVt100PlusDescription, VendorNode);
-CHECK_NODE_DESCRIPTION(VenUtf8Description, VendorNode);
-CHECK_NODE_DESCRIPTION(DebugPortDescription, VendorNode);
-CHECK_NODE_DESCRIPTION(UartFlowCtrlDescription, UartFlowControlNode);
-CHECK_NODE_DESCRIPTION(SasVendorDescription, SasVendorNode);
-
-// ---- Parsers -----------------------------------------------------------------------------------
-
-DevicePathNode *ParseVendorNode(CHAR16 *Arguments, UINT8 Type, UINT8 SubType) {
+// A vendor node of this type and subtype from a GUID and data bytes in hex.
+[[nodiscard]] DevicePathNode *ParseVendorNode(CHAR16 *Arguments, UINT8 Type, UINT8 SubType) {
   CHAR16 *Parameter[2];
   TakeParameters(Arguments, Parameter, 2);
   const CHAR16 *GuidText = Parameter[0], *DataText = Parameter[1];
@@ -197,23 +90,25 @@ DevicePathNode *ParseVendorNode(CHAR16 *Arguments, UINT8 Type, UINT8 SubType) {
   return Node;
 }
 
+} // namespace
+
 DevicePathNode *ParseVenHwNode(CHAR16 *Arguments) {
-  return ParseVendorNode(Arguments, HardwareType, HardwareVendorSubType);
+  return ParseVendorNode(Arguments, VenHwDescription.Type, VenHwDescription.SubType);
 }
 
 DevicePathNode *ParseVenMsgNode(CHAR16 *Arguments) {
-  return ParseVendorNode(Arguments, MessagingType, MessagingVendorSubType);
+  return ParseVendorNode(Arguments, VenMsgDescription.Type, VenMsgDescription.SubType);
 }
 
 DevicePathNode *ParseVenMediaNode(CHAR16 *Arguments) {
-  return ParseVendorNode(Arguments, MediaType, MediaVendorSubType);
+  return ParseVendorNode(Arguments, VenMediaDescription.Type, VenMediaDescription.SubType);
 }
 
 namespace {
 
 // A messaging vendor node of Length bytes with a known GUID, the rest zero.
 [[nodiscard]] DevicePathNode *CreateKnownVendorNode(KnownVendor Vendor, UINT16 Length) {
-  DevicePathNode *Node = CreateNode(MessagingType, MessagingVendorSubType, Length);
+  DevicePathNode *Node = CreateNode(VenMsgDescription.Type, VenMsgDescription.SubType, Length);
   if (Node != nullptr) {
     CopyBuffer(reinterpret_cast<UINT8 *>(Node) + VendorGuidOffset, &KnownVendorGuids[Vendor],
                sizeof(EFI_GUID));
@@ -289,7 +184,7 @@ bool FlowControlToText(PoolText *Text, const DevicePathNode *Node) {
   if (Map == FlowControlMask) {
     return false;
   }
-  AppendNarrowFormatted(Text, "UartFlowCtrl(%s)", WordAt(FlowControlWords, Map));
+  AppendChecked(Text, "UartFlowCtrl(%s)", WordAt(FlowControlWords, Map));
   return true;
 }
 
@@ -299,10 +194,10 @@ bool SasToText(PoolText *Text, const DevicePathNode *Node) {
     return false;
   }
   const auto *Sas = reinterpret_cast<const SasVendorNode *>(Node);
-  AppendNarrowFormatted(Text, "SAS(0x%lx,0x%lx,0x%x,", Sas->SasAddress, Sas->Lun,
-                        static_cast<UINT32>(Sas->RelativeTargetPort));
+  AppendChecked(Text, "SAS(0x%lx,0x%lx,0x%x,", Sas->SasAddress, Sas->Lun,
+                static_cast<UINT32>(Sas->RelativeTargetPort));
   AppendSasTopology(Text, Sas->DeviceTopology);
-  AppendNarrowFormatted(Text, ",0x%x)", Sas->Reserved);
+  AppendChecked(Text, ",0x%x)", Sas->Reserved);
   return true;
 }
 
@@ -318,11 +213,7 @@ bool KnownVendorToText(PoolText *Text, const DevicePathNode *Node) {
   case SasDevice:
     return SasToText(Text, Node);
   default:
-#if !defined(__OPTIMIZE_SIZE__)
-    AppendNarrowText(Text, KnownVendorTexts[Vendor]);
-#else
-    AppendNarrowFormatted(Text, "%s()", RowKeyword(KnownVendorRows[Vendor]));
-#endif
+    AppendChecked(Text, "%s()", RowKeyword(KnownVendorRows[Vendor]));
     return true;
   }
 }
@@ -341,7 +232,7 @@ VOID VendorNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLE
   const CHAR8 *Prefix =
       Prefixes[Node->Type < sizeof(Prefixes) / sizeof(Prefixes[0]) ? Node->Type : 0];
   const auto *Bytes = reinterpret_cast<const UINT8 *>(Node);
-  AppendNarrowFormatted(Text, "Ven%a(%g", Prefix, Bytes + VendorGuidOffset);
+  AppendChecked(Text, "Ven%a(%g", Prefix, Bytes + VendorGuidOffset);
   const UINTN DataSize = Node->Length - sizeof(VendorNode);
   if (DataSize != 0) {
     AppendNarrowText(Text, ",");

@@ -1,7 +1,8 @@
 // Messaging wireless and naming nodes both ways. The two Bluetooth kinds, an address in hex digits
-// without separators, are descriptions; the others keep their own code: an SSID cut at 32 bytes,
-// a list of name servers of one family, and a URI. The narrow texts are printed with a precision
-// that stops at the node's end, so no converter needs a terminated copy of its node.
+// without separators, are descriptions (in the header) alone; the others keep their own code: an
+// SSID cut at 32 bytes, a list of name servers of one family, and a URI. The narrow texts are
+// printed with a precision that stops at the node's end, so no converter needs a terminated copy of
+// its node.
 //
 //   Bluetooth(001122334455)         03 1B 0A 00 00 11 22 33 44 55
 //   BluetoothLE(001122334455,0x01)  03 1E 0B 00 00 11 22 33 44 55 01
@@ -14,53 +15,14 @@
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
+#include "devicepath/CheckedFormat.h"
 #include "devicepath/NetworkNodes.h"
 #include "devicepath/Scanners.h"
 
-// ---- Layouts -----------------------------------------------------------------------------------
+// ---- Helpers -----------------------------------------------------------------------------------
 
 namespace {
 
-constexpr UINT8 UriSubType = 0x18;
-constexpr UINT8 BluetoothSubType = 0x1B;
-constexpr UINT8 WiFiSubType = 0x1C;
-constexpr UINT8 BluetoothLeSubType = 0x1E;
-constexpr UINT8 DnsSubType = 0x1F;
-
-#pragma pack(push, 1)
-struct BluetoothNode {
-  DevicePathNode Header;
-  UINT8 Address[6];
-};
-struct BluetoothLeNode {
-  DevicePathNode Header;
-  UINT8 Address[6];
-  UINT8 AddressType;
-};
-// Up to 32 narrow characters; zeros after a shorter SSID, no terminator after one of 32.
-struct WiFiNode {
-  DevicePathNode Header;
-  UINT8 Ssid[32];
-};
-// Followed by the servers in slots of 16 bytes to the node's end.
-struct DnsNode {
-  DevicePathNode Header;
-  UINT8 IsIpv6;
-};
-// Followed by the URI's narrow characters to the node's end, no terminator.
-struct UriNode {
-  DevicePathNode Header;
-};
-#pragma pack(pop)
-
-static_assert(sizeof(BluetoothNode) == 10 && __builtin_offsetof(BluetoothNode, Address) == 4);
-static_assert(sizeof(BluetoothLeNode) == 11 && __builtin_offsetof(BluetoothLeNode, Address) == 4 &&
-              __builtin_offsetof(BluetoothLeNode, AddressType) == 10);
-static_assert(sizeof(WiFiNode) == 36 && __builtin_offsetof(WiFiNode, Ssid) == 4);
-static_assert(sizeof(DnsNode) == 5 && __builtin_offsetof(DnsNode, IsIpv6) == 4);
-static_assert(sizeof(UriNode) == 4);
-
-constexpr UINTN DnsSlotSize = 16;
 // 5 + 16 x 4,095 = 65,525 is the longest node of whole slots.
 constexpr UINTN MaxDnsServers = (MaxNodeLength - sizeof(DnsNode)) / DnsSlotSize;
 static_assert(MaxDnsServers == 4095);
@@ -105,66 +67,11 @@ constexpr UINTN MaxUriLength = MaxNodeLength - sizeof(UriNode);
 
 } // namespace
 
-// ---- Descriptions ------------------------------------------------------------------------------
-
-namespace {
-
-constexpr NodeField BluetoothFields[] = {
-    NODE_FIELD(BluetoothNode, Address, Bytes, HexBytes, FieldPrinted, 0),
-};
-constexpr NodeField BluetoothLeFields[] = {
-    NODE_FIELD(BluetoothLeNode, Address, Bytes, HexBytes, FieldPrinted, 0),
-    NODE_FIELD(BluetoothLeNode, AddressType, Unsigned, Number, FieldPrinted, 0),
-};
-constexpr NodeField WiFiFields[] = {
-    NODE_FIELD(WiFiNode, Ssid, Bytes, Custom, 0, 0),
-};
-// One family for all servers, taken from the text; each server fills a slot.
-constexpr NodeField DnsFields[] = {
-    NODE_FIELD(DnsNode, IsIpv6, Unsigned, Derived, 0, 0),
-    NODE_TAIL("ServerAddresses", sizeof(DnsNode), DnsSlotSize, SlotsRest, Custom, 0),
-};
-constexpr NodeField UriFields[] = {
-    NODE_TAIL("Uri", sizeof(UriNode), 0, NarrowRest, Custom, 0),
-};
-
-} // namespace
-
-constexpr NodeDescription BluetoothDescription =
-    DescribeNode(u"Bluetooth", MessagingType, BluetoothSubType, sizeof(BluetoothNode),
-                 KindExactLength, BluetoothFields, "Bluetooth(\0%a)");
-constexpr NodeDescription BluetoothLeDescription =
-    DescribeNode(u"BluetoothLE", MessagingType, BluetoothLeSubType, sizeof(BluetoothLeNode),
-                 KindExactLength, BluetoothLeFields, "BluetoothLE(\0%a,0x%02lx)");
-constexpr NodeDescription WiFiDescription =
-    DescribeNode(u"Wi-Fi", MessagingType, WiFiSubType, sizeof(WiFiNode), KindExactLength,
-                 WiFiFields, nullptr, "SSID");
-// The least node whose own form reads back holds one server: "Dns()" builds no node.
-constexpr NodeDescription DnsDescription =
-    DescribeNode(u"Dns", MessagingType, DnsSubType, sizeof(DnsNode) + DnsSlotSize, 0, DnsFields,
-                 nullptr, "ServerAddresses...");
-constexpr NodeDescription UriDescription =
-    DescribeNode(u"Uri", MessagingType, UriSubType, sizeof(UriNode), 0, UriFields, nullptr, "Uri");
-
-CHECK_NODE_DESCRIPTION(BluetoothDescription, BluetoothNode);
-CHECK_NODE_DESCRIPTION(BluetoothLeDescription, BluetoothLeNode);
-CHECK_NODE_DESCRIPTION(WiFiDescription, WiFiNode);
-CHECK_NODE_DESCRIPTION(DnsDescription, DnsNode);
-CHECK_NODE_DESCRIPTION(UriDescription, UriNode);
-
 // ---- Parsers -----------------------------------------------------------------------------------
-
-DevicePathNode *ParseBluetoothNode(CHAR16 *Arguments) {
-  return ParseDescribedNode<BluetoothDescription>(Arguments);
-}
-
-DevicePathNode *ParseBluetoothLeNode(CHAR16 *Arguments) {
-  return ParseDescribedNode<BluetoothLeDescription>(Arguments);
-}
 
 DevicePathNode *ParseWiFiNode(CHAR16 *Arguments) {
   CHAR16 *Parameter[1];
-  auto *Node = CreateLayoutNode<WiFiNode>(Arguments, Parameter, MessagingType, WiFiSubType);
+  auto *Node = CreateKindNode<WiFiNode>(Arguments, Parameter, WiFiDescription);
   if (Node == nullptr) {
     return nullptr;
   }
@@ -180,8 +87,9 @@ DevicePathNode *ParseDnsNode(CHAR16 *Arguments) {
   if (!CountServers(Arguments, &Servers) || Servers == 0 || Servers > MaxDnsServers) {
     return nullptr;
   }
-  auto *Node = reinterpret_cast<DnsNode *>(CreateNode(
-      MessagingType, DnsSubType, static_cast<UINT16>(sizeof(DnsNode) + DnsSlotSize * Servers)));
+  auto *Node = reinterpret_cast<DnsNode *>(
+      CreateNode(DnsDescription.Type, DnsDescription.SubType,
+                 static_cast<UINT16>(sizeof(DnsNode) + DnsSlotSize * Servers)));
   if (Node == nullptr) {
     return nullptr;
   }
@@ -205,8 +113,8 @@ DevicePathNode *ParseUriNode(CHAR16 *Arguments) {
   TakeParameters(Arguments, Parameter, 1);
   // Characters past what the 16-bit Length holds are dropped.
   const UINTN Length = WideLength(Parameter[0], MaxUriLength);
-  DevicePathNode *Node =
-      CreateNode(MessagingType, UriSubType, static_cast<UINT16>(sizeof(UriNode) + Length));
+  DevicePathNode *Node = CreateNode(UriDescription.Type, UriDescription.SubType,
+                                    static_cast<UINT16>(sizeof(UriNode) + Length));
   if (Node == nullptr) {
     return nullptr;
   }
@@ -216,22 +124,14 @@ DevicePathNode *ParseUriNode(CHAR16 *Arguments) {
 
 // ---- Converters --------------------------------------------------------------------------------
 
-VOID BluetoothNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText<BluetoothDescription>(Text, Node);
-}
-
-VOID BluetoothLeNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
-  DescribedNodeToText<BluetoothLeDescription>(Text, Node);
-}
-
 VOID WiFiNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
   const auto *WiFi = FixedNodeOrGeneric<WiFiNode>(Text, Node);
   if (WiFi == nullptr) {
     return;
   }
   // Up to the first zero byte, and never past the 32 bytes.
-  AppendNarrowFormatted(Text, "Wi-Fi(%.*a)", NarrowTextLength(WiFi->Ssid, sizeof(WiFi->Ssid)),
-                        WiFi->Ssid);
+  AppendChecked(Text, "Wi-Fi(%.*a)", NarrowTextLength(WiFi->Ssid, sizeof(WiFi->Ssid)),
+                reinterpret_cast<const CHAR8 *>(WiFi->Ssid));
 }
 
 VOID DnsNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN) {
@@ -262,6 +162,6 @@ VOID UriNodeToText(PoolText *Text, const DevicePathNode *Node, BOOLEAN, BOOLEAN)
   }
   // The precision ends the text at the node's end; a zero byte inside the URI ends it earlier.
   const UINT8 *Uri = NodeBytes(Node) + sizeof(UriNode);
-  AppendNarrowFormatted(Text, "Uri(%.*a)", NarrowTextLength(Uri, Node->Length - sizeof(UriNode)),
-                        Uri);
+  AppendChecked(Text, "Uri(%.*a)", NarrowTextLength(Uri, Node->Length - sizeof(UriNode)),
+                reinterpret_cast<const CHAR8 *>(Uri));
 }

@@ -4,6 +4,7 @@
 // field. Nothing may leak.
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
+#include "devicepath/Tables.h"
 #include "fuzz/AbortingPool.h"
 
 #include <utf8.h>
@@ -87,8 +88,7 @@ bool FilePathSplits(const UINT8 *Node, size_t Length) {
 
 // Whether a hard drive node's text leaves out some of its bits: the text shows the signature type
 // alone, so the format (which the MBR and GPT words set, and a number leaves 0) and any signature
-// byte the type does not show are lost; the partition number prints signed, so one above 2^31 - 1
-// reads back as 0.
+// byte the type does not show are lost.
 bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
   if (Length != 42) {
     return false;
@@ -97,8 +97,7 @@ bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
   const size_t Shown = SignatureType == 1 ? 4 : SignatureType == 2 ? 16 : 0;
   const bool Hidden =
       std::any_of(Node + 24 + Shown, Node + 40, [](UINT8 Byte) { return Byte != 0; });
-  return Hidden || Format != (SignatureType == 1 || SignatureType == 2 ? SignatureType : 0) ||
-         (Node[7] & 0x80) != 0;
+  return Hidden || Format != (SignatureType == 1 || SignatureType == 2 ? SignatureType : 0);
 }
 
 // The input as text: UTF-8 where it is valid, and a byte that is not as the character of its
@@ -132,104 +131,155 @@ bool SasTopologyShown(UINT16 Topology) {
   return Low == 1 ? (Topology >> 8) == 0 : Topology == 0;
 }
 
-// Forms that are known not to carry their node: an ACPI node of another manufacturer is written
-// with its HID as a number, which reads back as an ID text; the strings of an expanded ACPI node
-// are written as they are, and so are the narrow texts of the messaging nodes and the
-// description of a BBS node: a "(", ")", "," or "/" in them (or a NUL from a narrowed character)
-// changes how the text splits; so does a file path's "/", "," or a keyword and "(" at its start.
-// An ACPI address node shows whole entries only, so a partial last one is not written. A hard
-// drive node may lose bits as above. A DNS node shows only what its whole slots and its address
-// kind say. A SAS Ex node's topology may show only some of its bits, as above.
+// ---- Forms known not to carry their node ------------------------------------------------------
+// Each tells whether a node of its kind (the bytes at Node, Length long) prints in a form that does
+// not read back into it.
+
+// The strings of an expanded ACPI node are written as they are: a "(", ")", "," or "/" in them,
+// or a NUL from a narrowed character, changes how the text splits.
+bool AcpiStringsSplit(const UINT8 *Node, size_t Length) {
+  if (Length <= 16) {
+    return false;
+  }
+  const std::string Strings(Node + 16, Node + Length);
+  return Strings.find_first_of("(),/") != std::string::npos ||
+         std::count(Strings.begin(), Strings.end(), '\0') != 3;
+}
+
+// An ACPI address node shows whole entries only, so a partial last one is not written.
+bool AcpiAddressEntryPartial(const UINT8 *, size_t Length) {
+  return Length >= 8 && (Length - 8) % 4 != 0;
+}
+
+// A narrow text written as it is up to its first NUL: a "(", ")" or "," in it changes how the
+// text splits, and what follows that NUL is not shown unless the form's own rest is.
+bool NarrowTextSplits(const UINT8 *Node, size_t Offset, size_t Length,
+                      bool (*RestShown)(const std::string &Rest)) {
+  const std::string Narrow(Node + Offset, Node + Length);
+  const std::string Shown = Narrow.substr(0, Narrow.find('\0'));
+  return Shown.find_first_of("(),") != std::string::npos || !RestShown(Narrow.substr(Shown.size()));
+}
+
+// A URI has no terminator: nothing follows its text.
+bool UriSplits(const UINT8 *Node, size_t Length) {
+  return Length >= 4 &&
+         NarrowTextSplits(Node, 4, Length, [](const std::string &Rest) { return Rest.empty(); });
+}
+
+// An SSID is followed by its zero fill.
+bool SsidSplits(const UINT8 *Node, size_t Length) {
+  return Length == 36 && NarrowTextSplits(Node, 4, Length, [](const std::string &Rest) {
+           return Rest.find_first_not_of('\0') == std::string::npos;
+         });
+}
+
+// An iSCSI target name is followed by its own terminator alone.
+bool TargetNameSplits(const UINT8 *Node, size_t Length) {
+  return Length >= 19 && NarrowTextSplits(Node, 18, Length,
+                                          [](const std::string &Rest) { return Rest.size() == 1; });
+}
+
+// A UART baud rate or data bit count of 0 is written "DEFAULT", which reads as 115200 or 8; a
+// parity or stop bit value without a letter or word is written "x", which reads as 0.
+bool UartWordsReadOtherwise(const UINT8 *Node, size_t Length) {
+  return Length == 19 && (std::all_of(Node + 8, Node + 16, [](UINT8 Byte) { return Byte == 0; }) ||
+                          Node[16] == 0 || Node[17] > 5 || Node[18] > 3);
+}
+
+// A USB WWID serial number is written between quotes as it is: a "(" or ")" in it changes where
+// the node's text ends. It is written up to its first zero character, and an odd last byte is no
+// character: what follows is not shown.
+bool SerialNumberCut(const UINT8 *Node, size_t Length) {
+  if (Length >= 10 && (Length - 10) % 2 != 0) {
+    return true;
+  }
+  for (size_t Serial = 10; Serial + 2 <= Length; Serial += 2) {
+    const bool Zero = Node[Serial] == 0 && Node[Serial + 1] == 0;
+    if (Zero || (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')'))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A SAS Ex node's topology may show only some of its bits, as above.
+bool SasTopologyHidden(const UINT8 *Node, size_t Length) {
+  return Length == 24 && !SasTopologyShown(static_cast<UINT16>(Node[20] | Node[21] << 8));
+}
+
+// An ATA node writes every channel but 1 as "Primary" and every drive but 1 as "Master", which
+// read back as 0.
+bool AtaWordsReadAsZero(const UINT8 *Node, size_t Length) {
+  return Length == 8 && (Node[4] > 1 || Node[5] > 1);
+}
+
+// A BBS node's description is written as it is: a "(", ")" or "," in it changes how the text
+// splits.
+bool BbsDescriptionSplits(const UINT8 *Node, size_t Length) {
+  if (Length <= 8) {
+    return false;
+  }
+  const std::string Description(Node + 8, Node + Length);
+  return Description.find_first_of("(),") != std::string::npos;
+}
+
+// An IPv4 node of another Length than 27, or an IPv6 node of another Length than 60, is written
+// without its gateway and mask (or prefix length and gateway) and whatever follows.
+bool Ipv4WrittenShort(const UINT8 *, size_t Length) {
+  return Length != 27;
+}
+bool Ipv6WrittenShort(const UINT8 *, size_t Length) {
+  return Length != 60;
+}
+
+// A DNS node prints (Length - 5) / 16 whole slots, an IPv4 slot by its first four bytes, and any
+// non-zero IsIpv6 as IPv6: bytes past the last whole slot, the rest of an IPv4 slot and the IsIpv6
+// value itself are not shown.
+bool DnsShowsLess(const UINT8 *Node, size_t Length) {
+  if (Length < 5) {
+    return false;
+  }
+  if ((Length - 5) % 16 != 0 || Node[4] > 1) {
+    return true;
+  }
+  for (size_t Slot = 5; Node[4] == 0 && Slot + 16 <= Length; Slot += 16) {
+    if (std::any_of(Node + Slot + 4, Node + Slot + 16, [](UINT8 Byte) { return Byte != 0; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Of the kinds the library's tables name, those that may print a form which does not read back
+// into their node. Every other form carries all of its node's bytes; an ACPI node of another
+// manufacturer is written with its HID as a number, which reads back as one.
+struct LossyForm {
+  const NodeDescription &Kind;
+  bool (*Loses)(const UINT8 *Node, size_t Length);
+};
+
+const LossyForm LossyForms[] = {
+    {AcpiExDescription, AcpiStringsSplit}, {AcpiAdrDescription, AcpiAddressEntryPartial},
+    {UriDescription, UriSplits},           {WiFiDescription, SsidSplits},
+    {IscsiDescription, TargetNameSplits},  {UartDescription, UartWordsReadOtherwise},
+    {UsbWwidDescription, SerialNumberCut}, {SasExDescription, SasTopologyHidden},
+    {AtaDescription, AtaWordsReadAsZero},  {HardDriveDescription, HardDriveTextLosesBits},
+    {FilePathDescription, FilePathSplits}, {BbsDescription, BbsDescriptionSplits},
+    {Ipv4Description, Ipv4WrittenShort},   {Ipv6Description, Ipv6WrittenShort},
+    {DnsDescription, DnsShowsLess},
+};
+
+// Whether every node of the path prints in a form that reads back into it.
 bool ReadsBack(std::span<const UINT8> Path) {
   for (size_t Offset = 0; Offset + 4 <= Path.size();) {
     const UINT8 *Node = Path.data() + Offset;
     const size_t Length = Node[2] | Node[3] << 8;
-    if (Node[0] == 0x7F && Node[1] == 0xFF) {
+    if (Node[0] == EndType && Node[1] == EndEntireSubType) {
       break;
     }
-    if (Node[0] == 0x02 && Node[1] == 0x02 && Length > 16) {
-      const std::string Strings(Node + 16, Node + Length);
-      if (Strings.find_first_of("(),/") != std::string::npos ||
-          std::count(Strings.begin(), Strings.end(), '\0') != 3) {
+    for (const LossyForm &Form : LossyForms) {
+      if (Node[0] == Form.Kind.Type && Node[1] == Form.Kind.SubType && Form.Loses(Node, Length)) {
         return false;
-      }
-    }
-    // A URI, an SSID and an iSCSI target name are written as they are up to their first NUL: a
-    // "(", ")" or "," in them changes how the text splits, and what follows that NUL is not shown
-    // unless it is the SSID's zero fill or the name's own terminator.
-    if (Node[0] == 0x03 && ((Node[1] == 0x18 && Length >= 4) || (Node[1] == 0x1C && Length == 36) ||
-                            (Node[1] == 0x13 && Length >= 19))) {
-      const std::string Narrow(Node + (Node[1] == 0x13 ? 18 : 4), Node + Length);
-      const std::string Shown = Narrow.substr(0, Narrow.find('\0'));
-      const std::string Rest = Narrow.substr(Shown.size());
-      const bool RestShown = Node[1] == 0x18   ? Rest.empty()
-                             : Node[1] == 0x1C ? Rest.find_first_not_of('\0') == std::string::npos
-                                               : Rest.size() == 1;
-      if (Shown.find_first_of("(),") != std::string::npos || !RestShown) {
-        return false;
-      }
-    }
-    // A UART baud rate or data bit count of 0 is written "DEFAULT", which reads as 115200 or 8;
-    // a parity or stop bit value without a letter or word is written "x", which reads as 0.
-    if (Node[0] == 0x03 && Node[1] == 0x0E && Length == 19 &&
-        (std::all_of(Node + 8, Node + 16, [](UINT8 Byte) { return Byte == 0; }) || Node[16] == 0 ||
-         Node[17] > 5 || Node[18] > 3)) {
-      return false;
-    }
-    // A USB WWID serial number is written between quotes as it is: a "(" or ")" in it changes
-    // where the node's text ends. It is written up to its first zero character, and an odd last
-    // byte is no character: what follows is not shown.
-    if (Node[0] == 0x03 && Node[1] == 0x10 && Length >= 10 && (Length - 10) % 2 != 0) {
-      return false;
-    }
-    for (size_t Serial = 10; Node[0] == 0x03 && Node[1] == 0x10 && Serial + 2 <= Length;
-         Serial += 2) {
-      const bool Zero = Node[Serial] == 0 && Node[Serial + 1] == 0;
-      if (Zero || (Node[Serial + 1] == 0 && (Node[Serial] == '(' || Node[Serial] == ')'))) {
-        return false;
-      }
-    }
-    if (Node[0] == 0x03 && Node[1] == 0x16 && Length == 24 &&
-        !SasTopologyShown(static_cast<UINT16>(Node[20] | Node[21] << 8))) {
-      return false;
-    }
-    // An ATA node writes every channel but 1 as "Primary" and every drive but 1 as "Master",
-    // which read back as 0.
-    if (Node[0] == 0x03 && Node[1] == 0x01 && Length == 8 && (Node[4] > 1 || Node[5] > 1)) {
-      return false;
-    }
-    if (Node[0] == 0x02 && Node[1] == 0x03 && Length >= 8 && (Length - 8) % 4 != 0) {
-      return false;
-    }
-    if (Node[0] == 0x04 && Node[1] == 0x01 && HardDriveTextLosesBits(Node, Length)) {
-      return false;
-    }
-    if (Node[0] == 0x04 && Node[1] == 0x04 && FilePathSplits(Node, Length)) {
-      return false;
-    }
-    if (Node[0] == 0x05 && Node[1] == 0x01 && Length > 8) {
-      const std::string Description(Node + 8, Node + Length);
-      if (Description.find_first_of("(),") != std::string::npos) {
-        return false;
-      }
-    }
-    // An IPv4 node of another Length than 27, or an IPv6 node of another Length than 60, is
-    // written without its gateway and mask (or prefix length and gateway) and whatever follows.
-    if (Node[0] == 0x03 &&
-        ((Node[1] == 0x0C && Length != 27) || (Node[1] == 0x0D && Length != 60))) {
-      return false;
-    }
-    // A DNS node prints (Length - 5) / 16 whole slots, an IPv4 slot by its first four bytes, and
-    // any non-zero IsIpv6 as IPv6: bytes past the last whole slot, the rest of an IPv4 slot and
-    // the IsIpv6 value itself are not shown.
-    if (Node[0] == 0x03 && Node[1] == 0x1F && Length >= 5) {
-      if ((Length - 5) % 16 != 0 || Node[4] > 1) {
-        return false;
-      }
-      for (size_t Slot = 5; Node[4] == 0 && Slot + 16 <= Length; Slot += 16) {
-        if (std::any_of(Node + Slot + 4, Node + Slot + 16, [](UINT8 Byte) { return Byte != 0; })) {
-          return false;
-        }
       }
     }
     Offset += Length;

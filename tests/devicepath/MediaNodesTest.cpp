@@ -68,11 +68,32 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"HD", "4294967295,GPT," GUID_A ",0xFFFFFFFFFFFFFFFF,18446744073709551616",
                       "04 01 2A 00  FF FF FF FF  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF"
                       "  " GUID_A_BYTES "  02  02",
-                      "HD(-1,GPT," GUID_A ",0xFFFFFFFFFFFFFFFF,0xFFFFFFFFFFFFFFFF)", nullptr, false,
-                      "the partition number prints signed; 64-bit start and size, all ones on "
-                      "overflow"},
+                      "HD(4294967295,GPT," GUID_A ",0xFFFFFFFFFFFFFFFF,0xFFFFFFFFFFFFFFFF)",
+                      nullptr, false, "64-bit start and size, all ones on overflow"},
         RoundTripCase{"HD", "", "04 01 2A 00  00 00 00 00  " ZERO_16 "  " ZERO_16 "  00  00",
                       "HD(0,0,0,0x0,0x0)", nullptr, true, "no arguments"}));
+
+// The partition number is a UINT32 and prints unsigned: every value reads back, 2^31 and above
+// too, which a signed "%d" would print negative and a parser read as 0.
+#define MBR_REST ZERO_16 "  01 00 00 00 " ZERO_12 "  01  01"
+INSTANTIATE_TEST_SUITE_P(
+    PartitionNumbers, MediaNodes,
+    ::testing::Values(
+        RoundTripCase{"HD", "0,MBR,1,0,0", "04 01 2A 00  00 00 00 00  " MBR_REST,
+                      "HD(0,MBR,0x00000001,0x0,0x0)", nullptr, true, "zero"},
+        RoundTripCase{"HD", "1,MBR,1,0,0", "04 01 2A 00  01 00 00 00  " MBR_REST,
+                      "HD(1,MBR,0x00000001,0x0,0x0)", nullptr, true, "one"},
+        RoundTripCase{"HD", "2147483647,MBR,1,0,0", "04 01 2A 00  FF FF FF 7F  " MBR_REST,
+                      "HD(2147483647,MBR,0x00000001,0x0,0x0)", nullptr, true, "2^31 - 1"},
+        RoundTripCase{"HD", "2147483648,MBR,1,0,0", "04 01 2A 00  00 00 00 80  " MBR_REST,
+                      "HD(2147483648,MBR,0x00000001,0x0,0x0)", nullptr, true,
+                      "2^31, the first number a signed form would print negative"},
+        RoundTripCase{"HD", "4294967295,MBR,1,0,0", "04 01 2A 00  FF FF FF FF  " MBR_REST,
+                      "HD(4294967295,MBR,0x00000001,0x0,0x0)", nullptr, true, "2^32 - 1"},
+        RoundTripCase{"HD", "4294967295,5,0,0,0",
+                      "04 01 2A 00  FF FF FF FF  " ZERO_16 "  " ZERO_16 "  00  05",
+                      "HD(4294967295,5,0,0x0,0x0)", nullptr, true,
+                      "the form of another signature type"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Cdrom, MediaNodes,

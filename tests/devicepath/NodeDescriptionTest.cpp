@@ -1,7 +1,7 @@
 // The described parser and converter on a test kind that uses every way a field can be stored
 // and read, and the compile-time checks that refuse a description that does not match its layout
 // or its format.
-#include "devicepath/NodeDescription.h"
+#include "devicepath/DescribedRecords.h"
 #include "devicepath/Tables.h"
 
 #include "DevicePathSupport.h"
@@ -17,13 +17,13 @@ using namespace devicepath_test;
 #pragma pack(push, 1)
 struct SampleNode {
   DevicePathNode Header;
-  UINT16 Port;      // offset 4: 0xFFFF when its argument is empty
-  UINT64 Wwn;       // offset 6: big-endian
-  EFI_GUID Name;    // offset 14
-  UINT32 Partition; // offset 30: printed signed
-  UINT32 Preset;    // offset 34: not from the text
-  UINT32 Reserved;  // offset 38: stays zero
-  UINT64 Base;      // offset 42: always hexadecimal
+  UINT16 Port;     // offset 4: 0xFFFF when its argument is empty
+  UINT64 Wwn;      // offset 6: big-endian
+  EFI_GUID Name;   // offset 14
+  INT32 Delta;     // offset 30: signed
+  UINT32 Preset;   // offset 34: not from the text
+  UINT32 Reserved; // offset 38: stays zero
+  UINT64 Base;     // offset 42: always hexadecimal
 };
 #pragma pack(pop)
 static_assert(sizeof(SampleNode) == 50);
@@ -32,14 +32,14 @@ constexpr NodeField SampleFields[] = {
     NODE_FIELD(SampleNode, Port, Unsigned, Number, FieldPrinted | FieldEmptyValue, 0xFFFF),
     NODE_FIELD(SampleNode, Wwn, BigEndian, Number64, FieldPrinted, 0),
     NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
-    NODE_FIELD(SampleNode, Partition, Unsigned, Number, FieldPrinted | FieldSigned, 0),
+    NODE_FIELD(SampleNode, Delta, Unsigned, Number, FieldPrinted | FieldSigned, 0),
     NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0xA5A5A5A5),
     NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
     NODE_FIELD(SampleNode, Base, Unsigned, Hex, FieldPrinted, 0),
 };
 constexpr NodeDescription SampleKind =
     DescribeNode(u"Sample", 0x03, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
-                 "Sample(0x%lx,0x%016lx,\0%g,%ld,0x%lx)");
+                 "Sample(0x%lx,0x%016lx,%g,%ld,0x%lx)");
 CHECK_NODE_DESCRIPTION(SampleKind, SampleNode);
 
 Bytes ParseSample(const std::u16string &Arguments) {
@@ -67,7 +67,7 @@ TEST_F(DescribedKind, StoresEachFieldAsItsDescriptionSays) {
 }
 
 TEST_F(DescribedKind, PrintsWhatTheOriginalDirectivesWouldPrint) {
-  // A 32-bit field under "%d" is signed: 0xFFFFFFFF prints -1, as "%d" of the field itself does.
+  // A signed 32-bit field prints under "%ld" as under "%d": 0xFFFFFFFF is -1.
   const Bytes Node = ParseSample(u"7,0x1122334455667788,8BE4DF61-93CA-11D2-AA0D-00E098032B8C,"
                                  u"4294967295,10");
   EXPECT_EQ(SampleText(Node),
@@ -95,19 +95,10 @@ TEST_F(DescribedKind, ANodeOfAnotherLengthPrintsGeneric) {
   EXPECT_EQ(SampleText(Node), "Msg(0x7E,01000000000000000002000000000000)");
 }
 
-TEST_F(DescribedKind, EveryKindOfTheTablesHasADescriptionOfItsOwnType) {
-  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
-    const NodeDescription *Kind = FindNodeDescription(Row->Type, Row->SubType);
-    ASSERT_NE(Kind, nullptr) << int(Row->Type) << "/" << int(Row->SubType);
-    EXPECT_EQ(Kind->Type, Row->Type);
-    EXPECT_EQ(Kind->SubType, Row->SubType);
-  }
-}
-
 TEST_F(DescribedKind, EveryKeywordDescribesTheNodeItsParserBuilds) {
   for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     SCOPED_TRACE(sim::Utf8FromWide(Row->Keyword));
-    const NodeDescription *Kind = FindKeywordDescription(Row->Keyword);
+    const NodeDescription *Kind = Row->Description;
     ASSERT_NE(Kind, nullptr);
     std::u16string Empty;
     Empty.push_back(0);
@@ -159,7 +150,7 @@ constexpr NodeField GuidAsNumberFields[] = {
     NODE_FIELD(SampleNode, Port, Unsigned, Number, 0, 0),
     NODE_FIELD(SampleNode, Wwn, Unsigned, Number64, 0, 0),
     NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
-    NODE_FIELD(SampleNode, Partition, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Delta, Unsigned, Number, 0, 0),
     NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0),
     NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
     NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
@@ -191,31 +182,54 @@ static_assert(!Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), K
                           sizeof(SampleNode)),
               "a GUID under a number directive");
 
-// A GUID goes in as a pointer: its "%g" opens the second part of the format.
+// A GUID's "%g" stands where its field prints.
 constexpr auto SampleWith = [](const CHAR8 *Format) {
   return DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength, SampleFields,
                       Format);
 };
-static_assert(Consistent(SampleWith("S(0x%lx,0x%lx,\0%g,%ld,0x%lx)"), sizeof(SampleNode)));
-static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,%g,%ld,0x%lx)"), sizeof(SampleNode)),
-              "a GUID in the same part as the numbers before it");
-static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,\0%ld,%g,0x%lx)"), sizeof(SampleNode)),
-              "a second part that does not begin at the GUID");
+static_assert(Consistent(SampleWith("S(0x%lx,0x%lx,%g,%ld,0x%lx)"), sizeof(SampleNode)));
+static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,%ld,%g,0x%lx)"), sizeof(SampleNode)),
+              "a GUID's directive after the number that follows it");
 constexpr NodeField GuidOnlyFields[] = {
     NODE_FIELD(SampleNode, Port, Unsigned, Number, 0, 0),
     NODE_FIELD(SampleNode, Wwn, Unsigned, Number64, 0, 0),
     NODE_FIELD(SampleNode, Name, Guid, Guid, FieldPrinted, 0),
-    NODE_FIELD(SampleNode, Partition, Unsigned, Number, 0, 0),
+    NODE_FIELD(SampleNode, Delta, Unsigned, Number, 0, 0),
     NODE_FIELD(SampleNode, Preset, Unsigned, Fixed, 0, 0),
     NODE_FIELD(SampleNode, Reserved, Unsigned, None, 0, 0),
     NODE_FIELD(SampleNode, Base, Unsigned, Hex, 0, 0),
 };
 static_assert(Consistent(DescribeNode(u"Sample", 3, 0x7E, sizeof(SampleNode), KindExactLength,
-                                      GuidOnlyFields, "S(\0%g)"),
+                                      GuidOnlyFields, "S(%g)"),
                          sizeof(SampleNode)),
-              "a format whose first part prints nothing");
+              "a format whose GUID comes first");
 
-// A run of bytes goes in as the pointer to its digits: "%a", opening the format's second part.
+// A signed directive prints a signed field, or an unsigned one of fewer than 32 bits, which is
+// never negative; an unsigned field of 32 bits or more needs an unsigned directive, since from
+// 2^31 up it would print negative and read back as something else.
+#pragma pack(push, 1)
+struct NumbersNode {
+  DevicePathNode Header;
+  UINT16 Short;
+  UINT32 Long;
+};
+#pragma pack(pop)
+constexpr NodeField NumbersFields[] = {
+    NODE_FIELD(NumbersNode, Short, Unsigned, Number, FieldPrinted, 0),
+    NODE_FIELD(NumbersNode, Long, Unsigned, Number, FieldPrinted, 0),
+};
+constexpr auto Numbers = [](const CHAR8 *Format) {
+  return DescribeNode(u"Numbers", 3, 0x7B, sizeof(NumbersNode), KindExactLength, NumbersFields,
+                      Format);
+};
+static_assert(Consistent(Numbers("N(%ld,%lu)"), sizeof(NumbersNode)));
+static_assert(Consistent(Numbers("N(%lu,0x%lx)"), sizeof(NumbersNode)));
+static_assert(!Consistent(Numbers("N(%ld,%ld)"), sizeof(NumbersNode)),
+              "a UINT32 under a signed directive");
+static_assert(!Consistent(SampleWith("S(0x%lx,0x%lx,%g,%lu,0x%lx)"), sizeof(SampleNode)),
+              "a signed field under an unsigned directive");
+
+// A run of bytes prints its hex digits where its "%a" stands.
 #pragma pack(push, 1)
 struct AddressNode {
   DevicePathNode Header;
@@ -238,14 +252,50 @@ constexpr auto Address = [](const CHAR8 *Format) {
   return DescribeNode(u"Address", 3, 0x7D, sizeof(AddressNode), KindExactLength, AddressFields,
                       Format);
 };
-static_assert(Consistent(Address("A(\0%a,0x%lx)"), sizeof(AddressNode)));
-static_assert(!Consistent(Address("A(\0%g,0x%lx)"), sizeof(AddressNode)),
+static_assert(Consistent(Address("A(%a,0x%lx)"), sizeof(AddressNode)));
+static_assert(!Consistent(Address("A(%g,0x%lx)"), sizeof(AddressNode)),
               "bytes under a GUID directive");
-static_assert(!Consistent(Address("A(%a,0x%lx)"), sizeof(AddressNode)),
-              "bytes in the same part as what comes before them");
+static_assert(!Consistent(Address("A(0x%lx,%a)"), sizeof(AddressNode)),
+              "the bytes' directive after the number that follows them");
 static_assert(!Consistent(DescribeNode(u"Wide", 3, 0x7C, sizeof(WideAddressNode), KindExactLength,
-                                       WideAddressFields, "W(\0%a)"),
+                                       WideAddressFields, "W(%a)"),
                           sizeof(WideAddressNode)),
               "more bytes than the converter prints");
+
+// ---- Records -----------------------------------------------------------------------------------
+
+// The record keeps the format split with a NUL at the directive that takes a pointer, and the
+// whole format of a kind that prints numbers only.
+template <UINTN Size, UINTN ExpectedSize>
+constexpr bool FormatIs(const CHAR8 (&Format)[Size], const char (&Expected)[ExpectedSize]) {
+  if (Size != ExpectedSize) {
+    return false;
+  }
+  for (UINTN Index = 0; Index < Size; ++Index) {
+    if (Format[Index] != Expected[Index]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static_assert(FormatIs(DescribedRecordOf<SampleKind>.Format,
+                       "Sample(0x%lx,0x%016lx,\0%g,%ld,0x%lx)"));
+constexpr NodeDescription AddressKind = Address("A(%a,0x%02lx)");
+static_assert(FormatIs(DescribedRecordOf<AddressKind>.Format, "A(\0%a,0x%02lx)"));
+constexpr NodeDescription PairKind = Pair(PairFields, "Pair(0x%lx,0x%lx)", 6);
+static_assert(FormatIs(DescribedRecordOf<PairKind>.Format, "Pair(0x%lx,0x%lx)"));
+
+std::string AddressText(const Bytes &Node) {
+  auto Block = std::make_unique<UINT8[]>(Node.size());
+  std::memcpy(Block.get(), Node.data(), Node.size());
+  PoolText Text = {};
+  DescribedNodeToText<AddressKind>(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()));
+  return TakeText(Text);
+}
+
+TEST_F(DescribedKind, PrintsARunOfBytesWhereItsDirectiveStands) {
+  EXPECT_EQ(AddressText(HexBytes("03 7D 0B 00  00 1A 2B 3C 4D FF  07")), "A(001A2B3C4DFF,0x07)");
+}
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace devicepath_test;
@@ -163,8 +165,10 @@ TEST_F(NodeModel, GenericTextOfALongNodeCarriesEveryByte) {
   EXPECT_EQ(Text.substr(Text.size() - 5), "E6E7)") << "the last byte, 999 mod 256";
 }
 
-// Every keyword of the built families: the node kind its parser makes, and the text the
-// converter of that kind begins with.
+// What this test expects of the keywords it knows: the node kind the parser makes from the
+// arguments, and the text the converter of that kind begins with. The rows to check come from
+// TextToNodeTable; a keyword this table does not know is held to the properties that need no
+// answer of their own.
 struct RouteCase {
   const char *Keyword;
   const char *Arguments;
@@ -173,123 +177,158 @@ struct RouteCase {
   const char *TextBegins;
 };
 
-void PrintTo(const RouteCase &Case, std::ostream *Out) {
-  *Out << CaseName(Case.Keyword);
+const RouteCase Routes[] = {
+    {"Path", "1,0x80", 0x01, 0x80, "HardwarePath("},
+    {"HardwarePath", "0x80", 0x01, 0x80, "HardwarePath("},
+    {"Pci", "1,2", 0x01, 0x01, "Pci("},
+    {"PcCard", "1", 0x01, 0x02, "PcCard("},
+    {"MemoryMapped", "1,2,3", 0x01, 0x03, "MemoryMapped("},
+    {"VenHw", "", 0x01, 0x04, "VenHw("},
+    {"Ctrl", "1", 0x01, 0x05, "Ctrl("},
+    {"BMC", "1,2", 0x01, 0x06, "BMC("},
+    {"AcpiPath", "0x80", 0x02, 0x80, "AcpiPath("},
+    {"Acpi", "PNP0C0A,1", 0x02, 0x01, "Acpi("},
+    {"PciRoot", "1", 0x02, 0x01, "PciRoot("},
+    {"PcieRoot", "1", 0x02, 0x01, "PcieRoot("},
+    {"Floppy", "1", 0x02, 0x01, "Floppy("},
+    {"Keyboard", "1", 0x02, 0x01, "Keyboard("},
+    {"Serial", "1", 0x02, 0x01, "Serial("},
+    {"ParallelPort", "1", 0x02, 0x01, "ParallelPort("},
+    {"AcpiEx", "PNP0501,PNP0C0A,1,a,b,c", 0x02, 0x02, "AcpiEx("},
+    {"AcpiExp", "PNP0501,0,COM1", 0x02, 0x02, "AcpiExp("},
+    {"AcpiAdr", "1", 0x02, 0x03, "AcpiAdr("},
+    {"Msg", "0x80", 0x03, 0x80, "Msg("},
+    {"Infiniband", "1", 0x03, 0x09, "Infiniband("},
+    {"MAC", "001122334455,1", 0x03, 0x0B, "MAC("},
+    {"IPv4", "10.0.0.1", 0x03, 0x0C, "IPv4("},
+    {"IPv6", "::1", 0x03, 0x0D, "IPv6("},
+    {"iSCSI", "iqn.x", 0x03, 0x13, "iSCSI("},
+    {"Vlan", "1", 0x03, 0x14, "Vlan("},
+    {"Dns", "10.0.0.1", 0x03, 0x1F, "Dns("},
+    {"Uri", "urn:x", 0x03, 0x18, "Uri("},
+    {"Bluetooth", "001122334455", 0x03, 0x1B, "Bluetooth("},
+    {"Wi-Fi", "home", 0x03, 0x1C, "Wi-Fi("},
+    {"BluetoothLE", "001122334455,1", 0x03, 0x1E, "BluetoothLE("},
+    {"USB", "1,2", 0x03, 0x05, "USB("},
+    {"VenMsg", "", 0x03, 0x0A, "VenMsg("},
+    {"VenPcAnsi", "", 0x03, 0x0A, "VenMsg(E0C14753-"},
+    {"VenVt100", "", 0x03, 0x0A, "VenMsg(DFA66065-"},
+    {"VenVt100Plus", "", 0x03, 0x0A, "VenMsg(7BAEC70B-"},
+    {"VenUtf8", "", 0x03, 0x0A, "VenMsg(AD15A0D6-"},
+    {"UartFlowCtrl", "Hardware", 0x03, 0x0A, "VenMsg(37499A9D-"},
+    {"SAS", "1,2,3,SAS", 0x03, 0x0A, "VenMsg(D487DDB4-"},
+    {"DebugPort", "", 0x03, 0x0A, "VenMsg(EBA4E8D2-"},
+    {"Uart", "115200,8,N,1", 0x03, 0x0E, "Uart("},
+    {"UsbClass", "1,2,0x05,4,5", 0x03, 0x0F, "UsbClass("},
+    {"UsbAudio", "1,2,3,4", 0x03, 0x0F, "UsbAudio("},
+    {"UsbCDCControl", "1,2,3,4", 0x03, 0x0F, "UsbCDCControl("},
+    {"UsbHID", "1,2,3,4", 0x03, 0x0F, "UsbHID("},
+    {"UsbImage", "1,2,3,4", 0x03, 0x0F, "UsbImage("},
+    {"UsbPrinter", "1,2,3,4", 0x03, 0x0F, "UsbPrinter("},
+    {"UsbMassStorage", "1,2,3,4", 0x03, 0x0F, "UsbMassStorage("},
+    {"UsbHub", "1,2,3,4", 0x03, 0x0F, "UsbHub("},
+    {"UsbCDCData", "1,2,3,4", 0x03, 0x0F, "UsbCDCData("},
+    {"UsbSmartCard", "1,2,3,4", 0x03, 0x0F, "UsbSmartCard("},
+    {"UsbVideo", "1,2,3,4", 0x03, 0x0F, "UsbVideo("},
+    {"UsbDiagnostic", "1,2,3,4", 0x03, 0x0F, "UsbDiagnostic("},
+    {"UsbWireless", "1,2,3,4", 0x03, 0x0F, "UsbWireless("},
+    {"UsbDeviceFirmwareUpdate", "", 0x03, 0x0F, "UsbDeviceFirmware"},
+    {"UsbIrdaBridge", "1,2,3", 0x03, 0x0F, "UsbIrdaBridge("},
+    {"UsbTestAndMeasurement", "", 0x03, 0x0F, "UsbTestAndMeasurement("},
+    {"UsbWwid", "1,2,3,AB", 0x03, 0x10, "UsbWwid("},
+    {"MediaPath", "0x80", 0x04, 0x80, "MediaPath("},
+    {"VenMedia", "", 0x04, 0x03, "VenMedia("},
+    {"BbsPath", "0x80", 0x05, 0x80, "BbsPath("},
+    {"Ata", "1,1,1", 0x03, 0x01, "Ata("},
+    {"Scsi", "1,1", 0x03, 0x02, "Scsi("},
+    {"Fibre", "1,1", 0x03, 0x03, "Fibre("},
+    {"FibreEx", "1,1", 0x03, 0x15, "FibreEx("},
+    {"I1394", "1", 0x03, 0x04, "I1394("},
+    {"I2O", "1", 0x03, 0x06, "I2O("},
+    {"SasEx", "1,1,1,SAS", 0x03, 0x16, "SasEx("},
+    {"NVMe", "1,1", 0x03, 0x17, "NVMe("},
+    {"UFS", "1,1", 0x03, 0x19, "UFS("},
+    {"SD", "1", 0x03, 0x1A, "SD("},
+    {"eMMC", "1", 0x03, 0x1D, "eMMC("},
+    {"Unit", "1", 0x03, 0x11, "Unit("},
+    {"Sata", "1", 0x03, 0x12, "Sata("},
+    {"HD", "1,MBR,1,2,3", 0x04, 0x01, "HD("},
+    {"CDROM", "1,2,3", 0x04, 0x02, "CDROM("},
+    {"Media", "", 0x04, 0x05, "Media("},
+    {"Fv", "", 0x04, 0x07, "Fv("},
+    {"FvFile", "", 0x04, 0x06, "FvFile("},
+    {"Offset", "1,2", 0x04, 0x08, "Offset("},
+    {"RamDisk", "1,2,3", 0x04, 0x09, "RamDisk("},
+    {"VirtualDisk", "1,2,3", 0x04, 0x09, "VirtualDisk("},
+    {"VirtualCD", "1,2,3", 0x04, 0x09, "VirtualCD("},
+    {"PersistentVirtualDisk", "1", 0x04, 0x09, "PersistentVirtualDisk"},
+    {"PersistentVirtualCD", "1", 0x04, 0x09, "PersistentVirtualCD("},
+    {"BBS", "HD,a,1", 0x05, 0x01, "BBS("},
+};
+
+const RouteCase *FindRoute(const std::string &Keyword) {
+  for (const RouteCase &Route : Routes) {
+    if (Keyword == Route.Keyword) {
+      return &Route;
+    }
+  }
+  return nullptr;
 }
 
-class TableRouting : public FirmwareTest, public ::testing::WithParamInterface<RouteCase> {};
+// A row of TextToNodeTable, named in test output by its keyword.
+struct KeywordRowCase {
+  UINTN Row;
+};
+
+void PrintTo(const KeywordRowCase &Case, std::ostream *Out) {
+  *Out << CaseName(sim::Utf8FromWide(TextToNodeTable[Case.Row].Keyword));
+}
+
+std::vector<KeywordRowCase> EveryKeywordRow() {
+  std::vector<KeywordRowCase> Rows;
+  for (UINTN Row = 0; TextToNodeTable[Row].Keyword != nullptr; ++Row) {
+    Rows.push_back({Row});
+  }
+  return Rows;
+}
+
+class TableRouting : public FirmwareTest, public ::testing::WithParamInterface<KeywordRowCase> {};
 
 TEST_P(TableRouting, LeadsEachKeywordToItsNodeKindAndBack) {
-  const RouteCase &Case = GetParam();
-  SCOPED_TRACE(Case.Keyword);
-  const auto Node = ParseKeyword(Case.Keyword, Case.Arguments);
+  const TextToNodeRow &Row = TextToNodeTable[GetParam().Row];
+  const std::string Keyword = sim::Utf8FromWide(Row.Keyword);
+  SCOPED_TRACE(Keyword);
+  EXPECT_EQ(FindNodeParser(Row.Keyword), Row.Parser);
+  const RouteCase *Route = FindRoute(Keyword);
+  const auto Node = ParseKeyword(Keyword, Route != nullptr ? Route->Arguments : "");
   ASSERT_TRUE(Node.has_value());
-  EXPECT_EQ((*Node)[0], Case.Type);
-  EXPECT_EQ((*Node)[1], Case.SubType);
-  EXPECT_EQ(NodeText(*Node).rfind(Case.TextBegins, 0), 0u) << NodeText(*Node);
+  const std::string Text = NodeText(*Node);
+  if (Route != nullptr) {
+    EXPECT_EQ((*Node)[0], Route->Type);
+    EXPECT_EQ((*Node)[1], Route->SubType);
+    EXPECT_EQ(Text.rfind(Route->TextBegins, 0), 0u) << Text;
+  }
+  // The text leads back to a node of the same kind, whatever keyword it is written with.
+  DevicePathNode *Again = nullptr;
+  UINTN Position = 0;
+  ASSERT_EQ(TextToNode(sim::WideFromUtf8(Text).c_str(), &Again, &Position), EFI_SUCCESS) << Text;
+  const Bytes ReadBack = TakeNode(Again);
+  EXPECT_EQ(ReadBack[0], (*Node)[0]) << Text;
+  EXPECT_EQ(ReadBack[1], (*Node)[1]) << Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, TableRouting,
-    ::testing::Values(RouteCase{"Path", "1,0x80", 0x01, 0x80, "HardwarePath("},
-                      RouteCase{"HardwarePath", "0x80", 0x01, 0x80, "HardwarePath("},
-                      RouteCase{"Pci", "1,2", 0x01, 0x01, "Pci("},
-                      RouteCase{"PcCard", "1", 0x01, 0x02, "PcCard("},
-                      RouteCase{"MemoryMapped", "1,2,3", 0x01, 0x03, "MemoryMapped("},
-                      RouteCase{"VenHw", "", 0x01, 0x04, "VenHw("},
-                      RouteCase{"Ctrl", "1", 0x01, 0x05, "Ctrl("},
-                      RouteCase{"BMC", "1,2", 0x01, 0x06, "BMC("},
-                      RouteCase{"AcpiPath", "0x80", 0x02, 0x80, "AcpiPath("},
-                      RouteCase{"Acpi", "PNP0C0A,1", 0x02, 0x01, "Acpi("},
-                      RouteCase{"PciRoot", "1", 0x02, 0x01, "PciRoot("},
-                      RouteCase{"PcieRoot", "1", 0x02, 0x01, "PcieRoot("},
-                      RouteCase{"Floppy", "1", 0x02, 0x01, "Floppy("},
-                      RouteCase{"Keyboard", "1", 0x02, 0x01, "Keyboard("},
-                      RouteCase{"Serial", "1", 0x02, 0x01, "Serial("},
-                      RouteCase{"ParallelPort", "1", 0x02, 0x01, "ParallelPort("},
-                      RouteCase{"AcpiEx", "PNP0501,PNP0C0A,1,a,b,c", 0x02, 0x02, "AcpiEx("},
-                      RouteCase{"AcpiExp", "PNP0501,0,COM1", 0x02, 0x02, "AcpiExp("},
-                      RouteCase{"AcpiAdr", "1", 0x02, 0x03, "AcpiAdr("},
-                      RouteCase{"Msg", "0x80", 0x03, 0x80, "Msg("},
-                      RouteCase{"Infiniband", "1", 0x03, 0x09, "Infiniband("},
-                      RouteCase{"MAC", "001122334455,1", 0x03, 0x0B, "MAC("},
-                      RouteCase{"IPv4", "10.0.0.1", 0x03, 0x0C, "IPv4("},
-                      RouteCase{"IPv6", "::1", 0x03, 0x0D, "IPv6("},
-                      RouteCase{"iSCSI", "iqn.x", 0x03, 0x13, "iSCSI("},
-                      RouteCase{"Vlan", "1", 0x03, 0x14, "Vlan("},
-                      RouteCase{"Dns", "10.0.0.1", 0x03, 0x1F, "Dns("},
-                      RouteCase{"Uri", "urn:x", 0x03, 0x18, "Uri("},
-                      RouteCase{"Bluetooth", "001122334455", 0x03, 0x1B, "Bluetooth("},
-                      RouteCase{"Wi-Fi", "home", 0x03, 0x1C, "Wi-Fi("},
-                      RouteCase{"BluetoothLE", "001122334455,1", 0x03, 0x1E, "BluetoothLE("},
-                      RouteCase{"USB", "1,2", 0x03, 0x05, "USB("},
-                      RouteCase{"VenMsg", "", 0x03, 0x0A, "VenMsg("},
-                      RouteCase{"VenPcAnsi", "", 0x03, 0x0A, "VenMsg(E0C14753-"},
-                      RouteCase{"VenVt100", "", 0x03, 0x0A, "VenMsg(DFA66065-"},
-                      RouteCase{"VenVt100Plus", "", 0x03, 0x0A, "VenMsg(7BAEC70B-"},
-                      RouteCase{"VenUtf8", "", 0x03, 0x0A, "VenMsg(AD15A0D6-"},
-                      RouteCase{"UartFlowCtrl", "Hardware", 0x03, 0x0A, "VenMsg(37499A9D-"},
-                      RouteCase{"SAS", "1,2,3,SAS", 0x03, 0x0A, "VenMsg(D487DDB4-"},
-                      RouteCase{"DebugPort", "", 0x03, 0x0A, "VenMsg(EBA4E8D2-"},
-                      RouteCase{"Uart", "115200,8,N,1", 0x03, 0x0E, "Uart("},
-                      RouteCase{"UsbClass", "1,2,0x05,4,5", 0x03, 0x0F, "UsbClass("},
-                      RouteCase{"UsbAudio", "1,2,3,4", 0x03, 0x0F, "UsbAudio("},
-                      RouteCase{"UsbCDCControl", "1,2,3,4", 0x03, 0x0F, "UsbCDCControl("},
-                      RouteCase{"UsbHID", "1,2,3,4", 0x03, 0x0F, "UsbHID("},
-                      RouteCase{"UsbImage", "1,2,3,4", 0x03, 0x0F, "UsbImage("},
-                      RouteCase{"UsbPrinter", "1,2,3,4", 0x03, 0x0F, "UsbPrinter("},
-                      RouteCase{"UsbMassStorage", "1,2,3,4", 0x03, 0x0F, "UsbMassStorage("},
-                      RouteCase{"UsbHub", "1,2,3,4", 0x03, 0x0F, "UsbHub("},
-                      RouteCase{"UsbCDCData", "1,2,3,4", 0x03, 0x0F, "UsbCDCData("},
-                      RouteCase{"UsbSmartCard", "1,2,3,4", 0x03, 0x0F, "UsbSmartCard("},
-                      RouteCase{"UsbVideo", "1,2,3,4", 0x03, 0x0F, "UsbVideo("},
-                      RouteCase{"UsbDiagnostic", "1,2,3,4", 0x03, 0x0F, "UsbDiagnostic("},
-                      RouteCase{"UsbWireless", "1,2,3,4", 0x03, 0x0F, "UsbWireless("},
-                      RouteCase{"UsbDeviceFirmwareUpdate", "", 0x03, 0x0F, "UsbDeviceFirmware"},
-                      RouteCase{"UsbIrdaBridge", "1,2,3", 0x03, 0x0F, "UsbIrdaBridge("},
-                      RouteCase{"UsbTestAndMeasurement", "", 0x03, 0x0F, "UsbTestAndMeasurement("},
-                      RouteCase{"UsbWwid", "1,2,3,AB", 0x03, 0x10, "UsbWwid("},
-                      RouteCase{"MediaPath", "0x80", 0x04, 0x80, "MediaPath("},
-                      RouteCase{"VenMedia", "", 0x04, 0x03, "VenMedia("},
-                      RouteCase{"BbsPath", "0x80", 0x05, 0x80, "BbsPath("}));
+INSTANTIATE_TEST_SUITE_P(Rows, TableRouting, ::testing::ValuesIn(EveryKeywordRow()));
 
-INSTANTIATE_TEST_SUITE_P(StorageRows, TableRouting,
-                         ::testing::Values(RouteCase{"Ata", "1,1,1", 0x03, 0x01, "Ata("},
-                                           RouteCase{"Scsi", "1,1", 0x03, 0x02, "Scsi("},
-                                           RouteCase{"Fibre", "1,1", 0x03, 0x03, "Fibre("},
-                                           RouteCase{"FibreEx", "1,1", 0x03, 0x15, "FibreEx("},
-                                           RouteCase{"I1394", "1", 0x03, 0x04, "I1394("},
-                                           RouteCase{"I2O", "1", 0x03, 0x06, "I2O("},
-                                           RouteCase{"SasEx", "1,1,1,SAS", 0x03, 0x16, "SasEx("},
-                                           RouteCase{"NVMe", "1,1", 0x03, 0x17, "NVMe("},
-                                           RouteCase{"UFS", "1,1", 0x03, 0x19, "UFS("},
-                                           RouteCase{"SD", "1", 0x03, 0x1A, "SD("},
-                                           RouteCase{"eMMC", "1", 0x03, 0x1D, "eMMC("},
-                                           RouteCase{"Unit", "1", 0x03, 0x11, "Unit("},
-                                           RouteCase{"Sata", "1", 0x03, 0x12, "Sata("}));
+TEST(TableRouting, KnowsOnlyKeywordsOfTheTable) {
+  for (const RouteCase &Route : Routes) {
+    EXPECT_NE(FindNodeParser(sim::WideFromUtf8(Route.Keyword).c_str()), nullptr) << Route.Keyword;
+  }
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    MediaRows, TableRouting,
-    ::testing::Values(RouteCase{"HD", "1,MBR,1,2,3", 0x04, 0x01, "HD("},
-                      RouteCase{"CDROM", "1,2,3", 0x04, 0x02, "CDROM("},
-                      RouteCase{"Media", "", 0x04, 0x05, "Media("},
-                      RouteCase{"Fv", "", 0x04, 0x07, "Fv("},
-                      RouteCase{"FvFile", "", 0x04, 0x06, "FvFile("},
-                      RouteCase{"Offset", "1,2", 0x04, 0x08, "Offset("},
-                      RouteCase{"RamDisk", "1,2,3", 0x04, 0x09, "RamDisk("},
-                      RouteCase{"VirtualDisk", "1,2,3", 0x04, 0x09, "VirtualDisk("},
-                      RouteCase{"VirtualCD", "1,2,3", 0x04, 0x09, "VirtualCD("},
-                      RouteCase{"PersistentVirtualDisk", "1", 0x04, 0x09, "PersistentVirtualDisk"},
-                      RouteCase{"PersistentVirtualCD", "1", 0x04, 0x09, "PersistentVirtualCD("},
-                      RouteCase{"BBS", "HD,a,1", 0x05, 0x01, "BBS("}));
-
-TEST(Tables, HoldEveryBuiltRowAndMatchKeywordsExactly) {
-  UINTN Rows = 0;
+TEST(Tables, MatchKeywordsExactly) {
   for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     EXPECT_EQ(FindNodeParser(Row->Keyword), Row->Parser);
-    ++Rows;
   }
-  EXPECT_EQ(Rows, 86u) << "the routing cases above list every row";
   EXPECT_EQ(FindNodeParser(u"pci"), nullptr) << "case-sensitive";
   EXPECT_EQ(FindNodeParser(u"Pc"), nullptr) << "a prefix is no keyword";
   EXPECT_EQ(FindNodeParser(u"PciRootX"), nullptr) << "nor is a longer word";

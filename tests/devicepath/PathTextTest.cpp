@@ -96,22 +96,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WholePaths, RefuseANodeTextThatBuildsTheEndOfTheWholePath) {
   // Built, it would end the path where the text goes on; the end of an instance is a node.
-  for (const char16_t *Text : {u"Pci(0x0,0x0)/Path(0x7F,0xFF)/Pci(0x1,0x0)", u"Path(0x7f,0xff)"}) {
+  for (const char16_t *Text :
+       {u"Pci(0x0,0x0)/Path(0x7F,0xFF)/Pci(0x1,0x0)", u"Path(0x7f,0xff)",
+        u"Pci(0x0,0x0)/Path(0x7F,0xFF)", u"Path(0x7F,0xFF,00),Pci(0x0,0x0)"}) {
+    SCOPED_TRACE(sim::Utf8FromWide(Text));
     DevicePathNode *Path = reinterpret_cast<DevicePathNode *>(1);
     UINTN Position = 0;
-    EXPECT_EQ(TextToPath(Text, &Path, &Position), EFI_INVALID_PARAMETER);
+    EXPECT_EQ(TextToPath(Text, &Path, &Position), EFI_UNSUPPORTED);
     EXPECT_EQ(Path, nullptr);
     EXPECT_EQ(Position, std::u16string_view(Text).find(u"Path("));
   }
-  DevicePathNode *Node = nullptr;
-  UINTN Position = 1;
-  EXPECT_EQ(TextToNode(u"Path(0x7F,255)", &Node, &Position), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Node, nullptr);
-  EXPECT_EQ(Position, 0u);
   const ParseResult Instance = ParseText("Pci(0x0,0x0)/Path(0x7F,0x1)/Pci(0x1,0x0)");
   ASSERT_TRUE(Instance.Path.has_value());
   EXPECT_EQ(WalkBytes(*Instance.Path).Text, "Pci(0x0,0x0),Pci(0x1,0x0)");
 }
+
+struct EndNodeCase {
+  const char *Text;
+  const char *Node;
+  const char *Reason;
+};
+
+void PrintTo(const EndNodeCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Text);
+}
+
+class SingleNodes : public FirmwareTest, public ::testing::WithParamInterface<EndNodeCase> {};
+
+TEST_P(SingleNodes, BuildTheEndOfAWholePathAndReadItsTextBack) {
+  const EndNodeCase &Case = GetParam();
+  SCOPED_TRACE(Case.Reason);
+  DevicePathNode *Built = nullptr;
+  UINTN Position = 0;
+  ASSERT_EQ(TextToNode(sim::WideFromUtf8(Case.Text).c_str(), &Built, &Position), EFI_SUCCESS);
+  const Bytes Node = TakeNode(Built);
+  EXPECT_EQ(SpacedHex(Node), SpacedHex(HexBytes(Case.Node)));
+  EXPECT_EQ(Position, Node.size());
+  // The text NodeToText writes for the node reads back into it.
+  const std::string Text = NodeText(Node);
+  ASSERT_EQ(TextToNode(sim::WideFromUtf8(Text).c_str(), &Built, &Position), EFI_SUCCESS) << Text;
+  EXPECT_EQ(SpacedHex(TakeNode(Built)), SpacedHex(Node)) << Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndOfPath, SingleNodes,
+    ::testing::Values(EndNodeCase{"Path(0x7F,0xFF)", "7F FF 04 00", "the end node"},
+                      EndNodeCase{"Path(0x7F,255,)", "7F FF 04 00", "decimal, empty data"},
+                      EndNodeCase{"Path(0x7f,0xff)", "7F FF 04 00", "either case of hex"},
+                      EndNodeCase{"Path(0x7F,0xFF,00)", "7F FF 05 00 00", "with a data byte"}));
 
 TEST_F(WholePaths, PassTheFlagsToEveryConverter) {
   const ParseResult Parsed = ParseText("AcpiEx(PNP0A03,0,0x5,,,)/Pci(0x1,0x0)");

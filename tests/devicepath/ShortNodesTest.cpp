@@ -16,30 +16,66 @@ namespace {
 
 using namespace devicepath_test;
 
-// What each converter needs before it writes its own form: the least Length its kind's
-// description gives (for the expanded ACPI node, its layout and three empty strings).
-const NodeDescription &KindOf(const NodeToTextRow &Row) {
-  const NodeDescription *Kind = FindNodeDescription(Row.Type, Row.SubType);
-  EXPECT_NE(Kind, nullptr) << "no description for " << int(Row.Type) << "/" << int(Row.SubType);
-  static const NodeDescription None = {};
-  return Kind != nullptr ? *Kind : None;
+// What each node kind's own form needs, from its layout: the least Length, and whether the kind is
+// its layout alone (any other Length prints generic). For the expanded ACPI node the layout and
+// three empty strings; for IPv4 and IPv6 the fields every node shows.
+struct KindLength {
+  UINT8 Type;
+  UINT8 SubType;
+  UINTN Length;
+  bool Exact;
+};
+
+const KindLength KindLengths[] = {
+    {0x01, 0x01, 6, true},   {0x01, 0x02, 5, true},   {0x01, 0x03, 24, true},
+    {0x01, 0x04, 20, false}, {0x01, 0x05, 8, true},   {0x01, 0x06, 13, true},
+    {0x02, 0x01, 12, true},  {0x02, 0x02, 19, false}, {0x02, 0x03, 8, false},
+    {0x03, 0x01, 8, true},   {0x03, 0x02, 8, true},   {0x03, 0x03, 24, true},
+    {0x03, 0x04, 16, true},  {0x03, 0x05, 6, true},   {0x03, 0x06, 8, true},
+    {0x03, 0x09, 48, true},  {0x03, 0x0A, 20, false}, {0x03, 0x0B, 37, true},
+    {0x03, 0x0C, 19, false}, {0x03, 0x0D, 43, false}, {0x03, 0x0E, 19, true},
+    {0x03, 0x0F, 11, true},  {0x03, 0x10, 10, false}, {0x03, 0x11, 5, true},
+    {0x03, 0x12, 10, true},  {0x03, 0x13, 19, false}, {0x03, 0x14, 6, true},
+    {0x03, 0x15, 24, true},  {0x03, 0x16, 24, true},  {0x03, 0x17, 16, true},
+    {0x03, 0x18, 4, false},  {0x03, 0x19, 6, true},   {0x03, 0x1A, 5, true},
+    {0x03, 0x1B, 10, true},  {0x03, 0x1C, 36, true},  {0x03, 0x1D, 5, true},
+    {0x03, 0x1E, 11, true},  {0x03, 0x1F, 21, false}, {0x04, 0x01, 42, true},
+    {0x04, 0x02, 24, true},  {0x04, 0x03, 20, false}, {0x04, 0x04, 8, false},
+    {0x04, 0x05, 20, true},  {0x04, 0x06, 20, true},  {0x04, 0x07, 20, true},
+    {0x04, 0x08, 24, true},  {0x04, 0x09, 38, true},  {0x05, 0x01, 9, false},
+    {0x7F, 0x01, 4, true},
+};
+
+const KindLength *FindKindLength(UINT8 Type, UINT8 SubType) {
+  for (const KindLength &Kind : KindLengths) {
+    if (Kind.Type == Type && Kind.SubType == SubType) {
+      return &Kind;
+    }
+  }
+  return nullptr;
 }
 
+// The least Length of the row's kind: this test's own, or for a kind it does not know, what the
+// description says.
 UINTN MinimumLength(const NodeToTextRow &Row) {
-  return KindOf(Row).Length;
+  const KindLength *Known = FindKindLength(Row.Type, Row.SubType);
+  return Known != nullptr ? Known->Length : Row.Description->Length;
 }
 
 // A node of the row's kind, Length bytes long, its data a run of capital letters.
-Bytes LetterNode(const NodeToTextRow &Row, UINTN Length) {
+Bytes LetterNode(UINT8 Type, UINT8 SubType, UINTN Length) {
   Bytes Node(Length);
-  Node[0] = Row.Type;
-  Node[1] = Row.SubType;
+  Node[0] = Type;
+  Node[1] = SubType;
   Node[2] = static_cast<UINT8>(Length);
   Node[3] = static_cast<UINT8>(Length >> 8);
   for (UINTN Index = 4; Index < Length; ++Index) {
     Node[Index] = static_cast<UINT8>('A' + Index % 26);
   }
   return Node;
+}
+Bytes LetterNode(const NodeToTextRow &Row, UINTN Length) {
+  return LetterNode(Row.Type, Row.SubType, Length);
 }
 
 // The text read back into a node, or nothing when it does not parse.
@@ -69,30 +105,38 @@ TEST_F(ShortNodes, EveryConverterWritesTheGenericFormBelowWhatItReads) {
   }
 }
 
+TEST_F(ShortNodes, EveryKindHasTheLengthItsLayoutGives) {
+  for (const KindLength &Kind : KindLengths) {
+    SCOPED_TRACE(::testing::Message() << int(Kind.Type) << "/" << int(Kind.SubType));
+    const NodeDescription *Description = FindNodeDescription(Kind.Type, Kind.SubType);
+    ASSERT_NE(Description, nullptr);
+    EXPECT_EQ(Description->Length, Kind.Length);
+    EXPECT_EQ((Description->Flags & KindExactLength) != 0, Kind.Exact);
+  }
+}
+
 TEST_F(ShortNodes, AKindOfFixedLengthPrintsGenericWhenTheNodeIsLonger) {
   // The bytes past the layout would be lost in the kind's own text; in the generic form they
   // read back. A few extra bytes, and one more than the layout's largest field.
-  UINTN Exact = 0;
-  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
-    const NodeDescription &Kind = KindOf(*Row);
-    if ((Kind.Flags & KindExactLength) == 0 || Row->Type == EndType) {
+  for (const KindLength &Kind : KindLengths) {
+    if (!Kind.Exact || Kind.Type == EndType) {
       continue;
     }
-    ++Exact;
+    const NodeConverter Converter = FindNodeConverter(Kind.Type, Kind.SubType);
+    ASSERT_NE(Converter, nullptr) << int(Kind.Type) << "/" << int(Kind.SubType);
     for (UINTN Extra : {1, 2, 9}) {
-      SCOPED_TRACE(::testing::Message() << int(Row->Type) << "/" << int(Row->SubType) << " with "
+      SCOPED_TRACE(::testing::Message() << int(Kind.Type) << "/" << int(Kind.SubType) << " with "
                                         << Extra << " bytes more");
-      const Bytes Node = LetterNode(*Row, Kind.Length + Extra);
+      const Bytes Node = LetterNode(Kind.Type, Kind.SubType, Kind.Length + Extra);
       for (bool DisplayOnly : {false, true}) {
-        const std::string Text = ConverterText(Row->Converter, Node, DisplayOnly, TRUE);
-        EXPECT_EQ(sim::Utf8FromWide(GenericTypeName(Row->Type)), Text.substr(0, Text.find('(')));
+        const std::string Text = ConverterText(Converter, Node, DisplayOnly, TRUE);
+        EXPECT_EQ(sim::Utf8FromWide(GenericTypeName(Kind.Type)), Text.substr(0, Text.find('(')));
         const auto Again = ReadBack(Text);
         ASSERT_TRUE(Again.has_value()) << Text;
         EXPECT_EQ(SpacedHex(*Again), SpacedHex(Node)) << Text;
       }
     }
   }
-  EXPECT_GE(Exact, 6u);
 }
 
 TEST_F(ShortNodes, EveryConverterReadsOnlyInsideNodesOfAnyLength) {

@@ -1,12 +1,15 @@
 // Every keyword of the tables through `devpath from-text --node`, and every node kind through
-// `devpath to-text --node`, both with --strict: each text below is the canonical text of its node
-// (with shortcut keywords), so it must give bytes that print as the same text again.
+// `devpath to-text --node`. Each text below is the canonical text of its node (with shortcut
+// keywords), so with --strict it must give bytes that print as the same text again; and every
+// keyword of the table, known here or not, builds a node from empty arguments whose text reads
+// back.
 #include "devicepath/Tables.h"
 #include "sim/Text.h"
 #include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,8 +23,8 @@ using testsupport::ToolRun;
 
 #define GUID_TEXT "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
 
-// One canonical node text for each keyword, in table order, then the two node kinds that no
-// keyword builds: a file path and the end of an instance.
+// One canonical node text for each keyword this test knows, in table order, then the two node
+// kinds that no keyword builds: a file path and the end of an instance.
 const std::vector<std::string> NodeTexts = {
     "Path(0x7F,0x2,AB)",
     "HardwarePath(0x7,AB)",
@@ -122,46 +125,119 @@ std::string Joined(const std::vector<std::string> &Lines) {
   return Text;
 }
 
-class EveryKind : public ::testing::Test {
-protected:
-  testsupport::ScratchFolder Scratch{"devpath-every-kind"};
-};
-
-TEST_F(EveryKind, TheTextsNameEveryKeywordOnce) {
+std::vector<std::string> TableKeywords() {
   std::vector<std::string> Keywords;
   for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     Keywords.push_back(sim::Utf8FromWide(Row->Keyword));
   }
-  ASSERT_EQ(Keywords.size(), 86u);
-  for (std::size_t Index = 0; Index < Keywords.size(); ++Index) {
-    EXPECT_EQ(NodeTexts[Index].substr(0, NodeTexts[Index].find('(')), Keywords[Index]);
+  return Keywords;
+}
+
+// The keywords that build no node from empty arguments: a list of name servers needs one.
+const std::set<std::string> NoNodeWhenEmpty = {"Dns"};
+
+// The node kind of each line of hex.
+std::set<std::pair<int, int>> KindsOf(const std::vector<std::string> &Hex) {
+  std::set<std::pair<int, int>> Kinds;
+  for (const std::string &Node : Hex) {
+    EXPECT_GE(Node.size(), 8u) << Node;
+    if (Node.size() >= 8) {
+      Kinds.emplace(std::stoi(Node.substr(0, 2), nullptr, 16),
+                    std::stoi(Node.substr(2, 2), nullptr, 16));
+    }
+  }
+  return Kinds;
+}
+
+class EveryKind : public ::testing::Test {
+protected:
+  // One tool run over the lines, which must all convert.
+  std::vector<std::string> Convert(const std::vector<std::string> &Arguments,
+                                   const std::vector<std::string> &Input) {
+    const ToolRun Run = RunTool(DEVPATH_PATH, Arguments, Scratch.Path(), {.Stdin = Joined(Input)});
+    EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+    EXPECT_EQ(Run.Err, "");
+    std::vector<std::string> Output = Lines(Run.Out);
+    EXPECT_EQ(Output.size(), Input.size());
+    Output.resize(Input.size());
+    return Output;
+  }
+
+  testsupport::ScratchFolder Scratch{"devpath-every-kind"};
+};
+
+TEST_F(EveryKind, TheTextsNameKeywordsOfTheTableOnceEach) {
+  const std::vector<std::string> Keywords = TableKeywords();
+  std::set<std::string> Named;
+  for (const std::string &Text : NodeTexts) {
+    const std::size_t Open = Text.find('(');
+    if (Open == std::string::npos) {
+      continue; // the file path and the end of an instance
+    }
+    const std::string Keyword = Text.substr(0, Open);
+    EXPECT_NE(std::find(Keywords.begin(), Keywords.end(), Keyword), Keywords.end()) << Text;
+    EXPECT_TRUE(Named.insert(Keyword).second) << "two texts for " << Keyword;
   }
 }
 
-TEST_F(EveryKind, EveryKeywordAndEveryNodeKindConvertsBothWaysThroughTheTool) {
-  const ToolRun Bytes = RunTool(DEVPATH_PATH, {"from-text", "--node", "--strict"}, Scratch.Path(),
-                                {.Stdin = Joined(NodeTexts)});
-  EXPECT_EQ(Bytes.ExitCode, 0) << Bytes.Err;
-  EXPECT_EQ(Bytes.Err, "");
-  const std::vector<std::string> Hex = Lines(Bytes.Out);
-  ASSERT_EQ(Hex.size(), NodeTexts.size());
+TEST_F(EveryKind, EveryCanonicalTextConvertsBothWaysThroughTheTool) {
+  const std::vector<std::string> Hex = Convert({"from-text", "--node", "--strict"}, NodeTexts);
+  EXPECT_EQ(Convert({"to-text", "--node", "--shortcuts", "--strict"}, Hex), NodeTexts);
+}
 
-  std::set<std::pair<int, int>> Kinds;
-  for (const std::string &Node : Hex) {
-    ASSERT_GE(Node.size(), 8u);
-    Kinds.emplace(std::stoi(Node.substr(0, 2), nullptr, 16),
-                  std::stoi(Node.substr(2, 2), nullptr, 16));
+TEST_F(EveryKind, EveryKeywordBuildsANodeWhoseTextReadsBack) {
+  // All arguments empty: what the text of such a node reads back into prints the same again.
+  std::vector<std::string> Empty;
+  for (const std::string &Keyword : TableKeywords()) {
+    if (NoNodeWhenEmpty.count(Keyword) == 0) {
+      Empty.push_back(Keyword + "()");
+    }
   }
+  const std::vector<std::string> First = Convert({"from-text", "--node"}, Empty);
+  const std::vector<std::string> Second =
+      Convert({"from-text", "--node"}, Convert({"to-text", "--node", "--shortcuts"}, First));
+  const std::vector<std::string> Third =
+      Convert({"from-text", "--node"}, Convert({"to-text", "--node", "--shortcuts"}, Second));
+  EXPECT_EQ(Third, Second);
+  for (std::size_t Line = 0; Line < Empty.size() && Line < First.size(); ++Line) {
+    EXPECT_EQ(First[Line].substr(0, 4), Second[Line].substr(0, 4))
+        << Empty[Line] << " reads back into another node kind";
+  }
+}
+
+TEST_F(EveryKind, TheTextsBuildEveryNodeKind) {
+  // A keyword without a text here stands for its kind with its empty-argument node.
+  std::vector<std::string> Input = NodeTexts;
+  for (const std::string &Keyword : TableKeywords()) {
+    const bool Known =
+        std::any_of(NodeTexts.begin(), NodeTexts.end(),
+                    [&](const std::string &Text) { return Text.rfind(Keyword + "(", 0) == 0; });
+    if (!Known) {
+      Input.push_back(Keyword + "()");
+    }
+  }
+  const std::set<std::pair<int, int>> Kinds = KindsOf(Convert({"from-text", "--node"}, Input));
   for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
     EXPECT_TRUE(Kinds.count({Row->Type, Row->SubType}) == 1)
-        << "no text above builds " << int(Row->Type) << "/" << int(Row->SubType);
+        << "nothing above builds " << int(Row->Type) << "/" << int(Row->SubType);
   }
+}
 
-  const ToolRun Texts = RunTool(DEVPATH_PATH, {"to-text", "--node", "--shortcuts", "--strict"},
-                                Scratch.Path(), {.Stdin = Bytes.Out});
-  EXPECT_EQ(Texts.ExitCode, 0) << Texts.Err;
-  EXPECT_EQ(Texts.Err, "");
-  EXPECT_EQ(Lines(Texts.Out), NodeTexts);
+TEST_F(EveryKind, TheEndOfAWholePathConvertsAsOneNode) {
+  // Its text reads back as one node; inside a whole path it would end the path early.
+  const std::vector<std::string> Texts = {"Path(0x7F,0xFF)", "Path(0x7F,0xFF,00)"};
+  const std::vector<std::string> Hex = Convert({"from-text", "--node", "--strict"}, Texts);
+  EXPECT_EQ(Hex, (std::vector<std::string>{"7fff0400", "7fff050000"}));
+  EXPECT_EQ(Convert({"to-text", "--node", "--strict"}, Hex), Texts);
+  EXPECT_EQ(Convert({"from-text", "--node"}, {"Path(0x7F,255,)"}),
+            std::vector<std::string>{"7fff0400"});
+
+  const ToolRun Path = RunTool(DEVPATH_PATH, {"from-text"}, Scratch.Path(),
+                               {.Stdin = "Pci(0x0,0x0)/Path(0x7F,0xFF)\n"});
+  EXPECT_EQ(Path.ExitCode, 1);
+  EXPECT_EQ(Path.Out, "\n");
+  EXPECT_EQ(Path.Err, "devpath: line 1: the end of a whole path inside the path (it would end the "
+                      "path there) at column 14\n");
 }
 
 } // namespace

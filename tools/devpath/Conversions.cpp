@@ -112,6 +112,8 @@ Failure TextFault(const Line &Given, EFI_STATUS Status, std::size_t Index, bool 
     // past what the 16-bit Length holds.
     Message = "node cannot be built (its kind refuses the text, or its data exceeds the 16-bit "
               "Length)";
+  } else if (Status == EFI_UNSUPPORTED) {
+    Message = "the end of a whole path inside the path (it would end the path there)";
   } else if (Index >= MaxTextLength) {
     return Failure{"text longer than " + std::to_string(MaxTextLength) + " characters"};
   } else if (Here == u'(') {
@@ -476,7 +478,7 @@ std::variant<std::vector<std::uint8_t>, Failure> HexLineBytes(const std::string 
 
 std::vector<KeywordInfo> Keywords() {
   std::vector<KeywordInfo> All;
-  for (const KeywordDescriptionRow *Row = KeywordDescriptionTable; Row->Keyword != nullptr; ++Row) {
+  for (const TextToNodeRow *Row = TextToNodeTable; Row->Keyword != nullptr; ++Row) {
     const NodeDescription &Kind = *Row->Description;
     KeywordInfo Info;
     Info.Keyword = sim::Utf8FromWide(Row->Keyword);
