@@ -4,9 +4,9 @@
 // same text (upper-case hexadecimal, the GUID spelled out). Then a ten-piece pool text built
 // from empty with AppendFormatted on the malloc pool. Other benchmark files join the same program;
 // bench/pairs.py pairs any BM_<Family>/<Name>/ours with BM_<Family>/<Name>/snprintf as well.
-#include "MallocPool.h"
 #include "print/Format.h"
 #include "print/PoolText.h"
+#include "sim/MallocPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +105,7 @@ const int Registered = [] {
 
 // A device-path-like text of ten pieces, built from an empty pool text and released.
 void BM_AppendFormatted_TenPieces(benchmark::State &State) {
-  MallocPool Pool;
+  sim::MallocPool Pool;
   for (auto _ : State) {
     PoolText Text = {};
     AppendFormatted(&Text, u"PciRoot(0x%x)", 0u);

@@ -6,8 +6,8 @@
 // Each path is built here byte by byte from its field values, and the set-up checks that both
 // sides of a pair write the same text and that the text reads back into the same bytes, so a
 // benchmark never measures a wrong result.
-#include "MallocPool.h"
 #include "devicepath/PathText.h"
+#include "sim/MallocPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -308,7 +308,7 @@ constexpr size_t LibraryBufferSize = 512;
 
 // Both sides write the same text, and the text reads back into the path's bytes.
 std::u16string CheckedText(const PathCase &Case) {
-  MallocPool Pool;
+  sim::MallocPool Pool;
   PoolText Text = {};
   UINTN Position = 0;
   if (PathToText(Case.Bytes.data(), Case.Bytes.size(), DisplayOnly, AllowShortcuts, &Text,
@@ -333,7 +333,7 @@ std::u16string CheckedText(const PathCase &Case) {
 }
 
 void Ours(benchmark::State &State, const PathCase &Case) {
-  MallocPool Pool;
+  sim::MallocPool Pool;
   for (auto _ : State) {
     PoolText Text = {};
     UINTN Position = 0;
@@ -353,7 +353,7 @@ void Library(benchmark::State &State, const PathCase &Case) {
 }
 
 void TextToPathOf(benchmark::State &State, const std::u16string &Text, size_t Nodes) {
-  MallocPool Pool;
+  sim::MallocPool Pool;
   for (auto _ : State) {
     DevicePathNode *Path = nullptr;
     UINTN Position = 0;

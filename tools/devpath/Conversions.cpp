@@ -1,15 +1,15 @@
-// One line's conversion, on a pool straight on the C library (ToolPool.h). The line is trimmed,
-// decoded as strict UTF-8 and refused at its first NUL before the library sees it; positions in
-// messages count from the start of the line as given.
+// One line's conversion, on a pool straight on the C library (sim/MallocPool.h). The line is
+// trimmed, decoded as strict UTF-8 and refused at its first NUL before the library sees it;
+// positions in messages count from the start of the line as given.
 #include "Conversions.h"
 
 #include "ArgumentCheck.h"
-#include "ToolPool.h"
 
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
+#include "sim/MallocPool.h"
 #include "sim/Text.h"
 
 #include <algorithm>
@@ -394,7 +394,7 @@ LineResult FromText(const std::string &Given, const TextOptions &Options) {
     return Result;
   }
   const Line &Text = std::get<Line>(Decoded);
-  ToolPool Pool;
+  sim::MallocPool Pool;
   const auto Built = BuildBytes(Text, Options.Node);
   if (const auto *Fault = std::get_if<Failure>(&Built)) {
     Result.Error = *Fault;
@@ -420,7 +420,7 @@ LineResult FromText(const std::string &Given, const TextOptions &Options) {
 LineResult BytesToText(const Bytes &Data, std::string Input, const TextOptions &Options) {
   LineResult Result;
   Result.Input = std::move(Input);
-  ToolPool Pool;
+  sim::MallocPool Pool;
   const auto Text = BuildText(Data, Options);
   if (const auto *Fault = std::get_if<Failure>(&Text)) {
     Result.Error = *Fault;

@@ -7,8 +7,7 @@
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "sim/HostFiles.h"
-
-#include "ToolPool.h"
+#include "sim/MallocPool.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -107,7 +106,7 @@ std::variant<DecodedVariable, Failure> LoadOptionVariable(DecodedVariable Variab
 std::variant<DecodedVariable, Failure> PathsVariable(DecodedVariable Variable,
                                                      const sim::Bytes &Data) {
   // Instances end in an end-of-instance node, the last in the end of the whole path.
-  ToolPool Pool;
+  sim::MallocPool Pool;
   UINTN Size = 0;
   if (MeasurePath(Data.data(), Data.size(), &Size) != EFI_SUCCESS || Size != Data.size()) {
     const auto Text = PrintablePathText(Data, true);

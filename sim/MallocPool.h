@@ -1,11 +1,16 @@
-// A pool straight on the C library's malloc and free, for benchmarks of code that allocates:
-// the simulation's tracing and bookkeeping would cost more than the code being measured. While a
-// MallocPool lives, the firmware's boot services are its own.
+// A pool straight on the C library's malloc and free, for host code that allocates through the
+// firmware's boot services but needs none of the simulation's tracing and bookkeeping: the
+// devpath tool's batches and the benchmarks, where that bookkeeping would cost more than the code
+// it serves. The library's own tests run against the tracking pool (sim/Pool.h). While a
+// MallocPool lives, the firmware's boot services are its own; it puts back the ones it found, so
+// it may stand inside a simulated firmware's boot.
 #pragma once
 
 #include "base/ServiceTables.h"
 
 #include <cstdlib>
+
+namespace sim {
 
 class MallocPool {
 public:
@@ -33,3 +38,5 @@ private:
   EFI_BOOT_SERVICES Services{};
   EFI_BOOT_SERVICES *Saved;
 };
+
+} // namespace sim
