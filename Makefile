@@ -83,8 +83,10 @@ format:
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-tidy: host
-	git ls-files '*.cpp' | grep -v '^fuzz/' | xargs clang-tidy -p build/host --quiet
+# The page's module sources are checked with the web build's compile lines (its target, its flags).
+tidy: host web
+	git ls-files '*.cpp' | grep -v -e '^fuzz/' -e '^web/' | xargs clang-tidy -p build/host --quiet
+	git ls-files 'web/*.cpp' | xargs clang-tidy -p build/web --quiet
 
 # The tools, their manual pages and bash completion, the image and its map, and the libraries of
 # both builds (host and UEFI) with their headers, CMake package and pkg-config files, under PREFIX;

@@ -29,11 +29,11 @@ struct FreeBlock {
 };
 
 FreeBlock *FreeLists[LargestClass + 1];
-UINTN Top; // the first byte no block has taken; 0 until the first block
+UINT8 *Top; // the first byte no block has taken; null until the first block
 UINTN Live;
 
-[[nodiscard]] UINTN HeapStart() {
-  return (reinterpret_cast<UINTN>(&__heap_base) + 7) & ~static_cast<UINTN>(7);
+[[nodiscard]] UINT8 *HeapStart() {
+  return __builtin_align_up(&__heap_base, 8);
 }
 
 // The smallest class whose blocks hold Size bytes after the header; 0 for none.
@@ -51,12 +51,13 @@ UINTN Live;
 // Takes Bytes from the top of the heap, growing the memory when it lacks them; null when the
 // memory cannot grow so far.
 [[nodiscard]] BlockHeader *TakeFromTop(UINTN Bytes) {
-  if (Top == 0) {
+  if (Top == nullptr) {
     Top = HeapStart();
   }
   const UINTN End = __builtin_wasm_memory_size(0) * MemoryPageBytes;
-  if (Bytes > End - Top) {
-    const UINTN Pages = (Bytes - (End - Top) + MemoryPageBytes - 1) / MemoryPageBytes;
+  const UINTN Left = End - reinterpret_cast<UINTN>(Top);
+  if (Bytes > Left) {
+    const UINTN Pages = (Bytes - Left + MemoryPageBytes - 1) / MemoryPageBytes;
     if (__builtin_wasm_memory_grow(0, Pages) == static_cast<__SIZE_TYPE__>(-1)) {
       return nullptr;
     }
@@ -96,7 +97,8 @@ EFI_STATUS EFIAPI AllocatePool(EFI_MEMORY_TYPE, UINTN Size, VOID **Buffer) {
 // Refuses what this pool did not hand out, or has taken back already.
 EFI_STATUS EFIAPI FreePool(VOID *Buffer) {
   const auto Address = reinterpret_cast<UINTN>(Buffer);
-  if (Address < HeapStart() + sizeof(BlockHeader) || Address >= Top || Address % 8 != 0) {
+  if (Address < reinterpret_cast<UINTN>(HeapStart()) + sizeof(BlockHeader) ||
+      Address >= reinterpret_cast<UINTN>(Top) || Address % 8 != 0) {
     return EFI_INVALID_PARAMETER;
   }
   BlockHeader *Block = static_cast<BlockHeader *>(Buffer) - 1;
