@@ -120,6 +120,9 @@ class Browser:
         tab.call("Page.enable")
         tab.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
                  deviceScaleFactor=1, mobile=False)
+        # No animation is under way when a screenshot is taken.
+        tab.call("Emulation.setEmulatedMedia",
+                 features=[{"name": "prefers-reduced-motion", "value": "reduce"}])
         return tab
 
 
