@@ -459,6 +459,9 @@ const ready = WebAssembly.instantiate(moduleBytes(), {}).then(({ instance }) => 
       render();
     }
   });
+}, (error) => {
+  summary.replaceChildren(faultBox(`This browser cannot run the page's WebAssembly module: ${error.message}`));
+  throw error;
 });
 
 // For scripts driving the page (its browser test): resolves once the module is in place.
