@@ -1,10 +1,10 @@
 # Entry points for people and CI. Every target installs missing packages first, so each one
 # works on a fresh machine.
-.PHONY: all deps host host-asan image image-second demo test test-asan image-check bench bench-batch size fuzz format format-check tidy clean install deb
+.PHONY: all deps host host-asan image image-second web demo test test-asan image-check bench bench-batch size fuzz format format-check tidy clean install deb
 
 JOBS ?= $(shell nproc)
 
-all: host image
+all: host image web
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,6 +17,9 @@ build/host-asan/build.ninja: | deps
 
 build/efi/build.ninja: | deps
 	cmake --preset efi >/dev/null
+
+build/web/build.ninja: | deps
+	cmake --preset web >/dev/null
 
 # A second, independent build of the image in a tree of its own, for the image check to compare
 # byte for byte with the first.
@@ -32,6 +35,10 @@ host-asan: build/host-asan/build.ninja
 image: build/efi/build.ninja
 	cmake --build --preset efi -j $(JOBS)
 
+# The explainer page, one file with its WebAssembly module inside: build/web/explainer.html.
+web: build/web/build.ninja
+	cmake --build --preset web -j $(JOBS)
+
 # Linked afresh every time, so that anything of the moment a link happens (a timestamp) shows.
 image-second: build/efi-second/build.ninja
 	rm -f build/efi-second/ResultsCacheDxe.efi
@@ -40,8 +47,10 @@ image-second: build/efi-second/build.ninja
 demo: host image
 	@bash scripts/demo.sh
 
-test: host image image-second
+# The browser test of the page (ctest --preset web) compares it with the host build's devpath.
+test: host image image-second web
 	ctest --preset host -j $(JOBS)
+	ctest --preset web
 	@bash scripts/check-image.sh build/efi/ResultsCacheDxe.efi build/efi-second/ResultsCacheDxe.efi
 
 test-asan: host-asan
@@ -80,8 +89,10 @@ format:
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-tidy: host
-	git ls-files '*.cpp' | grep -v '^fuzz/' | xargs clang-tidy -p build/host --quiet
+# The page's module sources are checked with the web build's compile lines (its target, its flags).
+tidy: host web
+	git ls-files '*.cpp' | grep -v -e '^fuzz/' -e '^web/' | xargs clang-tidy -p build/host --quiet
+	git ls-files 'web/*.cpp' | xargs clang-tidy -p build/web --quiet
 
 # The tools, their manual pages and bash completion, the image and its map, and the libraries of
 # both builds (host and UEFI) with their headers, CMake package and pkg-config files, under PREFIX;

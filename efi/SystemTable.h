@@ -7,6 +7,10 @@
 
 #define EFI_OFFSET(Type, Member) __builtin_offsetof(Type, Member)
 
+// The offsets below are where firmware puts each member on x86-64. The WebAssembly build
+// (web/), with 32-bit pointers, fills a boot-services table of its own that no firmware reads,
+// and leaves them out.
+
 struct EFI_TABLE_HEADER {
   UINT64 Signature;
   UINT32 Revision;
@@ -85,6 +89,7 @@ struct EFI_BOOT_SERVICES {
   VOID *SetMem;
   VOID *CreateEventEx;
 };
+#if !defined(__wasm32__)
 static_assert(EFI_OFFSET(EFI_BOOT_SERVICES, RaiseTPL) == 24);
 static_assert(EFI_OFFSET(EFI_BOOT_SERVICES, RestoreTPL) == 32);
 static_assert(EFI_OFFSET(EFI_BOOT_SERVICES, AllocatePool) == 64);
@@ -96,6 +101,7 @@ static_assert(EFI_OFFSET(EFI_BOOT_SERVICES, InstallProtocolInterface) == 128);
 static_assert(EFI_OFFSET(EFI_BOOT_SERVICES, RegisterProtocolNotify) == 168);
 static_assert(EFI_OFFSET(EFI_BOOT_SERVICES, LocateProtocol) == 320);
 static_assert(sizeof(EFI_BOOT_SERVICES) == 376);
+#endif
 
 using EFI_GET_VARIABLE = EFI_STATUS(EFIAPI *)(const CHAR16 *VariableName,
                                               const EFI_GUID *VendorGuid, UINT32 *Attributes,
@@ -121,16 +127,20 @@ struct EFI_RUNTIME_SERVICES {
   VOID *QueryCapsuleCapabilities;
   VOID *QueryVariableInfo;
 };
+#if !defined(__wasm32__)
 static_assert(EFI_OFFSET(EFI_RUNTIME_SERVICES, GetVariable) == 72);
 static_assert(EFI_OFFSET(EFI_RUNTIME_SERVICES, SetVariable) == 88);
 static_assert(sizeof(EFI_RUNTIME_SERVICES) == 136);
+#endif
 
 struct EFI_CONFIGURATION_TABLE {
   EFI_GUID VendorGuid;
   VOID *VendorTable;
 };
+#if !defined(__wasm32__)
 static_assert(sizeof(EFI_CONFIGURATION_TABLE) == 24 &&
               EFI_OFFSET(EFI_CONFIGURATION_TABLE, VendorTable) == 16);
+#endif
 
 struct EFI_SYSTEM_TABLE {
   EFI_TABLE_HEADER Hdr;
@@ -147,11 +157,13 @@ struct EFI_SYSTEM_TABLE {
   UINTN NumberOfTableEntries;
   EFI_CONFIGURATION_TABLE *ConfigurationTable;
 };
+#if !defined(__wasm32__)
 static_assert(EFI_OFFSET(EFI_SYSTEM_TABLE, RuntimeServices) == 88);
 static_assert(EFI_OFFSET(EFI_SYSTEM_TABLE, BootServices) == 96);
 static_assert(EFI_OFFSET(EFI_SYSTEM_TABLE, NumberOfTableEntries) == 104);
 static_assert(EFI_OFFSET(EFI_SYSTEM_TABLE, ConfigurationTable) == 112);
 static_assert(sizeof(EFI_SYSTEM_TABLE) == 120);
+#endif
 
 using EFI_IMAGE_ENTRY_POINT = EFI_STATUS(EFIAPI *)(EFI_HANDLE ImageHandle,
                                                    EFI_SYSTEM_TABLE *SystemTable);

@@ -3,7 +3,14 @@
 // the firmware simulation. Nothing here includes a hosted header.
 #pragma once
 
+// Firmware calls use the UEFI calling convention in the image and on the host. The WebAssembly
+// build of the libraries (web/) calls no firmware, and its one convention serves the
+// boot-services table it fills itself.
+#if defined(__wasm32__)
+#define EFIAPI
+#else
 #define EFIAPI __attribute__((ms_abi))
+#endif
 
 using UINT8 = unsigned char;
 using INT8 = signed char;
@@ -26,8 +33,17 @@ using EFI_EVENT = VOID *;
 using EFI_TPL = UINTN;
 using EFI_PHYSICAL_ADDRESS = UINT64;
 
+// UINTN is 64 bits in every build, so every count, offset and status the libraries compute is the
+// image's. Wherever firmware tables are met it is also a pointer's size; the WebAssembly build's
+// pointers are 32 bits, and the 64-bit UINTN holds them whole.
+#if defined(__wasm32__)
+static_assert(sizeof(UINT8) == 1 && sizeof(UINT16) == 2 && sizeof(UINT32) == 4 &&
+              sizeof(UINT64) == 8 && sizeof(UINTN) == 8 && sizeof(VOID *) == 4 &&
+              sizeof(CHAR16) == 2);
+#else
 static_assert(sizeof(UINT8) == 1 && sizeof(UINT16) == 2 && sizeof(UINT32) == 4 &&
               sizeof(UINT64) == 8 && sizeof(UINTN) == sizeof(VOID *) && sizeof(CHAR16) == 2);
+#endif
 
 constexpr BOOLEAN TRUE = 1;
 constexpr BOOLEAN FALSE = 0;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build make python3
-  clang lld llvm libclang-rt-14-dev
+  clang lld llvm libclang-rt-14-dev libclang-rt-14-dev-wasm32
   clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libutfcpp-dev
@@ -12,6 +12,7 @@ packages=(
   debhelper dpkg-dev fakeroot lintian
   libfdisk-dev fdisk
   xxd bsdextrautils
+  chromium
 )
 
 missing=()
