@@ -686,20 +686,24 @@ EFI_STATUS Firmware::SetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT3
   if (Name == nullptr || Name[0] == 0 || Guid == nullptr || (DataSize != 0 && Data == nullptr)) {
     return EFI_INVALID_PARAMETER;
   }
-  // Non-volatile or runtime variables must be visible to boot services as well.
-  if (Attributes != 0 && (Attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) {
+  // A variable visible at runtime must be visible to boot services as well. One with neither
+  // access is deleted, whatever its data; so is one written with no data.
+  constexpr UINT32 Access = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+  if ((Attributes & Access) == EFI_VARIABLE_RUNTIME_ACCESS) {
     return EFI_INVALID_PARAMETER;
   }
   const std::u16string Key = WideFromPointer(Name);
   if (IsLocked(Key, *Guid)) {
     return EFI_WRITE_PROTECTED;
   }
+  // A variable is rewritten, or deleted by a write of no data, only with its own attributes; a
+  // delete with no access attributes reaches a variable of any attributes.
   const Variable *Existing = Variables->Find(Key, *Guid);
-  if (DataSize == 0 || Attributes == 0) {
-    return Variables->Erase(Key, *Guid) ? EFI_SUCCESS : EFI_NOT_FOUND;
-  }
-  if (Existing != nullptr && Existing->Attributes != Attributes) {
+  if (Existing != nullptr && (Attributes & Access) != 0 && Existing->Attributes != Attributes) {
     return EFI_INVALID_PARAMETER;
+  }
+  if (DataSize == 0 || (Attributes & Access) == 0) {
+    return Variables->Erase(Key, *Guid) ? EFI_SUCCESS : EFI_NOT_FOUND;
   }
   const auto *Raw = static_cast<const std::uint8_t *>(Data);
   Variables->Put(Variable{Key, *Guid, Attributes, Bytes(Raw, Raw + DataSize)});
