@@ -63,6 +63,33 @@ HobList DefaultHobs(ReuseHob Reuse) {
   return Hobs;
 }
 
+// The other configuration tables: the N-th flips a byte of the HOB list's GUID, in its second
+// half for even N and in its first for odd N. Each points at a list whose reuse HOB allows the
+// hand-back exactly when the real list does not.
+struct OtherTables {
+  HobList Misleading;
+  VOID *List = nullptr;
+  std::vector<EFI_GUID> Guids;
+
+  explicit OtherTables(const BootOptions &Options) {
+    Misleading.AddResultsReuse(Options.Reuse == ReuseHob::On ? 0 : 1);
+    List = Misleading.Publish();
+    const std::size_t Count = Options.TablesBeforeHobList + Options.TablesAfterHobList;
+    for (std::size_t Number = 0; Number < Count; ++Number) {
+      EFI_GUID Guid = HobListGuid;
+      auto *Bytes_ = reinterpret_cast<std::uint8_t *>(&Guid);
+      Bytes_[Number % 2 == 0 ? 15 - Number / 2 % 8 : Number / 2 % 8] ^= 0x01;
+      Guids.push_back(Guid);
+    }
+  }
+
+  void Publish(Firmware &Fw, std::size_t From, std::size_t Count) const {
+    for (std::size_t Number = From; Number < From + Count; ++Number) {
+      Fw.AddConfigurationTable(Guids[Number], List);
+    }
+  }
+};
+
 void Install(Firmware &Fw, const EFI_GUID &Guid, const char *Name) {
   // The interfaces of the two awaited protocols are never read; any address will do.
   static UINT64 Placeholder = 0;
@@ -91,6 +118,7 @@ void ReportFlagRead(const Firmware &Fw, BootReport &Report) {
     if (Read.Name == ConfigChangeVariableName && GuidsEqual(Read.Guid, ConfigChangeVariableGuid)) {
       Report.FlagReadStatus = Read.Status;
       Report.FlagReadData = Read.Data;
+      Report.FlagReadAttributes = Read.Attributes;
       return;
     }
   }
@@ -160,8 +188,11 @@ BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const Entry
   if (Options.RawHobList) {
     RawHobs = RawHobStorage(*Options.RawHobList);
   }
+  OtherTables Others(Options);
   if (Options.PublishHobList) {
+    Others.Publish(Fw, 0, Options.TablesBeforeHobList);
     Fw.AddConfigurationTable(HobListGuid, Options.RawHobList ? RawHobs.data() : Hobs.Publish());
+    Others.Publish(Fw, Options.TablesBeforeHobList, Options.TablesAfterHobList);
   }
 
   Producer Results;
@@ -179,6 +210,9 @@ BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const Entry
   static int ImageHandleStorage = 0;
   BootReport Report;
   const ResultsProtocol BeforeEntry = Results.Interface;
+  if (Options.BeforeEntry) {
+    Options.BeforeEntry(*Fw.SystemTable());
+  }
   Report.EntryStatus = Entry(&ImageHandleStorage, Fw.SystemTable());
   ReportHandBack(Fw, BeforeEntry, Results.Interface, Report);
   if (EFI_ERROR(Report.EntryStatus)) {
