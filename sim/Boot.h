@@ -56,16 +56,12 @@ struct BootOptions {
   std::uint64_t FailCallNumber = 0;
   // Runs after the entry and the after-load installations, for steps of the caller's own.
   std::function<void(BootControl &)> AfterLoad;
+  // Whether the report keeps every firmware call in Trace. Without, a boot costs several times
+  // less (a fuzz target runs thousands a second); the rest of the report is the same.
+  bool Traced = true;
   // Runs just before the entry, for changes of the caller's own to what the driver is given,
   // such as a table member that stands in for a service.
   std::function<void(EFI_SYSTEM_TABLE &)> BeforeEntry;
-};
-
-// A planned fault that fired: the service, which of its calls, and the status it returned.
-struct FiredFault {
-  std::string Service;
-  std::uint64_t Nth = 0;
-  EFI_STATUS Status = EFI_SUCCESS;
 };
 
 struct BootReport {
