@@ -1,6 +1,7 @@
-// The results cache. The entry reads the change flag and the saved results, hands them back on
-// an unchanged boot and asks for the variable to be locked; two arrival notifications mark a
-// configuration change and save fresh results.
+// The results cache. The entry reads the change flag and the saved results, trusting only
+// variables with its own attributes, hands them back on an unchanged boot and asks for the
+// variable to be locked; two arrival notifications mark a configuration change and save fresh
+// results. A boot that cannot watch for a change, or record one, leaves no saved copy trusted.
 #include "driver/ResultsCache.h"
 
 #include "base/Memory.h"
@@ -149,7 +150,9 @@ EFI_STATUS ReadSavedResults(VOID **Data, UINTN *DataSize) {
   *DataSize = 0;
   EFI_STATUS Status = RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid,
                                                       &Attributes, DataSize, nullptr);
-  // A size query that succeeds found a variable of no bytes: nothing to read.
+  // A size query that succeeds found a variable of no bytes, with nothing to read. One that
+  // fails (as it should, with the size needed) is followed by the read, unless the size leaves
+  // no room for the extra byte.
   if (EFI_ERROR(Status)) {
     if (*DataSize == MAX_UINTN) {
       return EFI_BAD_BUFFER_SIZE;

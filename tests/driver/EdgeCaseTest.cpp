@@ -1,6 +1,6 @@
-// The driver's edges: damaged HOB lists, a missing producer or HOB list, saved results and
-// published blobs of no bytes, the order of arrivals within a boot, a failed save and a failed or
-// impossible lock.
+// The driver's edges: damaged HOB lists and the HOB list among other configuration tables, a
+// missing producer or HOB list, saved results and published blobs of no bytes, a size of all
+// ones, the order of arrivals within a boot, a failed save and a failed or impossible lock.
 #include "support/DriverScenario.h"
 
 #include <gtest/gtest.h>
