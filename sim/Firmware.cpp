@@ -408,8 +408,7 @@ Firmware::Firmware(VariableStore &Store) : Variables(&Store) {
   Registrations.reserve(4);
   Handles.reserve(8);
   OpenCalls.reserve(8);
-  ReadLog.reserve(8);
-  WriteLog.reserve(8);
+  ReadLog.reserve(4);
 }
 
 Firmware::~Firmware() {
@@ -660,7 +659,7 @@ EFI_STATUS Firmware::InstallProtocolInterface(EFI_HANDLE *Handle, const EFI_GUID
 
 void Firmware::SignalRegistered(const EFI_GUID &Guid) {
   // Copied first: a notification function may close its event, or register another.
-  std::vector<SimEvent *> Targets;
+  std::pmr::vector<SimEvent *> Targets(&Bookkeeping);
   for (const Registration &Entry : Registrations) {
     if (GuidsEqual(Entry.Guid, Guid)) {
       Targets.push_back(Entry.Event);
@@ -761,7 +760,7 @@ EFI_STATUS Firmware::LockVariable(const CHAR16 *Name, const EFI_GUID *Guid) {
     return EFI_INVALID_PARAMETER;
   }
   if (!IsLocked(std::u16string_view(Name), *Guid)) {
-    Locks.emplace_back(WideFromPointer(Name), *Guid);
+    Locks.emplace_back(std::u16string_view(Name), *Guid);
   }
   return EFI_SUCCESS;
 }

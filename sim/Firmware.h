@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string>
@@ -226,17 +227,21 @@ private:
 
   VariableStore OwnStore;
   VariableStore *Variables;
+  // The firmware's own bookkeeping of the boot takes its room from here, not block by block
+  // from the heap: a boot of the driver fits, and a longer one goes on in the heap.
+  alignas(std::max_align_t) std::byte BookkeepingBytes[4096];
+  std::pmr::monotonic_buffer_resource Bookkeeping{BookkeepingBytes, sizeof(BookkeepingBytes)};
   class Pool Blocks;
   EFI_SYSTEM_TABLE System{};
   EFI_BOOT_SERVICES Boot{};
   EFI_RUNTIME_SERVICES Runtime{};
-  std::vector<EFI_CONFIGURATION_TABLE> ConfigTables;
-  std::vector<std::unique_ptr<SimEvent>> Events;
-  std::vector<Installed> Protocols;
-  std::vector<Registration> Registrations;
-  std::vector<std::unique_ptr<int>> Handles;
+  std::pmr::vector<EFI_CONFIGURATION_TABLE> ConfigTables{&Bookkeeping};
+  std::pmr::vector<std::unique_ptr<SimEvent>> Events{&Bookkeeping};
+  std::pmr::vector<Installed> Protocols{&Bookkeeping};
+  std::pmr::vector<Registration> Registrations{&Bookkeeping};
+  std::pmr::vector<std::unique_ptr<int>> Handles{&Bookkeeping};
   VariableLockProtocol LockInterface{};
-  std::vector<std::pair<std::u16string, EFI_GUID>> Locks;
+  std::pmr::vector<std::pair<std::pmr::u16string, EFI_GUID>> Locks{&Bookkeeping};
   std::vector<Fault> Faults;
   // Calls of each service, in the order of ServiceNames(), then those of any other name.
   std::array<std::uint64_t, ServiceCount + 1> ServiceCalls{};
@@ -245,7 +250,8 @@ private:
   std::uint64_t RegistrationsMade = 0;
   bool Tracing = true;
   std::vector<TraceEntry> Log;
-  std::vector<std::size_t> OpenCalls; // Log indexes of the calls under way, or Untraced
+  // Log indexes of the calls under way, or Untraced.
+  std::pmr::vector<std::size_t> OpenCalls{&Bookkeeping};
   std::vector<FiredFault> Fired;
   std::vector<EFI_STATUS> LockStatuses;
   std::vector<std::string> Problems;
