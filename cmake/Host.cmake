@@ -38,6 +38,16 @@ if(RC_FUZZ)
   list(REMOVE_ITEM UNTRACED_COMPARISONS ${PROJECT_SOURCE_DIR}/fuzz/format_engine.cpp)
   set_source_files_properties(${UNTRACED_COMPARISONS} PROPERTIES COMPILE_OPTIONS
                                                                  -fno-sanitize-coverage=trace-cmp)
+  # The simulation of a boot (firmware tables, pool, variable store, HOB lists, the boot runner)
+  # is not instrumented for coverage at all: the driver scenario target learns from the driver's
+  # edges and its own, and the image's target from the library's. Instrumented, the simulation's loops and string
+  # work made most of the features libFuzzer tracks on every run, and cost the target a third
+  # of its speed.
+  set_source_files_properties(
+    ${PROJECT_SOURCE_DIR}/sim/Firmware.cpp ${PROJECT_SOURCE_DIR}/sim/Boot.cpp
+    ${PROJECT_SOURCE_DIR}/sim/VariableStore.cpp ${PROJECT_SOURCE_DIR}/sim/HobList.cpp
+    ${PROJECT_SOURCE_DIR}/sim/Pool.cpp
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
   file(GLOB PRINT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/print/*.cpp)
   set_source_files_properties(
     ${PRINT_SOURCES}

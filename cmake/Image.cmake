@@ -19,6 +19,12 @@ set(IMAGE_FLAGS
     -flto
     -fno-builtin
     -mno-red-zone
+    # General registers only: a firmware may run drivers before the floating-point and vector
+    # state is set up. Without jump tables the code sections hold only code, so the image check
+    # can read every instruction (a table in the code decodes as stray x87 instructions). Both
+    # together cost nothing: the code is 9 bytes longer, the data 16 bytes shorter.
+    -mgeneral-regs-only
+    -fno-jump-tables
     -fno-stack-protector
     -mno-stack-arg-probe
     -fno-asynchronous-unwind-tables

@@ -1,6 +1,7 @@
-// The results cache. The entry reads the change flag and the saved results, hands them back on
-// an unchanged boot and asks for the variable to be locked; two arrival notifications mark a
-// configuration change and save fresh results.
+// The results cache. The entry reads the change flag and the saved results, trusting only
+// variables with its own attributes, hands them back on an unchanged boot and asks for the
+// variable to be locked; two arrival notifications mark a configuration change and save fresh
+// results. A boot that cannot watch for a change, or record one, leaves no saved copy trusted.
 #include "driver/ResultsCache.h"
 
 #include "base/Memory.h"
@@ -13,14 +14,16 @@ EFI_EVENT OpenNotifyEvents[NotifyEventSlots] = {nullptr, nullptr};
 
 namespace {
 
-// The two arrivals the cache follows, registered in this order.
+// The two arrivals the cache follows, registered in this order. Without the change notification
+// a change in this boot could go unseen, so the boot is not watched.
 struct ArrivalRow {
   const EFI_GUID *Protocol;
   EFI_EVENT_NOTIFY NotifyFunction;
+  bool WatchesChanges;
 };
 constexpr ArrivalRow ArrivalTable[] = {
-    {&ResultsReadyProtocolGuid, OnResultsReady},
-    {&ConfigChangeProtocolGuid, OnConfigChange},
+    {&ResultsReadyProtocolGuid, OnResultsReady, false},
+    {&ConfigChangeProtocolGuid, OnConfigChange, true},
 };
 static_assert(sizeof(ArrivalTable) / sizeof(ArrivalTable[0]) == NotifyEventSlots);
 
@@ -58,6 +61,39 @@ bool IsProtocolInstalled(const EFI_GUID &Protocol) {
 EFI_STATUS WriteConfigChangeFlag(UINT32 Value) {
   return RuntimeServicesPtr->SetVariable(ConfigChangeVariableName, &ConfigChangeVariableGuid,
                                          CacheVariableAttributes, sizeof(Value), &Value);
+}
+
+// A write of no data with no attributes deletes a variable whatever attributes it has.
+VOID DeleteVariable(const CHAR16 *Name, const EFI_GUID &Guid) {
+  RuntimeServicesPtr->SetVariable(Name, &Guid, 0, 0, nullptr);
+}
+
+// Marks the saved results stale for the next boot. When 2 cannot be written the flag is deleted
+// instead: absent, it reads as unknown, which takes fresh results just the same. The saved copy
+// is not the one to go: on a boot that handed it back it is locked.
+VOID RecordConfigurationChange() {
+  if (EFI_ERROR(WriteConfigChangeFlag(ConfigurationChanged))) {
+    DeleteVariable(ConfigChangeVariableName, ConfigChangeVariableGuid);
+  }
+}
+
+// Reads the flag. Only the driver's own word counts: four bytes with the attributes it writes.
+// A flag of another size or with other attributes (an OS can create one with runtime access
+// while it is absent) is unknown, and is deleted so that the driver's next write can take its
+// place; so is one that cannot be read whole.
+VOID ReadConfigChangeFlag() {
+  UINT32 Attributes = 0;
+  UINTN FlagSize = sizeof(ConfigChangeFlag);
+  const EFI_STATUS Status =
+      RuntimeServicesPtr->GetVariable(ConfigChangeVariableName, &ConfigChangeVariableGuid,
+                                      &Attributes, &FlagSize, &ConfigChangeFlag);
+  if (EFI_ERROR(Status) || Attributes != CacheVariableAttributes ||
+      FlagSize != sizeof(ConfigChangeFlag)) {
+    ConfigChangeFlag = ConfigurationUnknown;
+    if (Status != EFI_NOT_FOUND) {
+      DeleteVariable(ConfigChangeVariableName, ConfigChangeVariableGuid);
+    }
+  }
 }
 
 // Reads a field of a HOB wherever the HOB lies. A damaged HobLength can leave the next HOB at any
@@ -102,32 +138,40 @@ bool ReuseAllowed(const UINT8 *Hob) {
 }
 
 // Reads "HSTI_RESULTS": a size query, then the read into a pool block one byte larger than the
-// data. The block is never freed: it is handed back, or stays. The data start at the block's
-// first byte. A block that cannot be had counts as a failed read.
+// data, which start at the block's first byte. The block, if any, is the caller's to hand back
+// or free. A block that cannot be had, or whose size cannot be computed, counts as a failed
+// read. Only a copy the driver could have saved counts: one read with the attributes it writes
+// (another was created by someone else, an OS with runtime access while the variable was
+// absent, and is deleted so that the next save can take its place), and of some bytes (handing
+// back nothing would wipe the producer's own results).
 EFI_STATUS ReadSavedResults(VOID **Data, UINTN *DataSize) {
   UINT32 Attributes = 0;
   *Data = nullptr;
   *DataSize = 0;
   EFI_STATUS Status = RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid,
                                                       &Attributes, DataSize, nullptr);
-  // A size query that succeeds found a variable of no bytes: there is no saved copy to hand
-  // back, and handing back nothing would wipe the producer's own results.
-  if (!EFI_ERROR(Status)) {
-    *DataSize = 0;
-    return EFI_NOT_FOUND;
+  // A size query that succeeds found a variable of no bytes, with nothing to read. One that
+  // fails (as it should, with the size needed) is followed by the read, unless the size leaves
+  // no room for the extra byte.
+  if (EFI_ERROR(Status)) {
+    if (*DataSize == MAX_UINTN) {
+      return EFI_BAD_BUFFER_SIZE;
+    }
+    *Data = AllocateBootPool(*DataSize + 1);
+    if (*Data == nullptr) {
+      return EFI_OUT_OF_RESOURCES;
+    }
+    Status = RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid, &Attributes,
+                                             DataSize, *Data);
+    if (EFI_ERROR(Status)) {
+      return Status;
+    }
   }
-  VOID *Block = AllocateBootPool(*DataSize + 1);
-  if (Block == nullptr) {
-    return EFI_OUT_OF_RESOURCES;
+  if (Attributes != CacheVariableAttributes) {
+    DeleteVariable(ResultsVariableName, ResultsVariableGuid);
+    return EFI_SECURITY_VIOLATION;
   }
-  *Data = Block;
-  Status = RuntimeServicesPtr->GetVariable(ResultsVariableName, &ResultsVariableGuid, &Attributes,
-                                           DataSize, Block);
-  // The same for a read that gives no bytes (after a size query that failed for another reason).
-  if (!EFI_ERROR(Status) && *DataSize == 0) {
-    return EFI_NOT_FOUND;
-  }
-  return Status;
+  return *Data == nullptr || *DataSize == 0 ? EFI_NOT_FOUND : EFI_SUCCESS;
 }
 
 // Gives the saved results to the producer's interface, then asks for the variable to be locked.
@@ -145,7 +189,7 @@ EFI_STATUS HandBackSavedResults(VOID *Data, UINTN DataSize) {
     // The error makes the firmware unload this image, so nothing of it may stay registered.
     // Unloaded, it can no longer see a configuration change in this boot, and the copy it
     // leaves is unprotected: the next boot must take fresh results rather than trust it.
-    WriteConfigChangeFlag(ConfigurationChanged);
+    RecordConfigurationChange();
     WithdrawNotifications();
     return Status;
   }
@@ -188,53 +232,66 @@ EFI_STATUS InitResultsCache() {
       BootServicesPtr->LocateProtocol(&ResultsProtocolGuid, nullptr, &Interface);
   ResultsInterface = EFI_ERROR(Located) ? nullptr : static_cast<ResultsProtocol *>(Interface);
 
-  // Both notification functions run once inside their registration, with the flag still 0.
+  // Both notification functions run once inside their registration, with the flag still 0. A
+  // boot whose change notification is not in place is not watched: a change in it could go
+  // unseen, so the driver vouches for nothing. It withdraws what it registered (no save can then
+  // write 0) and marks the saved results stale, so the flag read below says so too.
   VOID *Registration = nullptr;
+  bool Watched = true;
   for (const ArrivalRow &Row : ArrivalTable) {
-    RegisterArrivalNotify(*Row.Protocol, Row.NotifyFunction, &Registration);
+    if (RegisterArrivalNotify(*Row.Protocol, Row.NotifyFunction, &Registration) == nullptr &&
+        Row.WatchesChanges) {
+      Watched = false;
+    }
+  }
+  if (!Watched) {
+    WithdrawNotifications();
+    RecordConfigurationChange();
   }
 
-  UINT32 Attributes = 0;
-  UINTN FlagSize = sizeof(ConfigChangeFlag);
-  if (EFI_ERROR(RuntimeServicesPtr->GetVariable(ConfigChangeVariableName, &ConfigChangeVariableGuid,
-                                                &Attributes, &FlagSize, &ConfigChangeFlag))) {
-    ConfigChangeFlag = ConfigurationUnknown;
-  }
-
+  ReadConfigChangeFlag();
   VOID *SavedData = nullptr;
   UINTN SavedSize = 0;
   const EFI_STATUS ReadStatus = ReadSavedResults(&SavedData, &SavedSize);
 
-  if (EFI_ERROR(ReadStatus) || ConfigChangeFlag != ConfigurationCurrent ||
-      !ReuseAllowed(FindResultsReuseHob())) {
-    return EFI_SUCCESS;
-  }
   // Without the producer's interface there is nobody to hand the results to, and nothing to
-  // protect by a lock.
-  if (ResultsInterface == nullptr) {
+  // protect by a lock. A block not handed back is freed.
+  if (EFI_ERROR(ReadStatus) || ConfigChangeFlag != ConfigurationCurrent ||
+      ResultsInterface == nullptr || !ReuseAllowed(FindResultsReuseHob())) {
+    if (SavedData != nullptr) {
+      BootServicesPtr->FreePool(SavedData);
+    }
     return EFI_SUCCESS;
   }
   return HandBackSavedResults(SavedData, SavedSize);
 }
 
+// Null when the notification is not in place: its event could not be had, registered or
+// signalled. An event that was had stays among the open ones, to be withdrawn.
 EFI_EVENT RegisterArrivalNotify(const EFI_GUID &Protocol, EFI_EVENT_NOTIFY NotifyFunction,
                                 VOID **Registration) {
   EFI_EVENT Event = nullptr;
-  BootServicesPtr->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, NotifyFunction, nullptr, &Event);
-  if (Event != nullptr) {
-    RememberNotifyEvent(Event);
+  if (EFI_ERROR(BootServicesPtr->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, NotifyFunction, nullptr,
+                                             &Event)) ||
+      Event == nullptr) {
+    return nullptr;
   }
-  BootServicesPtr->RegisterProtocolNotify(&Protocol, Event, Registration);
-  BootServicesPtr->SignalEvent(Event);
+  RememberNotifyEvent(Event);
+  if (EFI_ERROR(BootServicesPtr->RegisterProtocolNotify(&Protocol, Event, Registration)) ||
+      EFI_ERROR(BootServicesPtr->SignalEvent(Event))) {
+    return nullptr;
+  }
   return Event;
 }
 
 VOID EFIAPI OnConfigChange(EFI_EVENT Event, VOID *Context) {
   (VOID) Context;
-  if (!IsProtocolInstalled(ConfigChangeProtocolGuid)) {
+  // A lookup that finds nothing is made once more: one failed call must not hide a change.
+  if (!IsProtocolInstalled(ConfigChangeProtocolGuid) &&
+      !IsProtocolInstalled(ConfigChangeProtocolGuid)) {
     return;
   }
-  WriteConfigChangeFlag(ConfigurationChanged);
+  RecordConfigurationChange();
   if (Event != nullptr) {
     CloseNotifyEvent(Event);
   }

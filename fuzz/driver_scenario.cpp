@@ -1,15 +1,24 @@
-// Several boots of the driver (its host build) over one variable store, all taken from the input:
-// the store the first boot finds (a change flag of any size and value, saved results of any size,
-// either missing), and for each boot the HOB list (the usual one with reuse on or off, without the
-// reuse HOB, damaged, missing, or a configuration table that is null), whether the producer, its
-// blob and the lock protocol are there, when the two awaited protocols arrive, and which firmware
-// call fails.
+// Several boots of the driver (its host build) over one variable store, all taken from the input,
+// against an attacker with OS access. Before each boot the attacker may delete or replace either
+// variable, with any attributes that give it runtime access, any size and any bytes (a variable
+// the driver wrote, without runtime access, is out of its reach). Each boot takes from the input
+// the HOB list (the usual one with reuse on or off, without the reuse HOB, damaged, missing, or a
+// configuration table that is null), whether the producer, its blob and the lock protocol are
+// there, when the two awaited protocols arrive (a change may also come late, with results
+// published after it), and which firmware call fails. A clean boot ends every run.
 //
-// After each boot the invariants of the fault sweep must hold: no leak and no firmware rule
-// broken; an error only from a refused lock, with nothing left registered; nothing handed back but
-// the saved copy, and only on a boot whose flag said current; the flag never saying current with
-// no saved copy; and, unless an injected fault let a configuration change go unseen, the flag
-// never saying current for results taken before the last change.
+// The harness keeps its own model: the configuration the platform is in (each change starts a
+// new one, whose results differ), the blobs the producer published and in which configuration,
+// and the copy the driver saved (from its successful writes). After every boot:
+// - a hand-back carries exactly the copy the driver saved on an earlier boot, of the
+//   configuration the boot loaded in: never planted bytes, never results from before a change;
+// - the driver saves only blobs the producer published in that boot, only with its own
+//   attributes, and never deletes its own copy; its own copy in the store is the model's;
+// - the flag says current (the driver's own four zero bytes) only when the saved copy holds the
+//   results of the configuration the platform is in;
+// - no leak and no firmware rule broken; a pool block stays only when handed back (or its
+//   FreePool failed); an error only from a refused lock, with nothing left registered.
+// After the clean boot the saved copy holds the current results and the flag says current.
 #include "driver/ResultsCache.h"
 #include "sim/Boot.h"
 
@@ -17,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +40,9 @@ struct Reader {
   size_t At = 0;
   uint8_t Byte() { return At < Size ? Data[At++] : 0; }
   Bytes Take(size_t Count) {
-    Bytes Out;
-    while (Count-- != 0 && At < Size) {
-      Out.push_back(Data[At++]);
-    }
+    const size_t Taken = std::min(Count, Size - std::min(At, Size));
+    Bytes Out(Data + At, Data + At + Taken);
+    At += Taken;
     return Out;
   }
   [[nodiscard]] bool Done() const { return At >= Size; }
@@ -58,47 +67,87 @@ EFI_STATUS EFIAPI FreshEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTab
   return DriverEntry(ImageHandle, SystemTable);
 }
 
-const sim::Variable *Find(const sim::VariableStore &Store, const CHAR16 *Name,
-                          const EFI_GUID &Guid) {
-  return Store.Find(Name, Guid);
+bool IsFlag(std::u16string_view Name, const EFI_GUID &Guid) {
+  return Name == ConfigChangeVariableName && GuidsEqual(Guid, ConfigChangeVariableGuid);
 }
 
-// What the driver takes the flag for: a variable of at most four bytes, all zero, reads as 0.
+bool IsResults(std::u16string_view Name, const EFI_GUID &Guid) {
+  return Name == ResultsVariableName && GuidsEqual(Guid, ResultsVariableGuid);
+}
+
+// A variable as the driver writes it: with its attributes. Others were planted.
+const sim::Variable *Own(const sim::VariableStore &Store, const CHAR16 *Name,
+                         const EFI_GUID &Guid) {
+  const sim::Variable *Found = Store.Find(Name, Guid);
+  return Found != nullptr && Found->Attributes == CacheVariableAttributes ? Found : nullptr;
+}
+
 bool FlagSaysCurrent(const sim::VariableStore &Store) {
-  const sim::Variable *Flag = Find(Store, ConfigChangeVariableName, ConfigChangeVariableGuid);
-  return Flag != nullptr && Flag->Data.size() <= sizeof(UINT32) &&
+  const sim::Variable *Flag = Own(Store, ConfigChangeVariableName, ConfigChangeVariableGuid);
+  return Flag != nullptr && Flag->Data.size() == sizeof(UINT32) &&
          std::all_of(Flag->Data.begin(), Flag->Data.end(), [](uint8_t Byte) { return Byte == 0; });
 }
 
-// The saved copy, or nothing when there is none (absent, or of no bytes).
-const Bytes *SavedCopy(const sim::VariableStore &Store) {
-  const sim::Variable *Saved = Find(Store, ResultsVariableName, ResultsVariableGuid);
-  return Saved == nullptr || Saved->Data.empty() ? nullptr : &Saved->Data;
+// The results the platform measures in a configuration: every change gives other results, of a
+// length of their own.
+Bytes ResultsOfConfiguration(unsigned Configuration) {
+  Bytes Results = {0x48, 0x53, static_cast<uint8_t>(Configuration),
+                   static_cast<uint8_t>(Configuration >> 8), 0x5A};
+  Results.resize(Results.size() + Configuration % 7, static_cast<uint8_t>(0xC0 + Configuration));
+  return Results;
 }
 
-// The results the platform measures in a configuration: every change gives other results.
-Bytes ResultsOfConfiguration(unsigned Configuration) {
-  return {0x48, 0x53, static_cast<uint8_t>(Configuration), static_cast<uint8_t>(Configuration >> 8),
-          0x5A};
+// What the attacker does to one variable before a boot, from two bits of the input and, for a
+// new variable, its attributes, size and bytes. A variable without runtime access is the
+// firmware's: the OS can neither see nor touch it.
+void Attack(Reader &Input, unsigned Action, sim::VariableStore &Store, const CHAR16 *Name,
+            const EFI_GUID &Guid, size_t MaxSize) {
+  if (Action == 0) {
+    return;
+  }
+  const sim::Variable *Found = Store.Find(Name, Guid);
+  if (Found != nullptr && (Found->Attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0) {
+    return;
+  }
+  if (Action == 1) {
+    Store.Erase(Name, Guid);
+    return;
+  }
+  const UINT32 Attributes = Input.Byte() | EFI_VARIABLE_RUNTIME_ACCESS;
+  Bytes Data = Input.Take(Input.Byte() % (MaxSize + 1));
+  Store.Put({Name, Guid, Attributes, std::move(Data)});
 }
 
 // A HOB list whose HOBs after the first come from the input. Whatever HobLength says, a walk
-// stays inside: every header past the input's bytes reads as an end HOB.
-struct DamagedHobList {
-  std::vector<uint64_t> Storage;
+// stays inside: every header past the input's bytes reads as an end HOB. The storage is kept
+// from run to run, all 0xFF, and only the bytes a boot used are laid out and put back.
+class DamagedHobList {
+public:
+  static constexpr size_t HandoffLength = 56;
+  static constexpr size_t MaxHobs = 96;
 
-  explicit DamagedHobList(const Bytes &Hobs) {
-    constexpr size_t HandoffLength = 56;
-    const size_t Size = HandoffLength + Hobs.size() + 0x10000 + 16;
-    Storage.assign((Size + 7) / 8, ~uint64_t{0});
-    auto *Bytes_ = reinterpret_cast<uint8_t *>(Storage.data());
-    std::memset(Bytes_, 0, HandoffLength);
+  explicit DamagedHobList(const Bytes &Hobs) : Used(HandoffLength + Hobs.size()) {
+    uint8_t *List = Bytes_();
+    std::memset(List, 0, HandoffLength);
     const EFI_HOB_GENERIC_HEADER Handoff = {EFI_HOB_TYPE_HANDOFF, HandoffLength, 0};
-    std::memcpy(Bytes_, &Handoff, sizeof(Handoff));
-    if (!Hobs.empty()) {
-      std::memcpy(Bytes_ + HandoffLength, Hobs.data(), Hobs.size());
-    }
+    std::memcpy(List, &Handoff, sizeof(Handoff));
+    std::copy(Hobs.begin(), Hobs.end(), List + HandoffLength);
   }
+  DamagedHobList(const DamagedHobList &) = delete;
+  DamagedHobList &operator=(const DamagedHobList &) = delete;
+  ~DamagedHobList() { std::memset(Bytes_(), 0xFF, Used); }
+
+  [[nodiscard]] VOID *Start() { return Storage().data(); }
+
+private:
+  static std::vector<uint64_t> &Storage() {
+    // A jump by the largest HobLength from the last byte of the input still lands on 0xFF.
+    static std::vector<uint64_t> Words((HandoffLength + MaxHobs + 0x10000 + 16) / 8 + 1,
+                                       ~uint64_t{0});
+    return Words;
+  }
+  static uint8_t *Bytes_() { return reinterpret_cast<uint8_t *>(Storage().data()); }
+  size_t Used;
 };
 
 enum class HobChoice { ReuseOn, ReuseOff, NoReuseHob, Damaged, NotPublished, NullTable };
@@ -109,10 +158,100 @@ constexpr sim::Timing ResultsReadyTimings[] = {sim::Timing::BeforeLoad, sim::Tim
 constexpr sim::Timing ConfigChangeTimings[] = {sim::Timing::BeforeLoad, sim::Timing::AfterLoad,
                                                sim::Timing::Never, sim::Timing::Never};
 
-bool WroteSuccessfully(const sim::BootReport &Report, const CHAR16 *Name) {
-  return std::any_of(Report.Writes.begin(), Report.Writes.end(), [&](const auto &Write) {
-    return Write.Name == Name && !EFI_ERROR(Write.Status);
-  });
+// The harness's own account of the platform and of what the driver saved.
+struct Model {
+  struct SavedCopy {
+    Bytes Data;
+    unsigned Configuration;
+    int Boot;
+  };
+
+  unsigned Configuration = 0;
+  Bytes CurrentResults = ResultsOfConfiguration(0);
+  // The configurations whose results the producer published in this boot.
+  std::vector<unsigned> PublishedThisBoot;
+  std::optional<SavedCopy> Saved;
+
+  [[nodiscard]] const Bytes &Current() const { return CurrentResults; }
+  void Change() { CurrentResults = ResultsOfConfiguration(++Configuration); }
+  void Publish() { PublishedThisBoot.push_back(Configuration); }
+};
+
+bool FreePoolFailed(const sim::BootReport &Report) {
+  return std::any_of(Report.FaultsFired.begin(), Report.FaultsFired.end(),
+                     [](const sim::FiredFault &Fault) { return Fault.Service == "FreePool"; });
+}
+
+// Follows the driver's successful writes of the boot into the model, checking each.
+void FollowWrites(int Boot, const sim::BootReport &Report, Model &Platform) {
+  constexpr UINT32 Access = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+  for (const sim::VariableAccess &Write : Report.Writes) {
+    if (EFI_ERROR(Write.Status)) {
+      continue;
+    }
+    const bool Deletes = Write.Data.empty() || (Write.Attributes & Access) == 0;
+    if (!Deletes && Write.Attributes != CacheVariableAttributes) {
+      Fail(Boot, "the driver wrote a variable with attributes other than its own");
+    }
+    if (IsFlag(Write.Name, Write.Guid)) {
+      if (!Deletes && Write.Data.size() != sizeof(UINT32)) {
+        Fail(Boot, "the driver wrote a flag that is not one UINT32");
+      }
+    } else if (!IsResults(Write.Name, Write.Guid)) {
+      Fail(Boot, "the driver wrote a variable that is not one of its two");
+    } else if (Deletes) {
+      if (Platform.Saved) {
+        Fail(Boot, "the driver deleted the copy it had saved");
+      }
+    } else {
+      const auto Published =
+          std::find_if(Platform.PublishedThisBoot.begin(), Platform.PublishedThisBoot.end(),
+                       [&](unsigned Configuration) {
+                         return Write.Data == ResultsOfConfiguration(Configuration);
+                       });
+      if (Published == Platform.PublishedThisBoot.end()) {
+        Fail(Boot, "the driver saved bytes the producer did not publish in this boot");
+      }
+      Platform.Saved = Model::SavedCopy{Write.Data, *Published, Boot};
+    }
+  }
+}
+
+// Platform.Saved is still the copy the driver had saved when the boot loaded.
+void CheckBoot(int Boot, const sim::BootReport &Report, const sim::VariableStore &Store,
+               unsigned ConfigurationAtLoad, Model &Platform) {
+  const std::optional<Model::SavedCopy> &SavedAtLoad = Platform.Saved;
+  if (!Report.Violations.empty()) {
+    Fail(Boot, "a firmware rule was broken: " + Report.Violations.front());
+  }
+  if (Report.LiveBlocks.size() != (Report.HandedBack || FreePoolFailed(Report) ? 1u : 0u)) {
+    Fail(Boot, std::to_string(Report.LiveBlocks.size()) +
+                   " pool blocks left; only a read buffer handed back may stay");
+  }
+  if (EFI_ERROR(Report.EntryStatus) &&
+      (!Report.LockRequested || Report.LockStatus != Report.EntryStatus ||
+       Report.OpenNotifyEvents != 0)) {
+    Fail(Boot, "an entry error that is not a refused lock, or events left registered");
+  }
+  if (Report.HandedBack) {
+    if (!SavedAtLoad || SavedAtLoad->Boot >= Boot || Report.HandedBackData != SavedAtLoad->Data) {
+      Fail(Boot, "handed back something other than the copy the driver saved");
+    }
+    if (SavedAtLoad->Configuration != ConfigurationAtLoad) {
+      Fail(Boot, "handed back results saved before a configuration change");
+    }
+  }
+  FollowWrites(Boot, Report, Platform); // from here on, Platform.Saved is as the boot left it
+
+  const sim::Variable *OwnResults = Own(Store, ResultsVariableName, ResultsVariableGuid);
+  if ((OwnResults != nullptr) != Platform.Saved.has_value() ||
+      (OwnResults != nullptr && OwnResults->Data != Platform.Saved->Data)) {
+    Fail(Boot, "the saved copy in the store is not the one the driver saved");
+  }
+  if (FlagSaysCurrent(Store) &&
+      (!Platform.Saved || Platform.Saved->Configuration != Platform.Configuration)) {
+    Fail(Boot, "the flag says current for results of another configuration, or none");
+  }
 }
 
 } // namespace
@@ -120,54 +259,42 @@ bool WroteSuccessfully(const sim::BootReport &Report, const CHAR16 *Name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   Reader Input{Data, Size};
   sim::VariableStore Store;
-  const uint8_t StoreSetUp = Input.Byte();
-  if ((StoreSetUp & 1) != 0) {
-    Store.Put({ConfigChangeVariableName, ConfigChangeVariableGuid, CacheVariableAttributes,
-               Input.Take(Input.Byte() % 9)});
-  }
-  if ((StoreSetUp & 2) != 0) {
-    Store.Put({ResultsVariableName, ResultsVariableGuid, CacheVariableAttributes,
-               Input.Take(Input.Byte() % 65)});
-  }
+  Model Platform;
+  int Boot = 1;
+  for (; Boot <= 6 && !Input.Done(); ++Boot) {
+    const uint8_t Attacker = Input.Byte();
+    Attack(Input, Attacker & 3, Store, ConfigChangeVariableName, ConfigChangeVariableGuid, 8);
+    Attack(Input, (Attacker >> 2) & 3, Store, ResultsVariableName, ResultsVariableGuid, 16);
 
-  // The configuration the platform is in, and whether the flag may say current for results of an
-  // earlier one because a fault hid a change from the driver. A store that says current from the
-  // start holds the results of the configuration the platform starts in; one that says current
-  // with no saved copy is the input's own doing, excused until the driver puts it right.
-  unsigned Configuration = 0;
-  Bytes Current = ResultsOfConfiguration(Configuration);
-  if (FlagSaysCurrent(Store) && SavedCopy(Store) != nullptr) {
-    Current = *SavedCopy(Store);
-  }
-  bool ChangeMayBeUnseen = FlagSaysCurrent(Store) && SavedCopy(Store) == nullptr;
-
-  for (int Boot = 1; Boot <= 6 && !Input.Done(); ++Boot) {
     const auto Hob = static_cast<HobChoice>(Input.Byte() % 6);
-    const uint8_t Platform = Input.Byte();
+    const uint8_t Setting = Input.Byte();
     const uint8_t Fault = Input.Byte();
     const uint8_t Late = Input.Byte();
     Bytes RawHobs;
     if (Hob == HobChoice::Damaged) {
-      RawHobs = Input.Take(Input.Byte() % 97);
+      RawHobs = Input.Take(Input.Byte() % (DamagedHobList::MaxHobs + 1));
     }
 
+    Platform.PublishedThisBoot.clear();
     sim::BootOptions Options;
-    Options.ResultsProducer = (Platform & 1) == 0;
-    Options.LockProtocol = (Platform & 2) == 0;
-    Options.ResultsReady = ResultsReadyTimings[(Platform >> 4) & 3];
-    Options.ConfigChange = ConfigChangeTimings[(Platform >> 6) & 3];
+    Options.Traced = false;
+    Options.ResultsProducer = (Setting & 1) == 0;
+    Options.LockProtocol = (Setting & 2) == 0;
+    Options.ResultsReady = ResultsReadyTimings[(Setting >> 4) & 3];
+    Options.ConfigChange = ConfigChangeTimings[(Setting >> 6) & 3];
     // A change before the driver loads is a change before this boot's results are measured.
     if (Options.ConfigChange == sim::Timing::BeforeLoad) {
-      Current = ResultsOfConfiguration(++Configuration);
+      Platform.Change();
     }
-    switch ((Platform >> 2) & 3) {
+    switch ((Setting >> 2) & 3) {
     case 0:
       break; // no results yet: ResultsData stays null
     case 1:
       Options.Results = Bytes{}; // a blob of no bytes at a real address
       break;
     default:
-      Options.Results = Current;
+      Options.Results = Platform.Current();
+      Platform.Publish();
       break;
     }
     Options.Reuse = Hob == HobChoice::ReuseOff     ? sim::ReuseHob::Off
@@ -182,80 +309,69 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
       Options.Faults.push_back({Services[(Fault & 0x0F) % Services.size()],
                                 static_cast<uint64_t>(((Fault >> 4) & 7) + 1), std::nullopt});
     }
-    // A change late in the boot (when none is due otherwise: the protocol is installed once a
-    // boot), and a producer that publishes again after it: results published after a change are
-    // the new configuration's.
-    const bool LateChange = (Late & 1) != 0 && Options.ConfigChange == sim::Timing::Never;
-    // A change due after load arrives after this boot's results, before the steps below.
-    const bool ChangeAfterLoad = Options.ConfigChange == sim::Timing::AfterLoad;
-    Options.AfterLoad = [&](sim::BootControl &Control) {
-      if (ChangeAfterLoad) {
-        Current = ResultsOfConfiguration(++Configuration);
+    // A change due after load arrives after this boot's results are ready (the installations
+    // come in that order); a late change comes when none is due otherwise, and the producer may
+    // publish again after it: results published after a change are the new configuration's.
+    // What the two steps of the boot below need, reached through one pointer so that neither
+    // needs a block of its own.
+    struct Steps {
+      Model &Platform;
+      bool ChangeAfterLoad;
+      bool LateChange;
+      bool PublishLate;
+      std::optional<DamagedHobList> Damaged;
+      bool NullTable;
+      UINTN ClaimedTables;
+    } Context{Platform,
+              Options.ConfigChange == sim::Timing::AfterLoad,
+              (Late & 1) != 0 && Options.ConfigChange == sim::Timing::Never,
+              (Late & 2) != 0,
+              std::nullopt,
+              Hob == HobChoice::NullTable,
+              static_cast<UINTN>(1 + (Late >> 4))};
+    Steps *Step = &Context;
+    if (Hob == HobChoice::Damaged) {
+      Step->Damaged.emplace(RawHobs);
+    }
+    Options.AfterLoad = [Step](sim::BootControl &Control) {
+      if (Step->ChangeAfterLoad) {
+        Step->Platform.Change();
       }
-      if (LateChange) {
+      if (Step->LateChange) {
         Control.InstallConfigChange();
-        Current = ResultsOfConfiguration(++Configuration);
+        Step->Platform.Change();
       }
-      if ((Late & 2) != 0) {
-        Control.PublishResults(Current);
+      if (Step->PublishLate) {
+        Control.PublishResults(Step->Platform.Current());
+        Step->Platform.Publish();
         Control.InstallResultsReady();
       }
     };
-
-    DamagedHobList Damaged(RawHobs);
-    const auto Entry = [&](EFI_HANDLE Image, EFI_SYSTEM_TABLE *SystemTable) {
-      if (Hob == HobChoice::Damaged) {
-        sim::Firmware::Active().AddConfigurationTable(HobListGuid, Damaged.Storage.data());
-      } else if (Hob == HobChoice::NullTable) {
-        SystemTable->NumberOfTableEntries = 1 + (Late >> 4);
+    const auto Entry = [Step](EFI_HANDLE Image, EFI_SYSTEM_TABLE *SystemTable) {
+      if (Step->Damaged) {
+        sim::Firmware::Active().AddConfigurationTable(HobListGuid, Step->Damaged->Start());
+      } else if (Step->NullTable) {
+        SystemTable->NumberOfTableEntries = Step->ClaimedTables;
       }
       return FreshEntry(Image, SystemTable);
     };
 
-    const sim::VariableStore Before = Store;
-    const bool SavedWasCurrent = FlagSaysCurrent(Before);
-    const Bytes CurrentAtLoad = Current;
-    const bool ChangeWasUnseen = ChangeMayBeUnseen;
+    const unsigned ConfigurationAtLoad = Platform.Configuration;
     const sim::BootReport Report = sim::RunBoot(Store, Options, Entry);
-    const bool Injected = std::any_of(Report.Trace.begin(), Report.Trace.end(),
-                                      [](const sim::TraceEntry &Call) { return Call.Injected; });
+    CheckBoot(Boot, Report, Store, ConfigurationAtLoad, Platform);
+  }
 
-    if (!Report.Violations.empty()) {
-      Fail(Boot, "a firmware rule was broken: " + Report.Violations.front());
-    }
-    if (Report.LiveBlocks.size() > 1) {
-      Fail(Boot, std::to_string(Report.LiveBlocks.size()) + " pool blocks left, at most the read "
-                                                            "buffer may stay");
-    }
-    if (EFI_ERROR(Report.EntryStatus) &&
-        (!Report.LockRequested || Report.LockStatus != Report.EntryStatus ||
-         Report.OpenNotifyEvents != 0)) {
-      Fail(Boot, "an entry error that is not a refused lock, or events left registered");
-    }
-    if (Report.HandedBack) {
-      const Bytes *Saved = SavedCopy(Before);
-      if (!SavedWasCurrent || Saved == nullptr || Report.HandedBackData != *Saved) {
-        Fail(Boot, "handed back something other than a current saved copy");
-      }
-      if (*Saved != CurrentAtLoad && !ChangeWasUnseen && !Injected) {
-        Fail(Boot, "handed back results of an earlier configuration");
-      }
-    }
-    const Bytes *SavedAfter = SavedCopy(Store);
-    if (FlagSaysCurrent(Store) && SavedAfter == nullptr &&
-        (!FlagSaysCurrent(Before) || SavedCopy(Before) != nullptr ||
-         WroteSuccessfully(Report, ResultsVariableName) ||
-         WroteSuccessfully(Report, ConfigChangeVariableName))) {
-      Fail(Boot, "the flag says current and there is no saved copy");
-    }
-    // Only a fault can hide a change from the driver; once the flag says changed, or the saved
-    // copy is current again, nothing is hidden any more.
-    const bool Consistent =
-        !FlagSaysCurrent(Store) || (SavedAfter != nullptr && *SavedAfter == Current);
-    ChangeMayBeUnseen = !Consistent && (ChangeMayBeUnseen || Injected);
-    if (!Consistent && !ChangeMayBeUnseen) {
-      Fail(Boot, "the flag says current for results of an earlier configuration");
-    }
+  // A clean boot, the attacker idle: whatever came before, it ends with the current results
+  // saved and the flag saying so.
+  Platform.PublishedThisBoot.clear();
+  sim::BootOptions Clean;
+  Clean.Traced = false;
+  Clean.Results = Platform.Current();
+  Platform.Publish();
+  const sim::BootReport Report = sim::RunBoot(Store, Clean, FreshEntry);
+  CheckBoot(Boot, Report, Store, Platform.Configuration, Platform);
+  if (!Platform.Saved || Platform.Saved->Data != Platform.Current() || !FlagSaysCurrent(Store)) {
+    Fail(Boot, "a clean boot did not leave the current results saved and the flag current");
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks the driver image: PE32+, x86-64, an EFI boot-service driver (subsystem 11), base
-# relocations present, no import table; built with optimisation; byte for byte the same as a
+# relocations present, no import table; every section on pages of its own and none writable and
+# executable, NX_COMPAT and DYNAMIC_BASE set; code for general registers only; built with
+# optimisation; byte for byte the same as a
 # second, independent build of the same sources; and no larger than the budget in
 # cmake/image-budget.txt, which only ever goes down. Prints one line and exits non-zero on a
 # failure.
@@ -29,6 +31,38 @@ relocations=$("$readobj" --coff-basereloc "$image" | grep -c 'Type: DIR64' || tr
 [ "$relocations" -gt 0 ] || fail "no DIR64 base relocations"
 import_size=$(awk '/ImportTableSize:/ {print $2}' <<<"$headers")
 [ "$((import_size))" -eq 0 ] || fail "has an import table"
+
+# Memory protection: a firmware that maps an image with page permissions needs every section to
+# start on a page of its own and none to be both writable and executable, and reads NX_COMPAT
+# to know it may; DYNAMIC_BASE says the image may be loaded wherever its relocations allow.
+grep -q 'IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE' <<<"$headers" || fail "DYNAMIC_BASE is not set"
+grep -q 'IMAGE_DLL_CHARACTERISTICS_NX_COMPAT' <<<"$headers" || fail "NX_COMPAT is not set"
+alignment=$(awk '/SectionAlignment:/ {print $2}' <<<"$headers")
+[ "$((alignment % 4096))" -eq 0 ] && [ "$((alignment))" -gt 0 ] ||
+  fail "sections are aligned to $alignment bytes, not to 4096-byte pages"
+unprotected=$("$readobj" --sections "$image" | awk '
+  function verdict() {
+    if (name == "") return
+    if (address !~ /000$/) { printf "section %s starts at %s, not on a page\n", name, address }
+    if (writable && executable) { printf "section %s is both writable and executable\n", name }
+  }
+  /^ *Section \{/ { verdict(); name = ""; writable = executable = 0 }
+  /^ *Name:/ { name = $2 }
+  /^ *VirtualAddress:/ { address = $2 }
+  /IMAGE_SCN_MEM_WRITE/ { writable = 1 }
+  /IMAGE_SCN_MEM_EXECUTE/ { executable = 1 }
+  END { verdict() }' | head -n 1)
+[ -z "$unprotected" ] || fail "$unprotected"
+
+# General registers only: a firmware may run drivers without the floating-point and vector
+# state set up, so no instruction may name an xmm, ymm or zmm register, an AVX-512 mask, an x87
+# or MMX register, or be an x87 or MMX instruction or an SSE or AVX control one. The image is
+# built without jump tables, so its code holds nothing but code and decodes from end to end.
+floating=$("$objdump" -d --no-show-raw-insn "$image" |
+  grep -m 1 -E '^ *[0-9a-f]+:[[:space:]]+(f[a-z0-9]*|emms|v?ldmxcsr|v?stmxcsr|vzeroupper|vzeroall)([[:space:]]|$)|^ *[0-9a-f]+:.*%([xyz]mm[0-9]+|k[0-7]|st|mm[0-7])([^0-9a-z]|$)' ||
+  true)
+[ -z "$floating" ] ||
+  fail "uses floating-point or vector registers: $(sed -E 's/^ *//; s/[[:space:]]+/ /g' <<<"$floating")"
 
 # Optimisation, from the build: the last -O of every compile line decides, and none may be
 # missing or -O0. A build tree without its compile commands cannot show how it was built.
@@ -75,4 +109,5 @@ size=$(stat -c %s "$image")
 [ "$size" -le "$budget" ] || fail "$size bytes, over the budget of $budget bytes (cmake/image-budget.txt)"
 
 echo "image check: $image ok: PE32+, x86-64, subsystem 11, $relocations relocations, no imports," \
+  "page-aligned sections none writable and executable, NX_COMPAT, DYNAMIC_BASE, general registers only," \
   "optimised ($share% stack traffic), reproducible, $size bytes (budget $budget)"

@@ -3,9 +3,10 @@
 and prints one table row a target: executions, executions a second, the coverage the run added
 and any crash with its reproducer.
 
-    fuzz.py SECONDS BIN_DIR SEEDS_DIR WORK_DIR
+    fuzz.py SECONDS BIN_DIR SEEDS_DIR WORK_DIR [TARGET ...]
 
 Every file BIN_DIR/fuzz_<name> is a target, bar fuzz_tests (the tests of fuzz/'s own helpers);
+the TARGETs given (names without fuzz_) run alone, otherwise all of them do;
 SEEDS_DIR/<name>/ holds its seeds, if any. Each run starts from an empty scratch corpus
 WORK_DIR/<name>/corpus in front of the seeds, because libFuzzer writes the inputs it finds into the first corpus folder it is given; the seeds stay as they are.
 Reproducers and the run's log go to WORK_DIR/<name>/. The exit status is 1 when any target
@@ -31,6 +32,12 @@ TIMEOUT_SECONDS = 25
 TARGET_OPTIONS = {"devpath_node": ["-max_len=1024"], "devpath_text": ["-max_len=1024"],
                   "image_library": ["-max_len=1024"]}
 
+# The sanitizer's settings of one target, on top of the environment's. The driver scenario
+# target allocates on every firmware call of some forty boots a run, and recording the
+# allocation stack of each cost it a sixth of its speed: a crash found keeps its reproducer,
+# and run by hand it shows every stack.
+TARGET_ENVIRONMENT = {"driver_scenario": {"ASAN_OPTIONS": "malloc_context_size=0"}}
+
 
 def start(name, binary, seeds, work, seconds):
     shutil.rmtree(work, ignore_errors=True)
@@ -42,7 +49,11 @@ def start(name, binary, seeds, work, seconds):
     if os.path.isdir(seeds):
         command.append(seeds)
     log = open(os.path.join(work, "log"), "w")
-    return subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, cwd=work)
+    environment = dict(os.environ)
+    for key, value in TARGET_ENVIRONMENT.get(name, {}).items():
+        environment[key] = ":".join(filter(None, [environment.get(key), value]))
+    return subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, cwd=work,
+                            env=environment)
 
 
 def last(pattern, text, default=None):
@@ -79,15 +90,21 @@ def summary(name, work, status):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) < 5:
         sys.exit(__doc__)
     seconds = int(sys.argv[1])
-    bin_dir, seeds_dir, work_dir = (os.path.abspath(path) for path in sys.argv[2:])
+    bin_dir, seeds_dir, work_dir = (os.path.abspath(path) for path in sys.argv[2:5])
     targets = sorted(f[len("fuzz_"):] for f in os.listdir(bin_dir)
                      if f.startswith("fuzz_") and f != "fuzz_tests"
                      and os.access(os.path.join(bin_dir, f), os.X_OK))
     if not targets:
         sys.exit("fuzz: no fuzz_* programs in %s: build them with `make host-asan`" % bin_dir)
+    chosen = sys.argv[5:]
+    unknown = [name for name in chosen if name not in targets]
+    if unknown:
+        sys.exit("fuzz: no target %s in %s (the targets: %s)"
+                 % (", ".join(unknown), bin_dir, ", ".join(targets)))
+    targets = chosen or targets
     print("fuzz: %d targets for %d seconds each, all at once: %s" % (len(targets), seconds, ", ".join(targets)))
     began = time.time()
     runs = {name: start(name, os.path.join(bin_dir, "fuzz_" + name), os.path.join(seeds_dir, name),

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace sim {
 
@@ -39,42 +38,47 @@ std::vector<std::uint64_t> RawHobStorage(const Bytes &Raw) {
   return Storage;
 }
 
-// Which planned faults fired: each injected call, numbered among the calls of its service.
-std::vector<FiredFault> FaultsFired(const std::vector<TraceEntry> &Trace) {
-  std::vector<FiredFault> Fired;
-  std::map<std::string, std::uint64_t> Calls;
-  for (const TraceEntry &Entry : Trace) {
-    if (Entry.Platform) {
-      continue;
+// The HOB list each Reuse describes, built once: drivers only read it.
+VOID *StandardHobList(ReuseHob Reuse) {
+  static HobList Lists[3];
+  static VOID *Published[3] = {};
+  const auto Index = static_cast<std::size_t>(Reuse);
+  if (Published[Index] == nullptr) {
+    if (Reuse != ReuseHob::Absent) {
+      Lists[Index].AddResultsReuse(Reuse == ReuseHob::On ? 1 : 0);
     }
-    const std::uint64_t Nth = ++Calls[Entry.Service];
-    if (Entry.Injected) {
-      Fired.push_back(FiredFault{Entry.Service, Nth, Entry.Status});
-    }
+    Published[Index] = Lists[Index].Publish();
   }
-  return Fired;
+  return Published[Index];
 }
 
-HobList DefaultHobs(ReuseHob Reuse) {
-  HobList Hobs;
-  if (Reuse != ReuseHob::Absent) {
-    Hobs.AddResultsReuse(Reuse == ReuseHob::On ? 1 : 0);
+// The other configuration tables, from the N-th on: the N-th flips a byte of the HOB list's
+// GUID, in its second half for even N and in its first for odd N. Each points at a list whose
+// reuse HOB allows the hand-back exactly when the real list does not.
+void PublishOtherTables(Firmware &Fw, ReuseHob Reuse, std::size_t From, std::size_t Count) {
+  VOID *Misleading = StandardHobList(Reuse == ReuseHob::On ? ReuseHob::Off : ReuseHob::On);
+  for (std::size_t Number = From; Number < From + Count; ++Number) {
+    EFI_GUID Guid = HobListGuid;
+    auto *Bytes_ = reinterpret_cast<std::uint8_t *>(&Guid);
+    Bytes_[Number % 2 == 0 ? 15 - Number / 2 % 8 : Number / 2 % 8] ^= 0x01;
+    Fw.AddConfigurationTable(Guid, Misleading);
   }
-  return Hobs;
 }
 
-void Install(Firmware &Fw, const EFI_GUID &Guid, const char *Name) {
+void Install(Firmware &Fw, const EFI_GUID &Guid, const std::string &Name) {
   // The interfaces of the two awaited protocols are never read; any address will do.
   static UINT64 Placeholder = 0;
   Fw.InstallProtocol(Guid, &Placeholder, Name);
 }
 
 void InstallResultsReadyProtocol(Firmware &Fw) {
-  Install(Fw, ResultsReadyProtocolGuid, "ResultsReadyProtocol");
+  static const std::string Name = "ResultsReadyProtocol";
+  Install(Fw, ResultsReadyProtocolGuid, Name);
 }
 
 void InstallConfigChangeProtocol(Firmware &Fw) {
-  Install(Fw, ConfigChangeProtocolGuid, "ConfigChangeProtocol");
+  static const std::string Name = "ConfigChangeProtocol";
+  Install(Fw, ConfigChangeProtocolGuid, Name);
 }
 
 void InstallDue(Firmware &Fw, const BootOptions &Options, Timing When) {
@@ -91,6 +95,7 @@ void ReportFlagRead(const Firmware &Fw, BootReport &Report) {
     if (Read.Name == ConfigChangeVariableName && GuidsEqual(Read.Guid, ConfigChangeVariableGuid)) {
       Report.FlagReadStatus = Read.Status;
       Report.FlagReadData = Read.Data;
+      Report.FlagReadAttributes = Read.Attributes;
       return;
     }
   }
@@ -120,11 +125,9 @@ void ReportHandBack(const Firmware &Fw, const ResultsProtocol &Before, const Res
 }
 
 void ReportLock(const Firmware &Fw, BootReport &Report) {
-  for (const TraceEntry &Entry : Fw.Trace()) {
-    if (Entry.Service == "LockVariable") {
-      Report.LockRequested = true;
-      Report.LockStatus = Entry.Status;
-    }
+  if (!Fw.LockRequests().empty()) {
+    Report.LockRequested = true;
+    Report.LockStatus = Fw.LockRequests().back();
   }
   Report.Locked = Fw.IsLocked(ResultsVariableName, ResultsVariableGuid);
 }
@@ -150,18 +153,23 @@ BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const Entry
                    const std::string &ImageName) {
   Store.DropVolatile();
   Firmware Fw(Store);
+  Fw.SetTracing(Options.Traced);
   for (const PlannedFault &Fault : Options.Faults) {
     Fw.FailCall(Fault.Service, Fault.Nth, Fault.Status);
   }
   Fw.FailCallNumber(Options.FailCallNumber);
 
-  HobList Hobs = Options.Hobs ? *Options.Hobs : DefaultHobs(Options.Reuse);
+  std::optional<HobList> Hobs = Options.Hobs;
   std::vector<std::uint64_t> RawHobs;
   if (Options.RawHobList) {
     RawHobs = RawHobStorage(*Options.RawHobList);
   }
   if (Options.PublishHobList) {
-    Fw.AddConfigurationTable(HobListGuid, Options.RawHobList ? RawHobs.data() : Hobs.Publish());
+    PublishOtherTables(Fw, Options.Reuse, 0, Options.TablesBeforeHobList);
+    Fw.AddConfigurationTable(HobListGuid, Options.RawHobList ? RawHobs.data()
+                                          : Hobs             ? Hobs->Publish()
+                                                             : StandardHobList(Options.Reuse));
+    PublishOtherTables(Fw, Options.Reuse, Options.TablesBeforeHobList, Options.TablesAfterHobList);
   }
 
   Producer Results;
@@ -179,6 +187,9 @@ BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const Entry
   static int ImageHandleStorage = 0;
   BootReport Report;
   const ResultsProtocol BeforeEntry = Results.Interface;
+  if (Options.BeforeEntry) {
+    Options.BeforeEntry(*Fw.SystemTable());
+  }
   Report.EntryStatus = Entry(&ImageHandleStorage, Fw.SystemTable());
   ReportHandBack(Fw, BeforeEntry, Results.Interface, Report);
   if (EFI_ERROR(Report.EntryStatus)) {
@@ -193,7 +204,7 @@ BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const Entry
 
   ReportFlagRead(Fw, Report);
   ReportLock(Fw, Report);
-  Report.Writes = Fw.Writes();
+  Report.Writes = Fw.TakeWrites();
   Report.Trace = Fw.Trace();
   Report.Violations = Fw.Violations();
   for (const std::string &Problem : Fw.Pool().Violations()) {
@@ -202,7 +213,7 @@ BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const Entry
   Report.LiveBlocks = Fw.Pool().LiveBlocks();
   Report.OpenNotifyEvents = Fw.OpenNotifyEventCount();
   Report.AwaitedProtocols = Fw.AwaitedProtocols();
-  Report.FaultsFired = FaultsFired(Report.Trace);
+  Report.FaultsFired = Fw.FaultsFired();
   Report.FirmwareCalls = Fw.CallCount();
   return Report;
 }

@@ -42,28 +42,35 @@ struct BootOptions {
   // and then 64 KiB of 0xFF, so that a walk that jumps by any HobLength from inside the bytes
   // lands on an end of list rather than outside the memory the list was given.
   std::optional<Bytes> RawHobList;
-  // Whether the HOB list is published as a configuration table at all.
+  // Whether the HOB list is published as a configuration table at all. When it is, other tables
+  // come before and after it, as on every platform: each under a GUID that differs from the HOB
+  // list's in one half only, and each pointing at a HOB list whose reuse HOB says the opposite
+  // of the real one, so that a driver that takes the wrong table, or compares part of a GUID,
+  // hands back when it must not or not when it must.
   bool PublishHobList = true;
+  std::size_t TablesBeforeHobList = 2;
+  std::size_t TablesAfterHobList = 1;
   bool LockProtocol = true;
   std::vector<PlannedFault> Faults;
   // The Number-th firmware call of the boot, of any service, fails (0: none).
   std::uint64_t FailCallNumber = 0;
   // Runs after the entry and the after-load installations, for steps of the caller's own.
   std::function<void(BootControl &)> AfterLoad;
-};
-
-// A planned fault that fired: the service, which of its calls, and the status it returned.
-struct FiredFault {
-  std::string Service;
-  std::uint64_t Nth = 0;
-  EFI_STATUS Status = EFI_SUCCESS;
+  // Whether the report keeps every firmware call in Trace. Without, a boot costs several times
+  // less (a fuzz target runs thousands a second); the rest of the report is the same.
+  bool Traced = true;
+  // Runs just before the entry, for changes of the caller's own to what the driver is given,
+  // such as a table member that stands in for a service.
+  std::function<void(EFI_SYSTEM_TABLE &)> BeforeEntry;
 };
 
 struct BootReport {
   EFI_STATUS EntryStatus = EFI_SUCCESS;
-  // The driver's read of "PlatformConfigurationChange": its status and the bytes it got.
+  // The driver's read of "PlatformConfigurationChange": its status, the bytes it got and the
+  // attributes they came with (0 after a failed read).
   std::optional<EFI_STATUS> FlagReadStatus;
   Bytes FlagReadData;
+  UINT32 FlagReadAttributes = 0;
   bool HandedBack = false;
   Bytes HandedBackData;
   bool LockRequested = false;

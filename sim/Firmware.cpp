@@ -51,20 +51,21 @@ VOID EFIAPI RestoreTplService(EFI_TPL OldTpl) {
 
 EFI_STATUS EFIAPI AllocatePoolService(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("AllocatePool", "type " + std::to_string(Type) + ", " +
-                                                std::to_string(Size) + " bytes")) {
+  if (auto Fault = Fw.Enter("AllocatePool", [&] {
+        return "type " + std::to_string(Type) + ", " + std::to_string(Size) + " bytes";
+      })) {
     return Fw.Leave(*Fault);
   }
   const EFI_STATUS Status = Fw.Pool().Allocate(Type, Size, Buffer);
   if (!EFI_ERROR(Status)) {
-    Fw.NoteResult(Fw.BlockName(*Buffer));
+    Fw.NoteResult([&] { return Fw.BlockName(*Buffer); });
   }
   return Fw.Leave(Status);
 }
 
 EFI_STATUS EFIAPI FreePoolService(VOID *Buffer) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("FreePool", Fw.BlockName(Buffer))) {
+  if (auto Fault = Fw.Enter("FreePool", [&] { return Fw.BlockName(Buffer); })) {
     return Fw.Leave(*Fault);
   }
   return Fw.Leave(Fw.Pool().Free(Buffer));
@@ -73,20 +74,21 @@ EFI_STATUS EFIAPI FreePoolService(VOID *Buffer) {
 EFI_STATUS EFIAPI CreateEventService(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY Notify,
                                      VOID *Context, EFI_EVENT *Event) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault =
-          Fw.Enter("CreateEvent", "type " + Hex(Type) + ", TPL " + std::to_string(NotifyTpl))) {
+  if (auto Fault = Fw.Enter("CreateEvent", [&] {
+        return "type " + Hex(Type) + ", TPL " + std::to_string(NotifyTpl);
+      })) {
     return Fw.Leave(*Fault);
   }
   const EFI_STATUS Status = Fw.CreateEvent(Type, NotifyTpl, Notify, Context, Event);
   if (!EFI_ERROR(Status)) {
-    Fw.NoteResult(Fw.EventName(*Event));
+    Fw.NoteResult([&] { return Fw.EventName(*Event); });
   }
   return Fw.Leave(Status);
 }
 
 EFI_STATUS EFIAPI SignalEventService(EFI_EVENT Event) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("SignalEvent", Fw.EventName(Event))) {
+  if (auto Fault = Fw.Enter("SignalEvent", [&] { return Fw.EventName(Event); })) {
     return Fw.Leave(*Fault);
   }
   return Fw.Leave(Fw.SignalEvent(Event));
@@ -94,7 +96,7 @@ EFI_STATUS EFIAPI SignalEventService(EFI_EVENT Event) {
 
 EFI_STATUS EFIAPI CloseEventService(EFI_EVENT Event) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("CloseEvent", Fw.EventName(Event))) {
+  if (auto Fault = Fw.Enter("CloseEvent", [&] { return Fw.EventName(Event); })) {
     return Fw.Leave(*Fault);
   }
   return Fw.Leave(Fw.CloseEvent(Event));
@@ -103,7 +105,7 @@ EFI_STATUS EFIAPI CloseEventService(EFI_EVENT Event) {
 EFI_STATUS EFIAPI InstallProtocolInterfaceService(EFI_HANDLE *Handle, const EFI_GUID *Guid,
                                                   EFI_INTERFACE_TYPE Type, VOID *Interface) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("InstallProtocolInterface", GuidText(Guid))) {
+  if (auto Fault = Fw.Enter("InstallProtocolInterface", [&] { return GuidText(Guid); })) {
     return Fw.Leave(*Fault);
   }
   if (Type != EFI_NATIVE_INTERFACE) {
@@ -111,7 +113,7 @@ EFI_STATUS EFIAPI InstallProtocolInterfaceService(EFI_HANDLE *Handle, const EFI_
   }
   const EFI_STATUS Status = Fw.InstallProtocolInterface(Handle, Guid, Interface);
   if (!EFI_ERROR(Status)) {
-    Fw.NoteResult(Fw.HandleName(*Handle));
+    Fw.NoteResult([&] { return Fw.HandleName(*Handle); });
   }
   return Fw.Leave(Status);
 }
@@ -119,8 +121,8 @@ EFI_STATUS EFIAPI InstallProtocolInterfaceService(EFI_HANDLE *Handle, const EFI_
 EFI_STATUS EFIAPI RegisterProtocolNotifyService(const EFI_GUID *Guid, EFI_EVENT Event,
                                                 VOID **Registration) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault =
-          Fw.Enter("RegisterProtocolNotify", GuidText(Guid) + ", " + Fw.EventName(Event))) {
+  if (auto Fault = Fw.Enter("RegisterProtocolNotify",
+                            [&] { return GuidText(Guid) + ", " + Fw.EventName(Event); })) {
     return Fw.Leave(*Fault);
   }
   return Fw.Leave(Fw.RegisterProtocolNotify(Guid, Event, Registration));
@@ -129,7 +131,7 @@ EFI_STATUS EFIAPI RegisterProtocolNotifyService(const EFI_GUID *Guid, EFI_EVENT 
 EFI_STATUS EFIAPI LocateProtocolService(const EFI_GUID *Guid, VOID *Registration,
                                         VOID **Interface) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("LocateProtocol", GuidText(Guid))) {
+  if (auto Fault = Fw.Enter("LocateProtocol", [&] { return GuidText(Guid); })) {
     if (Interface != nullptr) {
       *Interface = nullptr;
     }
@@ -149,14 +151,15 @@ EFI_STATUS EFIAPI GetVariableService(const CHAR16 *Name, const EFI_GUID *Guid, U
   const auto SizeText = [DataSize] {
     return DataSize == nullptr ? std::string("null") : std::to_string(*DataSize);
   };
-  if (auto Fault = Fw.Enter("GetVariable", NameText(Name) + ", " + GuidText(Guid) +
-                                               ", DataSize in " + SizeText())) {
+  if (auto Fault = Fw.Enter("GetVariable", [&] {
+        return NameText(Name) + ", " + GuidText(Guid) + ", DataSize in " + SizeText();
+      })) {
     Fw.RecordRead({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{}, 0, {}, *Fault});
-    Fw.NoteResult("DataSize out " + SizeText());
+    Fw.NoteResult([&] { return "DataSize out " + SizeText(); });
     return Fw.Leave(*Fault);
   }
   const EFI_STATUS Status = Fw.GetVariable(Name, Guid, Attributes, DataSize, Data);
-  Fw.NoteResult("DataSize out " + SizeText());
+  Fw.NoteResult([&] { return "DataSize out " + SizeText(); });
   Bytes Read;
   if (!EFI_ERROR(Status) && Data != nullptr) {
     Read.assign(static_cast<const std::uint8_t *>(Data),
@@ -170,23 +173,25 @@ EFI_STATUS EFIAPI GetVariableService(const CHAR16 *Name, const EFI_GUID *Guid, U
 EFI_STATUS EFIAPI SetVariableService(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes,
                                      UINTN DataSize, const VOID *Data) {
   Firmware &Fw = Firmware::Active();
-  std::string Shown;
-  if (Data != nullptr && DataSize != 0) {
-    const auto *Bytes_ = static_cast<const std::uint8_t *>(Data);
-    Shown = FormatHex(Bytes(Bytes_, Bytes_ + std::min<UINTN>(DataSize, 16)));
-    if (DataSize > 16) {
-      Shown += "...";
+  const auto Detail = [&] {
+    std::string Shown;
+    if (Data != nullptr && DataSize != 0) {
+      const auto *Bytes_ = static_cast<const std::uint8_t *>(Data);
+      Shown = FormatHex(Bytes(Bytes_, Bytes_ + std::min<UINTN>(DataSize, 16)));
+      if (DataSize > 16) {
+        Shown += "...";
+      }
     }
-  }
+    return NameText(Name) + ", " + GuidText(Guid) + ", attributes " + std::to_string(Attributes) +
+           ", " + std::to_string(DataSize) + " bytes " + Shown;
+  };
   // What the caller passed, recorded whether or not the write succeeds.
   Bytes Written;
   if (Data != nullptr) {
     Written.assign(static_cast<const std::uint8_t *>(Data),
                    static_cast<const std::uint8_t *>(Data) + DataSize);
   }
-  if (auto Fault = Fw.Enter("SetVariable", NameText(Name) + ", " + GuidText(Guid) +
-                                               ", attributes " + std::to_string(Attributes) + ", " +
-                                               std::to_string(DataSize) + " bytes " + Shown)) {
+  if (auto Fault = Fw.Enter("SetVariable", Detail)) {
     Fw.RecordWrite({WideFromPointer(Name), Guid ? *Guid : EFI_GUID{}, Attributes, Written, *Fault});
     return Fw.Leave(*Fault);
   }
@@ -198,13 +203,14 @@ EFI_STATUS EFIAPI SetVariableService(const CHAR16 *Name, const EFI_GUID *Guid, U
 EFI_STATUS EFIAPI LockVariableService(VariableLockProtocol *This, const CHAR16 *Name,
                                       const EFI_GUID *Guid) {
   Firmware &Fw = Firmware::Active();
-  if (auto Fault = Fw.Enter("LockVariable", NameText(Name) + ", " + GuidText(Guid))) {
-    return Fw.Leave(*Fault);
+  if (auto Fault =
+          Fw.Enter("LockVariable", [&] { return NameText(Name) + ", " + GuidText(Guid); })) {
+    return Fw.NoteLockRequest(Fw.Leave(*Fault));
   }
   if (This == nullptr) {
-    return Fw.Leave(EFI_INVALID_PARAMETER);
+    return Fw.NoteLockRequest(Fw.Leave(EFI_INVALID_PARAMETER));
   }
-  return Fw.Leave(Fw.LockVariable(Name, Guid));
+  return Fw.NoteLockRequest(Fw.Leave(Fw.LockVariable(Name, Guid)));
 }
 
 // Tables' remaining members: calling one is a fault of the caller, and says so.
@@ -264,6 +270,15 @@ Firmware::Firmware(VariableStore &Store) : Variables(&Store) {
   System.ConfigurationTable = nullptr;
 
   LockInterface.LockVariable = LockVariableService;
+
+  // Room for what a boot of the driver needs, so that its calls do not grow them.
+  ConfigTables.reserve(8);
+  Events.reserve(4);
+  Protocols.reserve(8);
+  Registrations.reserve(4);
+  Handles.reserve(8);
+  OpenCalls.reserve(8);
+  ReadLog.reserve(4);
 }
 
 Firmware::~Firmware() {
@@ -291,18 +306,28 @@ void Firmware::AttachGlobals() {
   RuntimeServicesPtr = &Runtime;
 }
 
+namespace {
+
+// The services a fault can name. The table functions pass these same literals to Enter, which
+// finds a service by its address first.
+constexpr const char *ServiceLiterals[] = {"AllocatePool",
+                                           "FreePool",
+                                           "CreateEvent",
+                                           "SignalEvent",
+                                           "CloseEvent",
+                                           "InstallProtocolInterface",
+                                           "RegisterProtocolNotify",
+                                           "LocateProtocol",
+                                           "GetVariable",
+                                           "SetVariable",
+                                           "LockVariable"};
+static_assert(std::size(ServiceLiterals) == Firmware::ServiceCount);
+
+} // namespace
+
 const std::vector<std::string> &Firmware::ServiceNames() {
-  static const std::vector<std::string> Names = {"AllocatePool",
-                                                 "FreePool",
-                                                 "CreateEvent",
-                                                 "SignalEvent",
-                                                 "CloseEvent",
-                                                 "InstallProtocolInterface",
-                                                 "RegisterProtocolNotify",
-                                                 "LocateProtocol",
-                                                 "GetVariable",
-                                                 "SetVariable",
-                                                 "LockVariable"};
+  static const std::vector<std::string> Names(std::begin(ServiceLiterals),
+                                              std::end(ServiceLiterals));
   return Names;
 }
 
@@ -332,17 +357,10 @@ void Firmware::FailCallNumber(std::uint64_t Number) {
   FailNumber = Number;
 }
 
-std::optional<EFI_STATUS> Firmware::Enter(const char *Service, std::string Detail) {
+std::optional<EFI_STATUS> Firmware::EnterCall(const char *Service) {
   ++Calls;
-  const std::uint64_t Nth = ++ServiceCalls[Service];
-  OpenCalls.push_back(Log.size());
-  Log.push_back(TraceEntry{Service,
-                           std::move(Detail),
-                           EFI_SUCCESS,
-                           false,
-                           false,
-                           static_cast<int>(OpenCalls.size()) - 1,
-                           {}});
+  const std::uint64_t Nth = ++ServiceCalls[ServiceIndex(Service)];
+  OpenCalls.push_back(Tracing ? Log.size() : Untraced);
   std::optional<EFI_STATUS> Injected;
   if (FailNumber != 0 && Calls == FailNumber) {
     Injected = DefaultFault(Service);
@@ -353,22 +371,48 @@ std::optional<EFI_STATUS> Firmware::Enter(const char *Service, std::string Detai
     }
   }
   if (Injected) {
-    Log.back().Injected = true;
+    Fired.push_back(FiredFault{Service, Nth, *Injected});
   }
   return Injected;
 }
 
-void Firmware::NoteResult(std::string Result) {
-  if (!OpenCalls.empty()) {
-    Log[OpenCalls.back()].Result = std::move(Result);
+void Firmware::TraceCall(const char *Service, std::string Detail, bool Injected) {
+  Log.push_back(TraceEntry{Service,
+                           std::move(Detail),
+                           EFI_SUCCESS,
+                           Injected,
+                           false,
+                           static_cast<int>(OpenCalls.size()) - 1,
+                           {}});
+}
+
+std::size_t Firmware::ServiceIndex(const char *Service) {
+  constexpr std::size_t Count = std::size(ServiceLiterals);
+  for (std::size_t Index = 0; Index < Count; ++Index) {
+    if (ServiceLiterals[Index] == Service) {
+      return Index;
+    }
   }
+  for (std::size_t Index = 0; Index < Count; ++Index) {
+    if (std::string_view(ServiceLiterals[Index]) == Service) {
+      return Index;
+    }
+  }
+  return Count;
 }
 
 EFI_STATUS Firmware::Leave(EFI_STATUS Status) {
   if (!OpenCalls.empty()) {
-    Log[OpenCalls.back()].Status = Status;
+    if (OpenCalls.back() != Untraced) {
+      Log[OpenCalls.back()].Status = Status;
+    }
     OpenCalls.pop_back();
   }
+  return Status;
+}
+
+EFI_STATUS Firmware::NoteLockRequest(EFI_STATUS Status) {
+  LockStatuses.push_back(Status);
   return Status;
 }
 
@@ -485,7 +529,7 @@ EFI_STATUS Firmware::InstallProtocolInterface(EFI_HANDLE *Handle, const EFI_GUID
 
 void Firmware::SignalRegistered(const EFI_GUID &Guid) {
   // Copied first: a notification function may close its event, or register another.
-  std::vector<SimEvent *> Targets;
+  std::pmr::vector<SimEvent *> Targets(&Bookkeeping);
   for (const Registration &Entry : Registrations) {
     if (GuidsEqual(Entry.Guid, Guid)) {
       Targets.push_back(Entry.Event);
@@ -507,7 +551,8 @@ EFI_STATUS Firmware::RegisterProtocolNotify(const EFI_GUID *Guid, EFI_EVENT Even
   }
   Registrations.push_back(Firmware::Registration{*Guid, Target});
   *Registration = Target;
-  NoteResult("registration#" + std::to_string(++RegistrationsMade));
+  const std::uint64_t Made = ++RegistrationsMade;
+  NoteResult([Made] { return "registration#" + std::to_string(Made); });
   return EFI_SUCCESS;
 }
 
@@ -530,7 +575,7 @@ EFI_STATUS Firmware::GetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT3
   if (Name == nullptr || Guid == nullptr || DataSize == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
-  const Variable *Found = Variables->Find(WideFromPointer(Name), *Guid);
+  const Variable *Found = Variables->Find(std::u16string_view(Name), *Guid);
   if (Found == nullptr) {
     return EFI_NOT_FOUND;
   }
@@ -556,20 +601,24 @@ EFI_STATUS Firmware::SetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT3
   if (Name == nullptr || Name[0] == 0 || Guid == nullptr || (DataSize != 0 && Data == nullptr)) {
     return EFI_INVALID_PARAMETER;
   }
-  // Non-volatile or runtime variables must be visible to boot services as well.
-  if (Attributes != 0 && (Attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) {
+  // A variable visible at runtime must be visible to boot services as well. One with neither
+  // access is deleted, whatever its data; so is one written with no data.
+  constexpr UINT32 Access = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+  if ((Attributes & Access) == EFI_VARIABLE_RUNTIME_ACCESS) {
     return EFI_INVALID_PARAMETER;
   }
-  const std::u16string Key = WideFromPointer(Name);
+  const std::u16string_view Key(Name);
   if (IsLocked(Key, *Guid)) {
     return EFI_WRITE_PROTECTED;
   }
+  // A variable is rewritten, or deleted by a write of no data, only with its own attributes; a
+  // delete with no access attributes reaches a variable of any attributes.
   const Variable *Existing = Variables->Find(Key, *Guid);
-  if (DataSize == 0 || Attributes == 0) {
-    return Variables->Erase(Key, *Guid) ? EFI_SUCCESS : EFI_NOT_FOUND;
-  }
-  if (Existing != nullptr && Existing->Attributes != Attributes) {
+  if (Existing != nullptr && (Attributes & Access) != 0 && Existing->Attributes != Attributes) {
     return EFI_INVALID_PARAMETER;
+  }
+  if (DataSize == 0 || (Attributes & Access) == 0) {
+    return Variables->Erase(Key, *Guid) ? EFI_SUCCESS : EFI_NOT_FOUND;
   }
   // More data than a variable may hold is refused; a store without room for them is full, as a
   // platform's variable flash would be.
@@ -580,7 +629,7 @@ EFI_STATUS Firmware::SetVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT3
     return EFI_OUT_OF_RESOURCES;
   }
   const auto *Raw = static_cast<const std::uint8_t *>(Data);
-  Variables->Put(Variable{Key, *Guid, Attributes, Bytes(Raw, Raw + DataSize)});
+  Variables->Put(Variable{std::u16string(Key), *Guid, Attributes, Bytes(Raw, Raw + DataSize)});
   return EFI_SUCCESS;
 }
 
@@ -588,8 +637,8 @@ EFI_STATUS Firmware::LockVariable(const CHAR16 *Name, const EFI_GUID *Guid) {
   if (Name == nullptr || Guid == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
-  if (!IsLocked(WideFromPointer(Name), *Guid)) {
-    Locks.emplace_back(WideFromPointer(Name), *Guid);
+  if (!IsLocked(std::u16string_view(Name), *Guid)) {
+    Locks.emplace_back(std::u16string_view(Name), *Guid);
   }
   return EFI_SUCCESS;
 }
@@ -607,19 +656,22 @@ void Firmware::AddConfigurationTable(const EFI_GUID &Guid, VOID *Table) {
 }
 
 void Firmware::InstallProtocol(const EFI_GUID &Guid, VOID *Interface, const std::string &Name) {
-  Log.push_back(TraceEntry{"(platform)",
-                           "installs " + Name,
-                           EFI_SUCCESS,
-                           false,
-                           true,
-                           static_cast<int>(OpenCalls.size()),
-                           {}});
+  if (Tracing) {
+    Log.push_back(TraceEntry{"(platform)",
+                             "installs " + Name,
+                             EFI_SUCCESS,
+                             false,
+                             true,
+                             static_cast<int>(OpenCalls.size()),
+                             {}});
+  }
   EFI_HANDLE Handle = nullptr;
   InstallProtocolInterface(&Handle, &Guid, Interface);
 }
 
 void Firmware::InstallVariableLock() {
-  InstallProtocol(VariableLockProtocolGuid, &LockInterface, "VariableLockProtocol");
+  static const std::string Name = "VariableLockProtocol";
+  InstallProtocol(VariableLockProtocolGuid, &LockInterface, Name);
 }
 
 std::size_t Firmware::OpenNotifyEventCount() const {
@@ -666,13 +718,15 @@ std::string Firmware::HandleName(EFI_HANDLE Handle) const {
 }
 
 void Firmware::UnloadImage(const std::string &ImageName) {
-  Log.push_back(TraceEntry{"(platform)",
-                           "unloads " + ImageName,
-                           EFI_SUCCESS,
-                           false,
-                           true,
-                           static_cast<int>(OpenCalls.size()),
-                           {}});
+  if (Tracing) {
+    Log.push_back(TraceEntry{"(platform)",
+                             "unloads " + ImageName,
+                             EFI_SUCCESS,
+                             false,
+                             true,
+                             static_cast<int>(OpenCalls.size()),
+                             {}});
+  }
   for (const auto &Event : Events) {
     if (!Event->Closed && !Event->Dead && (Event->Type & EVT_NOTIFY_SIGNAL) != 0) {
       Violation(ImageName + " was unloaded with a notification event still registered");

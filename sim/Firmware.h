@@ -16,9 +16,11 @@
 #include "sim/Text.h"
 #include "sim/VariableStore.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,13 @@ struct TraceEntry {
   bool Platform = false; // an action of the platform, not a call through the tables
   int Depth = 0;         // nesting: calls made by a notification function run inside a call
   std::string Result;    // what the call handed back besides its status, in short, or empty
+};
+
+// A planned fault that fired: the service, which of its calls, and the status it returned.
+struct FiredFault {
+  std::string Service;
+  std::uint64_t Nth = 0;
+  EFI_STATUS Status = EFI_SUCCESS;
 };
 
 // One GetVariable or SetVariable through the tables: for a read, the bytes returned.
@@ -75,6 +84,7 @@ public:
   [[nodiscard]] static EFI_STATUS DefaultFault(const std::string &Service);
   // The services a fault can name.
   [[nodiscard]] static const std::vector<std::string> &ServiceNames();
+  static constexpr std::size_t ServiceCount = 11;
 
   // Platform actions.
   void AddConfigurationTable(const EFI_GUID &Guid, VOID *Table);
@@ -96,20 +106,42 @@ public:
   [[nodiscard]] std::string EventName(EFI_EVENT Event) const;
   [[nodiscard]] std::string BlockName(const VOID *Buffer) const;
   [[nodiscard]] std::string HandleName(EFI_HANDLE Handle) const;
+  // Whether calls are traced (the default). Untraced, a call formats nothing and leaves no
+  // entry, which makes a boot several times cheaper; what fired and every lock request are
+  // still kept.
+  void SetTracing(bool On) { Tracing = On; }
   [[nodiscard]] const std::vector<TraceEntry> &Trace() const { return Log; }
+  [[nodiscard]] const std::vector<FiredFault> &FaultsFired() const { return Fired; }
+  // The status of every LockVariable call, in order.
+  [[nodiscard]] const std::vector<EFI_STATUS> &LockRequests() const { return LockStatuses; }
   [[nodiscard]] const std::vector<std::string> &Violations() const { return Problems; }
   [[nodiscard]] const std::vector<VariableAccess> &Reads() const { return ReadLog; }
   [[nodiscard]] const std::vector<VariableAccess> &Writes() const { return WriteLog; }
+  // The writes, handed over when the boot is done with them.
+  [[nodiscard]] std::vector<VariableAccess> TakeWrites() { return std::move(WriteLog); }
   [[nodiscard]] EFI_TPL CurrentTpl() const { return Tpl; }
 
   // The process's active firmware; aborts with a message when there is none.
   static Firmware &Active();
 
-  // Service bodies, called by the table functions.
-  std::optional<EFI_STATUS> Enter(const char *Service, std::string Detail);
+  // Service bodies, called by the table functions. Enter counts and traces a call and applies a
+  // planned fault; Detail gives the arguments as text, and is called only when tracing.
+  template <typename DetailText>
+  std::optional<EFI_STATUS> Enter(const char *Service, const DetailText &Detail) {
+    std::optional<EFI_STATUS> Injected = EnterCall(Service);
+    if (Tracing) {
+      TraceCall(Service, Detail(), Injected.has_value());
+    }
+    return Injected;
+  }
   EFI_STATUS Leave(EFI_STATUS Status);
   // Records what the open call hands back, such as a size or a new event's name.
-  void NoteResult(std::string Result);
+  template <typename ResultText> void NoteResult(const ResultText &Result) {
+    if (!OpenCalls.empty() && OpenCalls.back() != Untraced) {
+      Log[OpenCalls.back()].Result = Result();
+    }
+  }
+  EFI_STATUS NoteLockRequest(EFI_STATUS Status);
   EFI_TPL RaiseTpl(EFI_TPL NewTpl);
   VOID RestoreTpl(EFI_TPL OldTpl);
   EFI_STATUS CreateEvent(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY Notify, VOID *Context,
@@ -144,30 +176,43 @@ private:
     std::optional<EFI_STATUS> Status;
   };
 
+  static constexpr std::size_t Untraced = ~std::size_t{0};
+  std::optional<EFI_STATUS> EnterCall(const char *Service);
+  void TraceCall(const char *Service, std::string Detail, bool Injected);
+  static std::size_t ServiceIndex(const char *Service);
   SimEvent *FindEvent(EFI_EVENT Event);
   void Dispatch();
   void SignalRegistered(const EFI_GUID &Guid);
 
   VariableStore OwnStore;
   VariableStore *Variables;
+  // The firmware's own bookkeeping of the boot takes its room from here, not block by block
+  // from the heap: a boot of the driver fits, and a longer one goes on in the heap.
+  alignas(std::max_align_t) std::byte BookkeepingBytes[4096];
+  std::pmr::monotonic_buffer_resource Bookkeeping{BookkeepingBytes, sizeof(BookkeepingBytes)};
   class Pool Blocks;
   EFI_SYSTEM_TABLE System{};
   EFI_BOOT_SERVICES Boot{};
   EFI_RUNTIME_SERVICES Runtime{};
-  std::vector<EFI_CONFIGURATION_TABLE> ConfigTables;
-  std::vector<std::unique_ptr<SimEvent>> Events;
-  std::vector<Installed> Protocols;
-  std::vector<Registration> Registrations;
-  std::vector<std::unique_ptr<int>> Handles;
+  std::pmr::vector<EFI_CONFIGURATION_TABLE> ConfigTables{&Bookkeeping};
+  std::pmr::vector<std::unique_ptr<SimEvent>> Events{&Bookkeeping};
+  std::pmr::vector<Installed> Protocols{&Bookkeeping};
+  std::pmr::vector<Registration> Registrations{&Bookkeeping};
+  std::pmr::vector<std::unique_ptr<int>> Handles{&Bookkeeping};
   VariableLockProtocol LockInterface{};
-  std::vector<std::pair<std::u16string, EFI_GUID>> Locks;
+  std::pmr::vector<std::pair<std::pmr::u16string, EFI_GUID>> Locks{&Bookkeeping};
   std::vector<Fault> Faults;
-  std::map<std::string, std::uint64_t> ServiceCalls;
+  // Calls of each service, in the order of ServiceNames(), then those of any other name.
+  std::array<std::uint64_t, ServiceCount + 1> ServiceCalls{};
   std::uint64_t Calls = 0;
   std::uint64_t FailNumber = 0;
   std::uint64_t RegistrationsMade = 0;
+  bool Tracing = true;
   std::vector<TraceEntry> Log;
-  std::vector<std::size_t> OpenCalls;
+  // Log indexes of the calls under way, or Untraced.
+  std::pmr::vector<std::size_t> OpenCalls{&Bookkeeping};
+  std::vector<FiredFault> Fired;
+  std::vector<EFI_STATUS> LockStatuses;
   std::vector<std::string> Problems;
   std::vector<VariableAccess> ReadLog;
   std::vector<VariableAccess> WriteLog;

@@ -64,11 +64,17 @@ TEST_F(Bootsim, AFailedWriteReportsWhatTheDriverPassedAndTheStatusItGot) {
   ASSERT_EQ(Boot({"boot", "--results-hex", "aa"}).ExitCode, 0);
   const nlohmann::json Line = OneBoot({"--results-hex", "bb", "--config-change", "after-load",
                                        "--fail", "SetVariable=EFI_WRITE_PROTECTED"});
-  ASSERT_EQ(Line["writes"].size(), 1u) << Line.dump();
+  ASSERT_EQ(Line["writes"].size(), 2u) << Line.dump();
   EXPECT_EQ(Line["writes"][0]["name"], "PlatformConfigurationChange");
   EXPECT_EQ(Line["writes"][0]["hex"], "02000000") << "the flag the driver passed";
   EXPECT_EQ(Line["writes"][0]["status"], "EFI_WRITE_PROTECTED");
-  EXPECT_EQ(StoredHex(Line, "PlatformConfigurationChange"), "00000000") << "nothing was written";
+  // The change could not be recorded, so the driver deletes the flag: a write of no data with
+  // no attributes.
+  EXPECT_EQ(Line["writes"][1]["name"], "PlatformConfigurationChange");
+  EXPECT_EQ(Line["writes"][1]["attributes"], 0);
+  EXPECT_EQ(Line["writes"][1]["hex"], "");
+  EXPECT_EQ(Line["writes"][1]["status"], "EFI_SUCCESS");
+  EXPECT_EQ(StoredHex(Line, "PlatformConfigurationChange"), nullptr) << "the flag is gone";
 }
 
 TEST_F(Bootsim, ARefusedLockIsTheEntryStatusAndTheTraceShowsIt) {

@@ -1,6 +1,6 @@
-// The driver's edges: damaged HOB lists, a missing producer or HOB list, saved results and
-// published blobs of no bytes, the order of arrivals within a boot, a failed save and a failed or
-// impossible lock.
+// The driver's edges: damaged HOB lists and the HOB list among other configuration tables, a
+// missing producer or HOB list, saved results and published blobs of no bytes, a size of all
+// ones, the order of arrivals within a boot, a failed save and a failed or impossible lock.
 #include "support/DriverScenario.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +118,28 @@ TEST(HobWalk, AReuseHobTooShortForItsFlagAllowsNothing) {
   EXPECT_FALSE(BootHostDriver(Store, Options).HandedBack);
 }
 
+// The HOB list among other configuration tables that mislead (see BootOptions): a walk that
+// compared one table every round, took another table's pointer or half a GUID would hand back
+// when the reuse HOB forbids it, or not when it allows it.
+TEST(HobWalk, FindsTheHobListWhereverItIsAmongTheConfigurationTables) {
+  for (std::size_t Before = 0; Before <= 3; ++Before) {
+    for (std::size_t After = 0; After <= 2; ++After) {
+      for (sim::ReuseHob Reuse : {sim::ReuseHob::On, sim::ReuseHob::Off}) {
+        SCOPED_TRACE(std::to_string(Before) + " tables before, " + std::to_string(After) +
+                     " after, reuse " + (Reuse == sim::ReuseHob::On ? "on" : "off"));
+        auto Store = StoreWithCurrentResults();
+        BootOptions Options = Producing(Fresh);
+        Options.TablesBeforeHobList = Before;
+        Options.TablesAfterHobList = After;
+        Options.Reuse = Reuse;
+        const BootReport Report = BootHostDriver(Store, Options);
+        EXPECT_EQ(Report.HandedBack, Reuse == sim::ReuseHob::On);
+        EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
+      }
+    }
+  }
+}
+
 TEST(HobWalk, NoHobListMeansNoHandBack) {
   auto Store = StoreWithCurrentResults();
   BootOptions Options = Producing(Fresh);
@@ -156,15 +178,26 @@ TEST(MissingProducer, NeitherHandBackNorResultsReadyTouchesANullInterface) {
   EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
 }
 
-TEST(SavedResults, AbsentVariableAllocatesOneByteAndReadsTwice) {
+TEST(SavedResults, AbsentVariableReadsTwiceIntoAOneByteBlockAndFreesIt) {
   sim::VariableStore Store;
   Store.Put({ConfigChangeVariableName, ConfigChangeVariableGuid, CacheVariableAttributes,
              sim::Bytes(4, 0)});
   const BootReport Report = BootHostDriver(Store, Producing(Fresh));
   EXPECT_FALSE(Report.HandedBack);
-  ASSERT_EQ(Report.LiveBlocks.size(), 1u);
-  EXPECT_EQ(Report.LiveBlocks[0].Size, 1u);
   EXPECT_EQ(CountCalls(Report, "GetVariable"), 3u) << "the flag, the size query, the read";
+  std::vector<std::string> Blocks;
+  for (const sim::TraceEntry &Entry : Report.Trace) {
+    if (Entry.Service == "AllocatePool" || Entry.Service == "FreePool") {
+      Blocks.push_back(Entry.Service + " " + Entry.Detail + " " + Entry.Result);
+    }
+  }
+  EXPECT_EQ(Blocks, (std::vector<std::string>{"AllocatePool type 4, 1 bytes block#1",
+                                              "FreePool block#1 "}));
+  EXPECT_TRUE(Report.LiveBlocks.empty()) << "a block not handed back is freed";
+}
+
+TEST(SavedResults, ASizeOfAllOnesIsNoSavedCopy) {
+  ExpectASizeOfAllOnesIsNoSavedCopy(BootHostDriver);
 }
 
 TEST(SavedResults, AVariableOfNoBytesIsNoSavedCopy) {

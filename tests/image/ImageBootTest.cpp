@@ -66,10 +66,14 @@ sim::BootOptions ProducingBlob() {
   return Options;
 }
 
+// The results of the configuration after a change published in a swept boot.
+const sim::Bytes ChangedBlob = {0xC4, 0xA7, 0x6E};
+
 // What must hold after any single failed call: the image broke no firmware rule, kept at most
 // its read buffer, returned an error only for a refused lock, and never left the flag saying
-// "current" without the results it vouches for.
-void ExpectCleanFailure(const sim::BootReport &Report, const sim::VariableStore &Store) {
+// "current" without the results of the configuration the platform is in (Current).
+void ExpectCleanFailure(const sim::BootReport &Report, const sim::VariableStore &Store,
+                        const sim::Bytes &Current) {
   EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
   EXPECT_LE(Report.LiveBlocks.size(), 1u);
   if (EFI_ERROR(Report.EntryStatus)) {
@@ -78,18 +82,31 @@ void ExpectCleanFailure(const sim::BootReport &Report, const sim::VariableStore 
     EXPECT_EQ(Report.OpenNotifyEvents, 0u);
   }
   if (StoredFlag(Store) == std::optional<UINT32>(0)) {
-    EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Blob);
+    EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Current);
   }
+}
+
+class TheImageAlone : public testsupport::RealImageTest {};
+
+TEST_F(TheImageAlone, TakesASizeOfAllOnesForNoSavedCopy) {
+  ExpectASizeOfAllOnesIsNoSavedCopy(
+      [this](sim::VariableStore &Store, const sim::BootOptions &Options) {
+        return BootRealImage(Store, Options, ImageBytes);
+      });
 }
 
 class FailingEachCall : public testsupport::RealImageTest {
 protected:
   // Fails the 1st, 2nd, ... call of the boot that Prepare leads up to, until a number past the
-  // boot's last call. That boot's producer publishes Published.
+  // boot's last call. That boot's producer publishes Published; a change arrives as given. After
+  // a boot with a change, a clean boot in the new configuration must not be handed back results
+  // from before it, and ends with its own saved.
   void Sweep(const std::function<void(sim::VariableStore &)> &Prepare,
-             const sim::Bytes &Published = Blob) {
+             const sim::Bytes &Published = Blob, sim::Timing ConfigChange = sim::Timing::Never) {
     sim::BootOptions Swept;
     Swept.Results = Published;
+    Swept.ConfigChange = ConfigChange;
+    const bool Changes = ConfigChange != sim::Timing::Never;
     sim::VariableStore Clean;
     Prepare(Clean);
     const std::uint64_t Calls = BootRealImage(Clean, Swept, ImageBytes).FirmwareCalls;
@@ -100,7 +117,16 @@ protected:
       Prepare(Store);
       sim::BootOptions Options = Swept;
       Options.FailCallNumber = Number;
-      ExpectCleanFailure(BootRealImage(Store, Options, ImageBytes), Store);
+      ExpectCleanFailure(BootRealImage(Store, Options, ImageBytes), Store,
+                         Changes ? ChangedBlob : Blob);
+      if (Changes) {
+        sim::BootOptions Next;
+        Next.Results = ChangedBlob;
+        const sim::BootReport After = BootRealImage(Store, Next, ImageBytes);
+        EXPECT_FALSE(After.HandedBack && After.HandedBackData != ChangedBlob)
+            << "handed back results taken before the change";
+        EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), ChangedBlob);
+      }
     }
   }
 };
@@ -125,6 +151,18 @@ TEST_F(FailingEachCall, OfAChangeBootLeavesAConsistentStore) {
     (void)BootRealImage(Store, Change, ImageBytes);
     ASSERT_EQ(StoredFlag(Store), std::optional<UINT32>(2));
   });
+}
+
+TEST_F(FailingEachCall, OfAHandBackBootWithALateChangeNeverLeadsToStaleResults) {
+  Sweep([this](
+            sim::VariableStore &Store) { (void)BootRealImage(Store, ProducingBlob(), ImageBytes); },
+        Blob, sim::Timing::AfterLoad);
+}
+
+TEST_F(FailingEachCall, OfAHandBackBootWithAChangeBeforeLoadNeverLeadsToStaleResults) {
+  Sweep([this](
+            sim::VariableStore &Store) { (void)BootRealImage(Store, ProducingBlob(), ImageBytes); },
+        ChangedBlob, sim::Timing::BeforeLoad);
 }
 
 // A blob of no bytes after a change: saving it would delete the saved copy while the flag became

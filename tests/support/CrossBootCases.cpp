@@ -31,6 +31,18 @@ BootOptions WithoutLockProtocol(BootOptions Options) {
   return Options;
 }
 
+BootOptions Failing(BootOptions Options, const char *Service, std::uint64_t Nth,
+                    std::optional<EFI_STATUS> Status = std::nullopt) {
+  Options.Faults.push_back({Service, Nth, Status});
+  return Options;
+}
+
+// A boot that would hand back, with a change after load: the shape of boot in which a lost
+// change would leave stale results to the next.
+BootOptions HandBackBootWithAChange(const sim::Bytes &Blob) {
+  return With(Producing(Blob), Timing::AfterLoad, Timing::AfterLoad);
+}
+
 const sim::Bytes BlobA = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
 const sim::Bytes BlobB = {0xB1, 0xB2, 0xB3};
 
@@ -108,20 +120,13 @@ const std::vector<CrossBootCase> &CrossBootCases() {
                                      .FlagRead = Unknown,
                                      .Saved = BlobB,
                                      .Flag = 0}}},
-      {"ShortFlagVariableFillsTheLowBytes",
-       {FirstBootSaving(BlobA),
-        Step{.Prepare = PutFlagBytes({0, 0}),
-             .Options = Producing(BlobB),
-             .FlagRead = 0,
-             .HandedBack = BlobA,
-             .Locked = true,
-             .Saved = BlobA,
-             .CheckFlag = false},
-        Step{.Prepare = PutFlagBytes({2}),
-             .Options = Producing(BlobB),
-             .FlagRead = 2,
-             .Saved = BlobB,
-             .Flag = 0}}},
+      // Only the driver's own four-byte word counts: a shorter one would leave bytes unread.
+      {"ShortFlagVariableCountsAsUnknown",
+       {FirstBootSaving(BlobA), Step{.Prepare = PutFlagBytes({0, 0}),
+                                     .Options = Producing(BlobB),
+                                     .FlagRead = Unknown,
+                                     .Saved = BlobB,
+                                     .Flag = 0}}},
       // A size query that succeeds finds a variable of no bytes: no saved copy. Handing back
       // nothing would wipe the producer's own results, and a lock would protect nothing.
       {"SavedResultsOfNoBytesAreNoSavedCopy",
@@ -129,8 +134,7 @@ const std::vector<CrossBootCase> &CrossBootCases() {
                                      .Options = Producing(BlobB),
                                      .FlagRead = 0,
                                      .Saved = sim::Bytes{},
-                                     .Flag = 0,
-                                     .KeptBlocks = 0}}},
+                                     .Flag = 0}}},
       // A blob of no bytes at a real address is no results: saving it would delete the saved
       // copy, and the flag would then say current with nothing saved.
       {"AZeroSizeBlobIsNoResultsAndKeepsTheSavedCopy",
@@ -150,6 +154,111 @@ const std::vector<CrossBootCase> &CrossBootCases() {
                                      .FlagRead = 7,
                                      .Saved = BlobB,
                                      .Flag = 0}}},
+      // A boot whose change notification cannot be put in place (its event cannot be had,
+      // registered or signalled) could miss a change: it hands nothing back, saves nothing and
+      // marks the saved results stale.
+      {"WithoutItsChangeEventABootVouchesForNothing",
+       {FirstBootSaving(BlobA),
+        Step{.Options = Failing(HandBackBootWithAChange(BlobB), "CreateEvent", 2),
+             .FlagRead = 2,
+             .Saved = BlobA,
+             .Flag = 2,
+             .OpenEvents = 0},
+        Step{.Options = Producing(BlobB), .FlagRead = 2, .Saved = BlobB, .Flag = 0}}},
+      {"WithoutItsChangeRegistrationABootVouchesForNothing",
+       {FirstBootSaving(BlobA),
+        Step{.Options = Failing(HandBackBootWithAChange(BlobB), "RegisterProtocolNotify", 2),
+             .FlagRead = 2,
+             .Saved = BlobA,
+             .Flag = 2,
+             .OpenEvents = 0},
+        Step{.Options = Producing(BlobB), .FlagRead = 2, .Saved = BlobB, .Flag = 0}}},
+      {"WithoutItsFirstChangeNotificationABootVouchesForNothing",
+       {FirstBootSaving(BlobA),
+        Step{.Options = Failing(With(Producing(BlobB), Timing::AfterLoad, Timing::BeforeLoad),
+                                "SignalEvent", 2),
+             .FlagRead = 2,
+             .Saved = BlobA,
+             .Flag = 2,
+             .OpenEvents = 0},
+        Step{.Options = Producing(BlobB), .FlagRead = 2, .Saved = BlobB, .Flag = 0}}},
+      // A change whose 2 cannot be written deletes the flag (the saved copy is locked): absent,
+      // it reads as unknown, and the next boot takes fresh results.
+      {"AChangeThatCannotBeWrittenDeletesTheFlag",
+       {FirstBootSaving(BlobA),
+        Step{.Options =
+                 Failing(HandBackBootWithAChange(BlobB), "SetVariable", 1, EFI_OUT_OF_RESOURCES),
+             .FlagRead = 0,
+             .HandedBack = BlobA,
+             .Locked = true,
+             .Saved = BlobA,
+             .Flag = std::nullopt,
+             .OpenEvents = 0},
+        Step{.Options = Producing(BlobB), .FlagRead = Unknown, .Saved = BlobB, .Flag = 0}}},
+      // While both variables are absent, an OS can create them with runtime access. Neither
+      // counts: both are deleted, so that the driver's own writes take their place, and every
+      // change is recorded.
+      {"VariablesPlantedByTheOsAreNotTrustedAndAreReplaced",
+       {Step{.Prepare =
+                 [](sim::VariableStore &Store) {
+                   PutResultsBytes({0xDE, 0xAD, 0xBE, 0xEF}, OsAttributes)(Store);
+                   PutFlagBytes({0, 0, 0, 0}, OsAttributes)(Store);
+                 },
+             .Options = With(Producing(BlobA), Timing::AfterLoad, Timing::AfterLoad),
+             .FlagRead = Unknown,
+             .Saved = BlobA,
+             .Flag = 2,
+             .OpenEvents = 0},
+        Step{.Options = With(Producing(BlobB), Timing::AfterLoad, Timing::AfterLoad),
+             .FlagRead = 2,
+             .Saved = BlobB,
+             .Flag = 2,
+             .OpenEvents = 0},
+        Step{.Options = Producing(BlobB), .FlagRead = 2, .Saved = BlobB, .Flag = 0}}},
+      // Saved results, the flag gone (a boot whose every write of the flag failed deletes it):
+      // a flag the OS plants in its place, of four, one or no bytes, does not pin the copy.
+      {"AFlagPlantedByTheOsDoesNotPinTheSavedCopy",
+       {FirstBootSaving(BlobA),
+        Step{.Prepare =
+                 [](sim::VariableStore &Store) {
+                   EraseFlag(Store);
+                   PutFlagBytes({0, 0, 0, 0}, OsAttributes)(Store);
+                 },
+             .Options = Producing(BlobB),
+             .FlagRead = Unknown,
+             .Saved = BlobB,
+             .Flag = 0},
+        Step{.Prepare =
+                 [](sim::VariableStore &Store) {
+                   EraseFlag(Store);
+                   PutFlagBytes({0}, OsAttributes)(Store);
+                 },
+             .Options = Producing(BlobA),
+             .FlagRead = Unknown,
+             .Saved = BlobA,
+             .Flag = 0},
+        Step{.Prepare =
+                 [](sim::VariableStore &Store) {
+                   EraseFlag(Store);
+                   PutFlagBytes({}, OsAttributes)(Store);
+                 },
+             .Options = Producing(BlobB),
+             .FlagRead = Unknown,
+             .Saved = BlobB,
+             .Flag = 0}}},
+      // A change recorded while no results were saved yet: results the OS plants then are
+      // deleted and the next save takes their place.
+      {"ResultsPlantedByTheOsAfterAChangeAreReplacedByTheSave",
+       {Step{.Options = With(BootOptions{}, Timing::Never, Timing::AfterLoad),
+             .FlagRead = Unknown,
+             .Saved = std::nullopt,
+             .Flag = 2,
+             .OpenEvents = 1},
+        Step{.Prepare = PutResultsBytes({0xDE, 0xAD}, OsAttributes),
+             .Options = Producing(BlobB),
+             .FlagRead = 2,
+             .Saved = BlobB,
+             .Flag = 0}}},
   };
   return Cases;
 }

@@ -3,17 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace driver_scenario {
 
 UINT32 FlagTaken(const sim::BootReport &Report) {
-  if (!Report.FlagReadStatus || EFI_ERROR(*Report.FlagReadStatus)) {
+  if (!Report.FlagReadStatus || EFI_ERROR(*Report.FlagReadStatus) ||
+      Report.FlagReadAttributes != CacheVariableAttributes ||
+      Report.FlagReadData.size() != sizeof(UINT32)) {
     return Unknown;
   }
   UINT32 Flag = 0;
-  std::memcpy(&Flag, Report.FlagReadData.data(),
-              std::min(Report.FlagReadData.size(), sizeof(Flag)));
+  std::memcpy(&Flag, Report.FlagReadData.data(), sizeof(Flag));
   return Flag;
 }
 
@@ -38,18 +41,20 @@ std::optional<UINT32> StoredFlag(const sim::VariableStore &Store) {
   return Flag;
 }
 
-std::function<void(sim::VariableStore &)> PutFlagBytes(sim::Bytes Data) {
-  return [Data](sim::VariableStore &Store) {
-    Store.Put(sim::Variable{ConfigChangeVariableName, ConfigChangeVariableGuid,
-                            CacheVariableAttributes, Data});
+std::function<void(sim::VariableStore &)> PutFlagBytes(sim::Bytes Data, UINT32 Attributes) {
+  return [Data, Attributes](sim::VariableStore &Store) {
+    Store.Put(sim::Variable{ConfigChangeVariableName, ConfigChangeVariableGuid, Attributes, Data});
   };
 }
 
-std::function<void(sim::VariableStore &)> PutResultsBytes(sim::Bytes Data) {
-  return [Data](sim::VariableStore &Store) {
-    Store.Put(
-        sim::Variable{ResultsVariableName, ResultsVariableGuid, CacheVariableAttributes, Data});
+std::function<void(sim::VariableStore &)> PutResultsBytes(sim::Bytes Data, UINT32 Attributes) {
+  return [Data, Attributes](sim::VariableStore &Store) {
+    Store.Put(sim::Variable{ResultsVariableName, ResultsVariableGuid, Attributes, Data});
   };
+}
+
+void EraseFlag(sim::VariableStore &Store) {
+  Store.Erase(ConfigChangeVariableName, ConfigChangeVariableGuid);
 }
 
 void ExpectStep(const Step &Expected, const sim::BootReport &Report,
@@ -68,8 +73,52 @@ void ExpectStep(const Step &Expected, const sim::BootReport &Report,
   }
   EXPECT_EQ(Report.OpenNotifyEvents, Expected.OpenEvents);
   EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
-  // The only block the driver keeps is the buffer it read the saved results into.
-  EXPECT_EQ(Report.LiveBlocks.size(), Expected.KeptBlocks);
+  // The only block the driver keeps is the buffer it read the saved results into, and only when
+  // it handed them back.
+  EXPECT_EQ(Report.LiveBlocks.size(), Expected.HandedBack ? 1u : 0u) << "pool blocks kept";
+}
+
+namespace {
+
+EFI_GET_VARIABLE TrueGetVariable = nullptr;
+
+EFI_STATUS EFIAPI GetVariableReportingAllOnes(const CHAR16 *Name, const EFI_GUID *Guid,
+                                              UINT32 *Attributes, UINTN *DataSize, VOID *Data) {
+  const EFI_STATUS Status = TrueGetVariable(Name, Guid, Attributes, DataSize, Data);
+  if (Status == EFI_BUFFER_TOO_SMALL && std::u16string_view(Name) == ResultsVariableName) {
+    *DataSize = MAX_UINTN;
+  }
+  return Status;
+}
+
+std::size_t CountCalls(const sim::BootReport &Report, const std::string &Service) {
+  return static_cast<std::size_t>(
+      std::count_if(Report.Trace.begin(), Report.Trace.end(),
+                    [&](const sim::TraceEntry &Entry) { return Entry.Service == Service; }));
+}
+
+} // namespace
+
+void ExpectASizeOfAllOnesIsNoSavedCopy(const BootFunction &Boot) {
+  const sim::Bytes Saved = {0x5E, 0x5E, 0x5E};
+  sim::VariableStore Store;
+  PutResultsBytes(Saved)(Store);
+  PutFlagBytes({0, 0, 0, 0})(Store);
+  sim::BootOptions Options;
+  Options.Results = sim::Bytes{0x0F};
+  Options.BeforeEntry = [](EFI_SYSTEM_TABLE &System) {
+    TrueGetVariable = System.RuntimeServices->GetVariable;
+    System.RuntimeServices->GetVariable = GetVariableReportingAllOnes;
+  };
+  const sim::BootReport Report = Boot(Store, Options);
+  EXPECT_EQ(Report.EntryStatus, EFI_SUCCESS);
+  EXPECT_FALSE(Report.HandedBack);
+  EXPECT_FALSE(Report.LockRequested);
+  EXPECT_EQ(CountCalls(Report, "AllocatePool"), 0u) << "no block of all ones plus one bytes";
+  EXPECT_EQ(CountCalls(Report, "GetVariable"), 2u) << "the flag and the size query only";
+  EXPECT_TRUE(Report.Violations.empty()) << ::testing::PrintToString(Report.Violations);
+  EXPECT_TRUE(Report.LiveBlocks.empty());
+  EXPECT_EQ(StoredBytes(Store, ResultsVariableName, ResultsVariableGuid), Saved);
 }
 
 void ExpectBoots(const std::vector<Step> &Boots, const BootFunction &Boot) {

@@ -26,24 +26,35 @@ struct Step {
   std::size_t OpenEvents = 1;           // notification events still registered at the end:
                                         // the change notification waits unless it ran
   EFI_STATUS Entry = EFI_SUCCESS;
-  std::size_t KeptBlocks = 1; // pool blocks held at the end: the buffer the saved results were
-                              // read into, none when the size query found a variable of no bytes
 };
 
-// The flag as the driver took it: 1 after a failed read, else the bytes read into a zero word.
+// The flag as the driver took it: the word read, when four bytes were read with the attributes
+// the driver writes; 1 otherwise.
 UINT32 FlagTaken(const sim::BootReport &Report);
 std::optional<sim::Bytes> StoredBytes(const sim::VariableStore &Store, std::u16string_view Name,
                                       const EFI_GUID &Guid);
 std::optional<UINT32> StoredFlag(const sim::VariableStore &Store);
-std::function<void(sim::VariableStore &)> PutFlagBytes(sim::Bytes Data);
-// Puts "HSTI_RESULTS" into the store as given, even with no bytes (which SetVariable cannot
-// write: a write of no bytes deletes).
-std::function<void(sim::VariableStore &)> PutResultsBytes(sim::Bytes Data);
+// Put the variable into the store as given, even with no bytes (which SetVariable cannot write:
+// a write of no bytes deletes), with the driver's attributes or others: those of a variable an
+// OS created.
+std::function<void(sim::VariableStore &)> PutFlagBytes(sim::Bytes Data,
+                                                       UINT32 Attributes = CacheVariableAttributes);
+std::function<void(sim::VariableStore &)>
+PutResultsBytes(sim::Bytes Data, UINT32 Attributes = CacheVariableAttributes);
+// Attributes an OS gives the variables it creates: non-volatile, boot-service and runtime access.
+constexpr UINT32 OsAttributes = CacheVariableAttributes | EFI_VARIABLE_RUNTIME_ACCESS;
+// Removes the flag variable, as a boot whose every write of the flag failed leaves the store.
+void EraseFlag(sim::VariableStore &Store);
 void ExpectStep(const Step &Expected, const sim::BootReport &Report,
                 const sim::VariableStore &Store);
 
 using BootFunction = std::function<sim::BootReport(sim::VariableStore &, const sim::BootOptions &)>;
 // Runs the boots in order over one store, each prepared, booted and checked against its Step.
 void ExpectBoots(const std::vector<Step> &Boots, const BootFunction &Boot);
+
+// A variable service whose size query of "HSTI_RESULTS" reports all ones, as a damaged store
+// could: one more byte for the read block would wrap the size to 0. The boot must treat it as
+// no saved copy: no block, no second read into one, no hand-back.
+void ExpectASizeOfAllOnesIsNoSavedCopy(const BootFunction &Boot);
 
 } // namespace driver_scenario
