@@ -14,15 +14,20 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The flag as the driver takes it: 1 when the read failed (or never happened), else the bytes
-// read into a word that starts as zero.
+// Whether the flag read is the driver's own word: four bytes with the attributes it writes.
+bool FlagIsOwn(const sim::BootReport &Report) {
+  return Report.FlagReadAttributes == CacheVariableAttributes &&
+         Report.FlagReadData.size() == sizeof(UINT32);
+}
+
+// The flag as the driver takes it: 1 when the read failed (or never happened) or gave another
+// word than the driver's own (planted with other attributes, or of another size), else the word.
 UINT32 FlagTaken(const sim::BootReport &Report) {
-  if (!Report.FlagReadStatus || EFI_ERROR(*Report.FlagReadStatus)) {
+  if (!Report.FlagReadStatus || EFI_ERROR(*Report.FlagReadStatus) || !FlagIsOwn(Report)) {
     return ConfigurationUnknown;
   }
   UINT32 Flag = 0;
-  std::memcpy(&Flag, Report.FlagReadData.data(),
-              std::min(Report.FlagReadData.size(), sizeof(Flag)));
+  std::memcpy(&Flag, Report.FlagReadData.data(), sizeof(Flag));
   return Flag;
 }
 
@@ -137,6 +142,10 @@ void PrintFlagRead(std::ostream &Out, const sim::BootReport &Report) {
     Out << sim::StatusName(*Report.FlagReadStatus);
   } else {
     Out << sim::FormatHex(Report.FlagReadData);
+    if (!FlagIsOwn(Report)) {
+      Out << " (attributes 0x" << std::hex << Report.FlagReadAttributes << std::dec
+          << ", not the driver's own four-byte word)";
+    }
   }
   Out << " -> flag " << Flag << " (" << FlagMeaning(Flag) << ")\n";
 }
@@ -256,6 +265,9 @@ json BootJson(const ReportedBoot &Boot, bool WithTrace) {
       {"flag_read_hex", Report.FlagReadStatus && !EFI_ERROR(*Report.FlagReadStatus)
                             ? json(sim::FormatHex(Report.FlagReadData))
                             : json(nullptr)},
+      {"flag_read_attributes", Report.FlagReadStatus && !EFI_ERROR(*Report.FlagReadStatus)
+                                   ? json(Report.FlagReadAttributes)
+                                   : json(nullptr)},
       {"flag", FlagTaken(Report)},
       {"handed_back", Report.HandedBack},
       {"handed_back_hex",
