@@ -6,6 +6,7 @@
 
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
+#include "devicepath/VariableNames.h"
 #include "sim/HostFiles.h"
 #include "sim/MallocPool.h"
 
@@ -19,24 +20,6 @@ using json = nlohmann::ordered_json;
 
 // Far above any variable a platform's flash holds.
 constexpr std::size_t VariableFileLimit = 1 << 20;
-
-// "Boot" of "Boot0001": the name before four upper-case hex digits, and their number.
-std::optional<std::pair<std::string, unsigned>> NumberedName(const std::string &Name) {
-  if (Name.size() < 5) {
-    return std::nullopt;
-  }
-  const std::string Prefix = Name.substr(0, Name.size() - 4);
-  unsigned Number = 0;
-  for (std::size_t Index = Prefix.size(); Index < Name.size(); ++Index) {
-    const char Digit = Name[Index];
-    const bool Decimal = Digit >= '0' && Digit <= '9', Upper = Digit >= 'A' && Digit <= 'F';
-    if (!Decimal && !Upper) {
-      return std::nullopt;
-    }
-    Number = Number << 4 | static_cast<unsigned>(Decimal ? Digit - '0' : Digit - 'A' + 10);
-  }
-  return std::pair{Prefix, Number};
-}
 
 std::string Numbered(const std::string &Prefix, unsigned Number) {
   char Text[32];
@@ -229,10 +212,10 @@ std::variant<DecodedVariable, Failure> KeyVariable(DecodedVariable Variable,
 
 std::variant<DecodedVariable, Failure> DecodeVariableFile(const std::string &Path) {
   const std::string File = std::filesystem::path(Path).filename().string();
-  const std::string Suffix = std::string("-") + GlobalVariableGuidText;
-  if (File.size() <= Suffix.size() || !File.ends_with(Suffix)) {
+  const std::size_t NameLength = GlobalVariableNameLength(File.data(), File.size());
+  if (NameLength == 0) {
     return Failure{Path + ": not a file of the global variables (its name is not <Name>-" +
-                   std::string(GlobalVariableGuidText) + ")"};
+                   std::string(GlobalVariableGuidName) + ")"};
   }
   const sim::FileContents Contents = sim::ReadWholeFile(Path, VariableFileLimit);
   if (!Contents.Data) {
@@ -245,32 +228,26 @@ std::variant<DecodedVariable, Failure> DecodeVariableFile(const std::string &Pat
                    ", shorter than the 4-byte attribute word of an efivarfs file"};
   }
   DecodedVariable Variable;
-  Variable.Name = File.substr(0, File.size() - Suffix.size());
+  Variable.Name = File.substr(0, NameLength);
   Variable.Attributes = *Split->Attributes;
   const sim::Bytes &Data = Split->Data;
   const std::string &Name = Variable.Name;
-  const auto Numbered = NumberedName(Name);
-  const std::string Prefix = Numbered ? Numbered->first : "";
-  if (Prefix == "Boot" || Prefix == "Driver" || Prefix == "SysPrep" ||
-      Prefix == "PlatformRecovery") {
+  switch (KindOfVariable(Name.data(), Name.size())) {
+  case VariableKind::LoadOption:
     return LoadOptionVariable(std::move(Variable), Data);
-  }
-  if (Prefix == "Key") {
+  case VariableKind::HotKey:
     return KeyVariable(std::move(Variable), Data);
+  case VariableKind::DevicePaths:
+    return PathsVariable(std::move(Variable), Data);
+  case VariableKind::Order: {
+    const std::string Entries = Name.substr(0, Name.size() - 5);
+    return OrderVariable(std::move(Variable), Data, Entries);
   }
-  for (const char *Paths : {"ConIn", "ConOut", "ErrOut", "ConInDev", "ConOutDev", "ErrOutDev"}) {
-    if (Name == Paths) {
-      return PathsVariable(std::move(Variable), Data);
-    }
-  }
-  for (const char *Order : {"BootOrder", "DriverOrder", "SysPrepOrder"}) {
-    if (Name == Order) {
-      const std::string Entries = Name.substr(0, Name.size() - 5);
-      return OrderVariable(std::move(Variable), Data, Entries);
-    }
-  }
-  if (Name == "BootNext" || Name == "BootCurrent" || Name == "Timeout") {
+  case VariableKind::Entry:
+  case VariableKind::Timeout:
     return WordVariable(std::move(Variable), Data);
+  case VariableKind::Other:
+    break;
   }
   std::string Format = "not one of the globally defined variables";
   for (const OtherVariable &Other : OtherVariables) {
