@@ -169,6 +169,12 @@ VOID AppendOptionalDataText(PoolText *Text, const UINT8 *Data, UINTN TextSize,
   }
 }
 
+VOID AppendShortVariableFile(PoolText *Message, UINTN Size) {
+  AppendCountedBytes(Message, Size);
+  AppendChecked(Message, ", shorter than the %lu-byte attribute word of an efivarfs file",
+                VariableAttributeWordSize);
+}
+
 VOID AppendFileByte(PoolText *Message, UINTN Position) {
   AppendChecked(Message, " (byte %lu of the file)", Position + VariableAttributeWordSize);
 }

@@ -47,6 +47,8 @@ VOID AppendOptionalDataText(PoolText *Text, const UINT8 *Data, UINTN TextSize,
 // read from an efivarfs file) " (byte 8 of the file)" after it.
 VOID AppendLoadOptionFault(PoolText *Message, const UINT8 *Option, UINTN Size, EFI_STATUS Status,
                            UINTN Position, const LoadOptionFields *Fields, BOOLEAN InFile);
+// "2 bytes, shorter than the 4-byte attribute word of an efivarfs file".
+VOID AppendShortVariableFile(PoolText *Message, UINTN Size);
 // " (byte 8 of the file)": where a fault at Position of a variable's data lies in its file.
 VOID AppendFileByte(PoolText *Message, UINTN Position);
 

@@ -4,6 +4,7 @@
 
 #if DEVICEPATH_FIELD_NAMES
 
+#include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "print/PoolText.h"
@@ -107,6 +108,33 @@ EFI_STATUS AppendPrintablePath(PoolText *Text, const UINT8 *Path, UINTN Size, BO
     Release(&Written);
   }
   return Text->Incomplete && !EFI_ERROR(Status) ? EFI_OUT_OF_RESOURCES : Status;
+}
+
+EFI_STATUS AppendInstanceText(PoolText *Text, const UINT8 *Path, UINTN *Offset, BOOLEAN DisplayOnly,
+                              BOOLEAN AllowShortcuts) {
+  constexpr UINT8 EndOfPath[NodeHeaderSize] = {EndType, EndEntireSubType, NodeHeaderSize, 0};
+  UINTN End = *Offset;
+  while (Path[End] != EndType) {
+    End += Path[End + 2] | static_cast<UINTN>(Path[End + 3]) << 8;
+  }
+  const UINTN Size = End - *Offset;
+  auto *Instance = static_cast<UINT8 *>(AllocateBootPool(Size + NodeHeaderSize));
+  *Offset = End + (Path[End + 2] | static_cast<UINTN>(Path[End + 3]) << 8);
+  if (Instance == nullptr) {
+    Text->Incomplete = TRUE;
+    return EFI_OUT_OF_RESOURCES;
+  }
+  for (UINTN Index = 0; Index < Size; ++Index) {
+    Instance[Index] = Path[End - Size + Index];
+  }
+  for (UINTN Index = 0; Index < NodeHeaderSize; ++Index) {
+    Instance[Size + Index] = EndOfPath[Index];
+  }
+  UINTN Position = 0;
+  const EFI_STATUS Status = AppendPrintablePath(Text, Instance, Size + NodeHeaderSize, DisplayOnly,
+                                                AllowShortcuts, &Position, nullptr, nullptr);
+  BootServicesPtr->FreePool(Instance);
+  return Status;
 }
 
 #endif

@@ -40,4 +40,10 @@ struct GenericNode {
                                              BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts,
                                              UINTN *Position, PoolText *Own, GenericNode *First);
 
+// The text of one instance of a path that walks whole (MeasurePath), as printed: the nodes from
+// *Offset up to the next node of the end type, as a whole path of their own. *Offset moves past
+// that end node. Statuses as AppendPrintablePath's.
+[[nodiscard]] EFI_STATUS AppendInstanceText(PoolText *Text, const UINT8 *Path, UINTN *Offset,
+                                            BOOLEAN DisplayOnly, BOOLEAN AllowShortcuts);
+
 #endif

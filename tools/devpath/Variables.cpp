@@ -3,9 +3,14 @@
 #include "Variables.h"
 
 #include "BootEntries.h"
+#include "LibraryText.h"
 
 #include "base/ServiceTables.h"
+#include "base/StringLength.h"
+#include "devicepath/LoadOptionText.h"
+#include "devicepath/PathFaults.h"
 #include "devicepath/PathText.h"
+#include "devicepath/PrintableText.h"
 #include "devicepath/VariableNames.h"
 #include "sim/HostFiles.h"
 #include "sim/MallocPool.h"
@@ -99,24 +104,16 @@ std::variant<DecodedVariable, Failure> PathsVariable(DecodedVariable Variable,
   }
   // Each instance on its own, closed as a whole path is.
   std::vector<std::string> Instances;
-  sim::Bytes Instance;
-  for (std::size_t At = 0; At < Data.size();) {
-    const std::size_t Length = Word(Data, At + 2);
-    const bool Ends = Data[At] == EndType;
-    if (!Ends) {
-      Instance.insert(Instance.end(), Data.begin() + static_cast<std::ptrdiff_t>(At),
-                      Data.begin() + static_cast<std::ptrdiff_t>(At + Length));
-    } else {
-      Instance.insert(Instance.end(), {EndType, EndEntireSubType, 4, 0});
-      const auto Text = PrintablePathText(Instance, true);
-      if (const auto *Fault = std::get_if<Failure>(&Text)) {
-        return Failure{Variable.Name + ": instance " + std::to_string(Instances.size()) + ": " +
-                       Fault->Message};
-      }
-      Instances.push_back(sim::Utf8FromWide(std::get<std::u16string>(Text)));
-      Instance.clear();
+  for (UINTN At = 0; At < Data.size();) {
+    const std::u16string Text = LibraryWideText([&](PoolText *Written) {
+      static_cast<VOID>(AppendInstanceText(Written, Data.data(), &At, FALSE, TRUE));
+    });
+    if (Text.size() > MaxTextLength) {
+      return Failure{
+          Variable.Name + ": instance " + std::to_string(Instances.size()) + ": " +
+          LibraryText([&](PoolText *Message) { AppendTextTooLong(Message, Text.size()); })};
     }
-    At += Length;
+    Instances.push_back(sim::Utf8FromWide(Text));
   }
   Variable.Kind = "device paths";
   for (std::size_t Index = 0; Index < Instances.size(); ++Index) {
@@ -223,9 +220,9 @@ std::variant<DecodedVariable, Failure> DecodeVariableFile(const std::string &Pat
   }
   const auto Split = SplitVariableFile(*Contents.Data);
   if (!Split) {
-    return Failure{Path + ": " + std::to_string(Contents.Data->size()) +
-                   (Contents.Data->size() == 1 ? " byte" : " bytes") +
-                   ", shorter than the 4-byte attribute word of an efivarfs file"};
+    return Failure{Path + ": " + LibraryText([&](PoolText *Message) {
+                     AppendShortVariableFile(Message, Contents.Data->size());
+                   })};
   }
   DecodedVariable Variable;
   Variable.Name = File.substr(0, NameLength);
