@@ -247,10 +247,15 @@ VOID PathFaultCard(Page &Shown, UINTN Base, UINTN Size, EFI_STATUS Status, UINTN
   BeginCard(Shown, At, At + Extent.Held, true,
             [&](PoolText *Text) { AppendChecked(Text, "fault at byte %lu", At); });
   Json *Out = &Shown.Out;
-  Key(Out, "held");
-  Number(Out, Extent.Held);
-  Key(Out, "missing");
-  Number(Out, Extent.Missing);
+  Key(Out, "extent");
+  if (Extent.Held != 0 || Extent.Missing != 0) {
+    WrittenString(Out, [&](PoolText *Text) {
+      AppendCounted(Text, Extent.Held, "byte", "bytes");
+      AppendChecked(Text, " held, %lu missing", Extent.Missing);
+    });
+  } else {
+    Null(Out);
+  }
   Key(Out, "message");
   String(Out, Message.Str, Message.Count);
   Key(Out, "status");
@@ -618,8 +623,10 @@ VOID PageExplainInput(const CHAR16 *Text, UINT32 Length, UINT32 Flags, PageResul
   if (Count == 0) {
     BeginShown(Shown, [](PoolText *ReadAs) { AppendNarrowText(ReadAs, "nothing"); });
   } else if (LineEnd) {
+    // Read as given: the blank that begins each od line shows its form, and lines count from the
+    // box's first.
     DumpReading Read = {};
-    const EFI_STATUS Status = ReadHexDump(Given, Count, &Read);
+    const EFI_STATUS Status = ReadHexDump(Text, Length, &Read);
     if (Status == EFI_SUCCESS) {
       Shown.Bytes = Read.Bytes;
       Shown.Size = Read.Size;

@@ -195,9 +195,7 @@ function card(part, hex, cellCount) {
   if (!part.fault) made.style.setProperty('--band', `var(--band-${part.band})`);
   const header = element('header');
   header.append(element('span', 'index', part.title));
-  if (part.fault && (part.held || part.missing)) {
-    header.append(element('span', '', `${part.held} ${part.held === 1 ? 'byte' : 'bytes'} held, ${part.missing} missing`));
-  }
+  if (part.extent) header.append(element('span', 'extent', part.extent));
   if (part.kind !== undefined) header.append(element('span', 'kind', part.kind));
   for (const piece of part.header ?? []) header.append(element('span', '', piece));
   made.append(header);
@@ -330,11 +328,19 @@ function fragmentOf() {
   return '#' + fields.toString();
 }
 
+// Saved a moment after the last change, so that typing saves once rather than at every key:
+// browsers stop taking address changes from a page that makes them too often.
+const FragmentDelay = 150;
+let fragmentTimer = 0;
+
 function saveFragment() {
-  const fragment = fragmentOf();
-  if (location.hash !== fragment) {
-    history.replaceState(null, '', fragment);
-  }
+  clearTimeout(fragmentTimer);
+  fragmentTimer = setTimeout(() => {
+    const fragment = fragmentOf();
+    if (location.hash !== fragment) {
+      history.replaceState(null, '', fragment);
+    }
+  }, FragmentDelay);
 }
 
 function loadFragment() {
@@ -377,5 +383,6 @@ const ready = WebAssembly.instantiate(bytesOfBase64(moduleText), {}).then(({ ins
   throw error;
 });
 
-// For scripts driving the page (its browser test): resolves once the module is in place.
-window.explainer = { ready, module: () => lib };
+// For scripts driving the page (its browser test): resolves once the module is in place; the
+// module; the fragment the page's state is saved as.
+window.explainer = { ready, module: () => lib, fragment: fragmentOf };
