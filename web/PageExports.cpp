@@ -695,7 +695,7 @@ VOID PageExplainInput(const CHAR16 *Text, UINT32 Length, UINT32 Flags, PageResul
 // word and then its data; a file of such a name in another form (Boot0001.bin) holds the data
 // alone, or the word and the data when only that splits; any other file is a path's bytes.
 PAGE_EXPORT(PageExplainFile)
-VOID PageExplainFile(const CHAR8 *Name, UINT32 NameLength, const UINT8 *Bytes, UINT32 Size,
+VOID PageExplainFile(const CHAR16 *FileName, UINT32 NameLength, const UINT8 *Bytes, UINT32 Size,
                      UINT32 Flags, PageResult *Result) {
   Attach();
   Page Shown = {};
@@ -703,6 +703,15 @@ VOID PageExplainFile(const CHAR8 *Name, UINT32 NameLength, const UINT8 *Bytes, U
   Shown.Bytes = Bytes;
   Shown.Size = Size;
   Json Fault = {};
+  // Variables are named in ASCII: any other character stands as one no name holds.
+  auto *Name = static_cast<CHAR8 *>(AllocateBootPool(NameLength + 1));
+  if (Name == nullptr) {
+    *Result = {CodeOf(EFI_OUT_OF_RESOURCES), nullptr, 0};
+    return;
+  }
+  for (UINTN Index = 0; Index < NameLength; ++Index) {
+    Name[Index] = FileName[Index] < 0x80 ? static_cast<CHAR8>(FileName[Index]) : '\x7F';
+  }
   // The variable's name: before the GUID in an efivarfs file's name, else before the first ".".
   const UINTN InEfivarfs = GlobalVariableNameLength(Name, NameLength);
   UINTN Variable = InEfivarfs;
@@ -726,10 +735,7 @@ VOID PageExplainFile(const CHAR8 *Name, UINT32 NameLength, const UINT8 *Bytes, U
   const bool Word = InEfivarfs != 0 || (Known && !Splits(0) && Splits(VariableAttributeWordSize));
   const UINTN Base = Word ? VariableAttributeWordSize : 0;
   const auto AppendName = [&](PoolText *Text, UINTN Count) {
-    CHAR16 *Slots = AppendSlots(Text, Count);
-    for (UINTN Index = 0; Slots != nullptr && Index < Count; ++Index) {
-      Slots[Index] = static_cast<CHAR16>(static_cast<UINT8>(Name[Index]));
-    }
+    AppendCharacters(Text, FileName, Count);
   };
   BeginShown(Shown, [&](PoolText *ReadAs) {
     AppendName(ReadAs, NameLength);
@@ -785,5 +791,6 @@ VOID PageExplainFile(const CHAR8 *Name, UINT32 NameLength, const UINT8 *Bytes, U
     });
     End(&Fault);
   }
+  BootServicesPtr->FreePool(Name);
   FinishShown(Shown, &Fault, Result);
 }

@@ -65,19 +65,24 @@ function flags() {
   return (displayOnly.checked ? DisplayOnlyFlag : 0) | (shortcuts.checked ? AllowShortcutsFlag : 0);
 }
 
-// The box's text, as CHAR16.
-function explainInput(text) {
+// A text as CHAR16 in a block of its own, given to Use.
+function withWideText(text, use) {
   return withBlock(text.length * 2, (block) => {
     const units = new Uint16Array(block.buffer, block.byteOffset, text.length);
     for (let i = 0; i < text.length; i++) units[i] = text.charCodeAt(i);
-  }, (at) => call('PageExplainInput', at, text.length, flags()));
+  }, use);
 }
 
+// The box's text.
+function explainInput(text) {
+  return withWideText(text, (at) => call('PageExplainInput', at, text.length, flags()));
+}
+
+// A file: its name, and its bytes.
 function explainFile(given) {
-  const name = new TextEncoder().encode(given.name);
-  return withBlock(name.length, (block) => block.set(name), (nameAt) =>
+  return withWideText(given.name, (nameAt) =>
     withBlock(given.bytes.length, (block) => block.set(given.bytes), (bytesAt) =>
-      call('PageExplainFile', nameAt, name.length, bytesAt, given.bytes.length, flags())));
+      call('PageExplainFile', nameAt, given.name.length, bytesAt, given.bytes.length, flags())));
 }
 
 // --- drawing ----------------------------------------------------------------------------------

@@ -33,7 +33,7 @@ struct Line {
   std::size_t Offset = 0;
 };
 
-Failure At(std::string Message, PositionKind Kind, std::size_t Where) {
+Failure At(const std::string &Message, PositionKind Kind, std::size_t Where) {
   static const char *const Units[] = {"", " at column ", " at byte column ", " at byte "};
   return Failure{Message + Units[static_cast<int>(Kind)] + std::to_string(Where), Kind, Where};
 }

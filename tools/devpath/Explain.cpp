@@ -92,6 +92,7 @@ Explained ExplainView(const NodeView &Node, const NodeDescription *Kind) {
 std::string RenderRows(const std::vector<Row> &Rows, std::size_t NodeOffset) {
   // Columns: the byte in the input, the offset in the node, the width, the name, the raw bytes.
   std::vector<std::vector<std::string>> Cells;
+  Cells.reserve(Rows.size());
   for (const Row &Each : Rows) {
     Cells.push_back({"byte " + std::to_string(NodeOffset + Each.At), "+" + std::to_string(Each.At),
                      std::to_string(Each.Width), Each.Name, Each.Raw});
