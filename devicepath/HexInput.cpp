@@ -305,7 +305,19 @@ template <typename Character> struct DumpReader {
     return Fail("\"");
   }
 
+  // A line, and then no more bytes than a dump may hold.
   bool Read(Span<Character> Line) {
+    if (!ReadLine(Line)) {
+      return false;
+    }
+    if (Out.Size > MaxDumpBytes) {
+      AppendChecked(Problem, "the bytes run past the %lu a dump may hold", MaxDumpBytes);
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadLine(Span<Character> Line) {
     if (Ended) {
       return Fail("a line after the closing offset");
     }

@@ -21,8 +21,8 @@
 
 #if DEVICEPATH_FIELD_NAMES
 
-// The most bytes a dump may hold, as many as a binary input: the repeated lines of a squeezed
-// dump are expanded no further.
+// The most bytes a dump may hold, as many as a binary input: a dump that holds more, or whose
+// squeezed lines would expand to more, is refused at its line.
 constexpr UINTN MaxDumpBytes = 1 << 24;
 
 enum class DumpForm : UINT8 { Plain, Xxd, HexdumpCanonical, OdBytes };
