@@ -127,8 +127,8 @@ TEST_F(AllocationFailure, APrintablePathFailsWholeAndLeaksNothing) {
       PoolText Text = {}, Own = {};
       UINTN Position = 0;
       GenericNode First = {};
-      EFI_STATUS Status =
-          AppendPrintablePath(&Text, Path.data(), Path.size(), FALSE, TRUE, &Position, &Own, &First);
+      EFI_STATUS Status = AppendPrintablePath(&Text, Path.data(), Path.size(), FALSE, TRUE,
+                                              &Position, &Own, &First);
       std::string Written = TakeText(Text) + "|" + TakeText(Own);
       for (UINTN At = 0; Status == EFI_SUCCESS && At < Path.size();) {
         PoolText Instance = {};
