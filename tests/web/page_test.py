@@ -115,6 +115,7 @@ DAMAGED_BYTES = [
      "a Length of 2, before bytes that are a whole Pci node"),
     ("01010000" + "01010600021f" + END, "a Length of 0 in the first node"),
     (PCI_ROOT + "0101", "a header cut after two bytes"),
+    (PCI_ROOT + "01", "a header cut after one byte: one byte left, not one bytes"),
     (PCI_ROOT + "010106000" + "21f", "whole nodes, and no end node"),
     ("7f010400", "the end of an instance, and then nothing"),
     (PCI_ROOT + END + "01010600021f", "a Pci node after the end node"),
