@@ -93,6 +93,35 @@ template <typename Writer> VOID WrittenLine(Page &Shown, const CHAR8 *Label, Wri
   End(&Shown.Lines);
 }
 
+// A summary line "path 0", "instance 1" with the text.
+VOID NumberedLine(Page &Shown, const CHAR8 *Label, UINTN Number, const PoolText &Text) {
+  BeginArray(&Shown.Lines);
+  WrittenString(&Shown.Lines,
+                [&](PoolText *Written) { AppendChecked(Written, "%a %lu", Label, Number); });
+  String(&Shown.Lines, Text.Str, Text.Count);
+  End(&Shown.Lines);
+}
+
+// The summary's fault: its message, and the byte it lies at with the bytes the input lacks there.
+VOID ByteFault(Json *Fault, const PoolText &Message, UINTN At, UINTN Missing) {
+  BeginObject(Fault);
+  Key(Fault, "message");
+  String(Fault, Message.Str, Message.Count);
+  Key(Fault, "byte");
+  Number(Fault, At);
+  Key(Fault, "missing");
+  Number(Fault, Missing);
+  End(Fault);
+}
+
+// A fault with no byte: the message Write writes.
+template <typename Writer> VOID MessageFault(Json *Fault, Writer &&Write) {
+  BeginObject(Fault);
+  Key(Fault, "message");
+  WrittenString(Fault, Write);
+  End(Fault);
+}
+
 // ---- Cards -------------------------------------------------------------------------------------
 
 // A card's opening members: its title, the bytes [From, To) it describes, its band (none for a
@@ -273,14 +302,7 @@ VOID PathFaultCard(Page &Shown, UINTN Base, UINTN Size, EFI_STATUS Status, UINTN
     FreeNodeExplanation(&Explained);
   }
   End(Out);
-  BeginObject(Fault);
-  Key(Fault, "message");
-  String(Fault, Message.Str, Message.Count);
-  Key(Fault, "byte");
-  Number(Fault, At);
-  Key(Fault, "missing");
-  Number(Fault, Extent.Missing);
-  End(Fault);
+  ByteFault(Fault, Message, At, Extent.Missing);
   ReleaseText(&Message);
 }
 
@@ -379,74 +401,118 @@ VOID VariableAttributesLine(Page &Shown) {
 constexpr NodeField FilePathListLengthField = {"FilePathListLength", 4, 2, FieldKind::Unsigned,
                                                FieldSource::None,    0, 0};
 
+// A load option's fixed fields, as far as the split found them: Attributes and
+// FilePathListLength, and the description when its NUL was found.
+VOID OptionFieldsCard(Page &Shown, UINTN Base, UINTN Size, const LoadOptionFields &Fields) {
+  const UINT8 *Option = Shown.Bytes + Base;
+  const UINTN Fixed = Fields.FilePathListOffset != 0        ? Fields.FilePathListOffset
+                      : Size >= LoadOptionDescriptionOffset ? LoadOptionDescriptionOffset
+                                                            : 0;
+  if (Fixed == 0) {
+    return;
+  }
+  BeginCard(Shown, Base, Base + Fixed, false,
+            [](PoolText *Text) { AppendNarrowText(Text, "load option"); });
+  Key(&Shown.Out, "rows");
+  BeginArray(&Shown.Out);
+  Row(Shown, Base, 0, 4, 4, "Attributes",
+      [&](PoolText *Text) { AppendLoadOptionAttributes(Text, Fields.Attributes); });
+  Row(Shown, Base + 4, 4, 2, 2, "FilePathListLength",
+      [&](PoolText *Text) { AppendFieldValue(Text, FilePathListLengthField, Option + 4); });
+  if (Fields.FilePathListOffset != 0) {
+    const UINTN Width = Fields.FilePathListOffset - LoadOptionDescriptionOffset;
+    Row(Shown, Base + LoadOptionDescriptionOffset, LoadOptionDescriptionOffset, Width, Width,
+        "Description", [&](PoolText *Text) {
+          AppendQuotedWideBytes(Text, Option + LoadOptionDescriptionOffset, Width - 2);
+        });
+  }
+  End(&Shown.Out);
+  End(&Shown.Out);
+  WrittenLine(Shown, "attributes",
+              [&](PoolText *Text) { AppendLoadOptionAttributes(Text, Fields.Attributes); });
+}
+
+// The description's line, as devpath load-option prints it: as it is, or quoted and escaped when
+// it cannot be shown as it is.
+VOID DescriptionLine(Page &Shown, const UINT8 *Option, const LoadOptionFields &Fields) {
+  PoolText Description = {};
+  for (UINTN Index = 0; Index < Fields.DescriptionLength; ++Index) {
+    const CHAR16 Character = LoadOptionDescriptionCharacter(Option, Index);
+    AppendCharacters(&Description, &Character, 1);
+  }
+  if (FirstUnprintable(Description.Str, Description.Count) == Description.Count) {
+    Line(Shown, "description", Description.Str, Description.Count);
+  } else {
+    WrittenLine(Shown, "description (escaped)", [&](PoolText *Text) {
+      AppendQuotedWide(Text, Description.Str, Description.Count);
+    });
+  }
+  ReleaseText(&Description);
+}
+
+// What is wrong with a load option that does not split, at its byte: its card, to the end.
+VOID OptionFaultCard(Page &Shown, UINTN Base, EFI_STATUS Status, UINTN Position,
+                     const LoadOptionFields &Fields, bool InFile, Json *Fault) {
+  const UINTN At = Base + Position;
+  PoolText Message = {};
+  AppendLoadOptionFault(&Message, Shown.Bytes + Base, Shown.Size - Base, Status, Position, &Fields,
+                        InFile ? TRUE : FALSE);
+  BeginCard(Shown, At, Shown.Size, true,
+            [&](PoolText *Text) { AppendChecked(Text, "fault at byte %lu", At); });
+  Key(&Shown.Out, "message");
+  String(&Shown.Out, Message.Str, Message.Count);
+  Key(&Shown.Out, "status");
+  WrittenString(&Shown.Out,
+                [&](PoolText *Text) { AppendStatus(Text, "ParseLoadOption", Status, Position); });
+  End(&Shown.Out);
+  ByteFault(Fault, Message, At, 0);
+  ReleaseText(&Message);
+}
+
+// The optional data from At to the end: its bytes, and its text when it reads as text.
+VOID OptionalDataCard(Page &Shown, UINTN At, UINTN Offset) {
+  const UINT8 *Data = Shown.Bytes + At;
+  const UINTN Size = Shown.Size - At;
+  UINTN TextSize = 0;
+  const DataTextEncoding Encoding = OptionalDataEncoding(Data, Size, &TextSize);
+  const bool Ascii = Encoding == DataTextEncoding::Ascii;
+  BeginCard(Shown, At, Shown.Size, false,
+            [](PoolText *Text) { AppendNarrowText(Text, "optional data"); });
+  Key(&Shown.Out, "rows");
+  BeginArray(&Shown.Out);
+  Row(Shown, At, Offset, Size, Size, "OptionalData", [&](PoolText *Text) {
+    if (Size == 0) {
+      AppendNarrowText(Text, "none");
+    } else {
+      AppendCounted(Text, Size, "byte", "bytes");
+    }
+  });
+  const auto WriteText = [&](PoolText *Text) {
+    AppendOptionalDataText(Text, Data, TextSize, Encoding);
+  };
+  if (Encoding != DataTextEncoding::None) {
+    Row(Shown, At, Offset, TextSize, TextSize, Ascii ? "as ASCII" : "as UTF-16", WriteText);
+  }
+  End(&Shown.Out);
+  End(&Shown.Out);
+  if (Encoding != DataTextEncoding::None) {
+    WrittenLine(Shown, Ascii ? "optional data as ASCII" : "optional data as UTF-16", WriteText);
+  }
+}
+
 // A load option from Base of the input: its fixed fields, each path's nodes, its optional data;
 // or what is wrong with it, at its byte. InFile: Base is past an efivarfs file's attribute word.
 VOID ShowLoadOption(Page &Shown, UINTN Base, bool InFile, Json *Fault) {
   const UINT8 *Option = Shown.Bytes + Base;
-  const UINTN Size = Shown.Size - Base;
   LoadOptionFields Fields = {};
   UINTN Position = 0;
-  const EFI_STATUS Status = ParseLoadOption(Option, Size, &Fields, &Position);
-  const UINTN Fixed = Fields.FilePathListOffset != 0        ? Fields.FilePathListOffset
-                      : Size >= LoadOptionDescriptionOffset ? LoadOptionDescriptionOffset
-                                                            : 0;
-  if (Fixed != 0) {
-    BeginCard(Shown, Base, Base + Fixed, false,
-              [](PoolText *Text) { AppendNarrowText(Text, "load option"); });
-    Key(&Shown.Out, "rows");
-    BeginArray(&Shown.Out);
-    Row(Shown, Base, 0, 4, 4, "Attributes",
-        [&](PoolText *Text) { AppendLoadOptionAttributes(Text, Fields.Attributes); });
-    Row(Shown, Base + 4, 4, 2, 2, "FilePathListLength",
-        [&](PoolText *Text) { AppendFieldValue(Text, FilePathListLengthField, Option + 4); });
-    if (Fields.FilePathListOffset != 0) {
-      const UINTN Width = Fields.FilePathListOffset - LoadOptionDescriptionOffset;
-      Row(Shown, Base + LoadOptionDescriptionOffset, LoadOptionDescriptionOffset, Width, Width,
-          "Description", [&](PoolText *Text) {
-            AppendQuotedWideBytes(Text, Option + LoadOptionDescriptionOffset, Width - 2);
-          });
-    }
-    End(&Shown.Out);
-    End(&Shown.Out);
-    WrittenLine(Shown, "attributes",
-                [&](PoolText *Text) { AppendLoadOptionAttributes(Text, Fields.Attributes); });
-  }
+  const EFI_STATUS Status = ParseLoadOption(Option, Shown.Size - Base, &Fields, &Position);
+  OptionFieldsCard(Shown, Base, Shown.Size - Base, Fields);
   if (Fields.FilePathListOffset != 0) {
-    PoolText Description = {};
-    for (UINTN Index = 0; Index < Fields.DescriptionLength; ++Index) {
-      const CHAR16 Character = LoadOptionDescriptionCharacter(Option, Index);
-      AppendCharacters(&Description, &Character, 1);
-    }
-    if (FirstUnprintable(Description.Str, Description.Count) == Description.Count) {
-      Line(Shown, "description", Description.Str, Description.Count);
-    } else {
-      WrittenLine(Shown, "description (escaped)", [&](PoolText *Text) {
-        AppendQuotedWide(Text, Description.Str, Description.Count);
-      });
-    }
-    ReleaseText(&Description);
+    DescriptionLine(Shown, Option, Fields);
   }
   if (EFI_ERROR(Status)) {
-    const UINTN At = Base + Position;
-    PoolText Message = {};
-    AppendLoadOptionFault(&Message, Option, Size, Status, Position, &Fields, InFile);
-    BeginCard(Shown, At, Shown.Size, true,
-              [&](PoolText *Text) { AppendChecked(Text, "fault at byte %lu", At); });
-    Key(&Shown.Out, "message");
-    String(&Shown.Out, Message.Str, Message.Count);
-    Key(&Shown.Out, "status");
-    WrittenString(&Shown.Out,
-                  [&](PoolText *Text) { AppendStatus(Text, "ParseLoadOption", Status, Position); });
-    End(&Shown.Out);
-    BeginObject(Fault);
-    Key(Fault, "message");
-    String(Fault, Message.Str, Message.Count);
-    Key(Fault, "byte");
-    Number(Fault, At);
-    Key(Fault, "missing");
-    Number(Fault, 0);
-    End(Fault);
-    ReleaseText(&Message);
+    OptionFaultCard(Shown, Base, Status, Position, Fields, InFile, Fault);
     return;
   }
   // The split walked every path: each is whole.
@@ -456,44 +522,11 @@ VOID ShowLoadOption(Page &Shown, UINTN Base, bool InFile, Json *Fault) {
     UINTN PathSize = 0;
     static_cast<VOID>(PathCards(Shown, Base + Offset, Fields.OptionalDataOffset - Offset, false,
                                 PathIndex, &Text, &PathSize, Fault));
-    BeginArray(&Shown.Lines);
-    WrittenString(&Shown.Lines,
-                  [&](PoolText *Label) { AppendChecked(Label, "path %lu", PathIndex); });
-    String(&Shown.Lines, Text.Str, Text.Count);
-    End(&Shown.Lines);
+    NumberedLine(Shown, "path", PathIndex, Text);
     ReleaseText(&Text);
     Offset += PathSize;
   }
-  const UINT8 *Data = Option + Fields.OptionalDataOffset;
-  const UINTN DataSize = Fields.OptionalDataSize;
-  UINTN TextSize = 0;
-  const DataTextEncoding Encoding = OptionalDataEncoding(Data, DataSize, &TextSize);
-  const UINTN At = Base + Fields.OptionalDataOffset;
-  BeginCard(Shown, At, Shown.Size, false,
-            [](PoolText *Text) { AppendNarrowText(Text, "optional data"); });
-  Key(&Shown.Out, "rows");
-  BeginArray(&Shown.Out);
-  Row(Shown, At, Fields.OptionalDataOffset, DataSize, DataSize, "OptionalData",
-      [&](PoolText *Text) {
-        if (DataSize == 0) {
-          AppendNarrowText(Text, "none");
-        } else {
-          AppendCounted(Text, DataSize, "byte", "bytes");
-        }
-      });
-  if (Encoding != DataTextEncoding::None) {
-    const CHAR8 *Name = Encoding == DataTextEncoding::Ascii ? "as ASCII" : "as UTF-16";
-    Row(Shown, At, Fields.OptionalDataOffset, TextSize, TextSize, Name,
-        [&](PoolText *Text) { AppendOptionalDataText(Text, Data, TextSize, Encoding); });
-  }
-  End(&Shown.Out);
-  End(&Shown.Out);
-  if (Encoding != DataTextEncoding::None) {
-    WrittenLine(Shown,
-                Encoding == DataTextEncoding::Ascii ? "optional data as ASCII"
-                                                    : "optional data as UTF-16",
-                [&](PoolText *Text) { AppendOptionalDataText(Text, Data, TextSize, Encoding); });
-  }
+  OptionalDataCard(Shown, Base + Fields.OptionalDataOffset, Fields.OptionalDataOffset);
   if (InFile) {
     VariableAttributesLine(Shown);
   }
@@ -511,11 +544,7 @@ VOID ShowDevicePaths(Page &Shown, UINTN Base, Json *Fault) {
     PoolText Text = {};
     static_cast<VOID>(AppendInstanceText(&Text, Path, &At, Flag(Shown.Flags, PageDisplayOnly),
                                          Flag(Shown.Flags, PageAllowShortcuts)));
-    BeginArray(&Shown.Lines);
-    WrittenString(&Shown.Lines,
-                  [&](PoolText *Label) { AppendChecked(Label, "instance %lu", Index); });
-    String(&Shown.Lines, Text.Str, Text.Count);
-    End(&Shown.Lines);
+    NumberedLine(Shown, "instance", Index, Text);
     ReleaseText(&Text);
   }
 }
@@ -579,6 +608,140 @@ VOID ShowText(Page &Shown, const CHAR16 *Given, UINTN Count, UINTN Leading, Json
   ReleaseText(&Message);
 }
 
+// A hex dump of Length characters at Text, read as given: the blank that begins each od line
+// shows its form, and lines count from the box's first.
+VOID ShowDump(Page &Shown, const CHAR16 *Text, UINTN Length, Json *Fault) {
+  DumpReading Read = {};
+  const EFI_STATUS Status = ReadHexDump(Text, Length, &Read);
+  if (Status == EFI_SUCCESS) {
+    Shown.Bytes = Read.Bytes;
+    Shown.Size = Read.Size;
+  }
+  BeginShown(Shown, [&](PoolText *ReadAs) {
+    AppendChecked(ReadAs, "%a dump", DumpFormName(Read.Form));
+    if (Status == EFI_SUCCESS) {
+      AppendNarrowText(ReadAs, ", ");
+      AppendCounted(ReadAs, Read.Size, "byte", "bytes");
+    }
+  });
+  if (Status == EFI_SUCCESS) {
+    ShowPath(Shown, 0, Fault);
+  } else {
+    MessageFault(Fault, [&](PoolText *Message) {
+      AppendChecked(Message, "line %lu: ", Read.FaultLine);
+      AppendCharacters(Message, Read.Fault.Str, Read.Fault.Count);
+    });
+  }
+  if (Read.Bytes != nullptr) {
+    BootServicesPtr->FreePool(Read.Bytes);
+  }
+  ReleaseText(&Read.Fault);
+}
+
+// One line of hex digits and blanks, Leading characters into the box.
+VOID ShowHexLine(Page &Shown, const CHAR16 *Given, UINTN Count, UINTN Leading, Json *Fault) {
+  auto *Bytes = static_cast<UINT8 *>(AllocateBootPool(Count / 2 + 1));
+  PoolText Message = {};
+  UINTN Column = 0;
+  const EFI_STATUS Status =
+      Bytes == nullptr ? EFI_OUT_OF_RESOURCES
+                       : ReadHexLine(Given, Count, Leading, Bytes, &Shown.Size, &Message, &Column);
+  Shown.Bytes = Status == EFI_SUCCESS ? Bytes : nullptr;
+  BeginShown(Shown, [&](PoolText *ReadAs) {
+    AppendNarrowText(ReadAs, "hex");
+    if (Status == EFI_SUCCESS) {
+      AppendNarrowText(ReadAs, ", ");
+      AppendCounted(ReadAs, Shown.Size, "byte", "bytes");
+    }
+  });
+  if (Status == EFI_SUCCESS) {
+    ShowPath(Shown, 0, Fault);
+  } else {
+    MessageFault(Fault,
+                 [&](PoolText *Text) { AppendCharacters(Text, Message.Str, Message.Count); });
+  }
+  ReleaseText(&Message);
+  if (Bytes != nullptr) {
+    BootServicesPtr->FreePool(Bytes);
+  }
+}
+
+// How a file is read, by its name as the tools read it: an efivarfs file of a load option
+// (Boot####, ...) or of device paths (ConOut, ...) holds the variable's attribute word and then
+// its data; a file of such a name in another form (Boot0001.bin) holds the data alone, or the
+// word and the data when only that splits; any other file is a path's bytes.
+struct FileReading {
+  UINTN InEfivarfs; // the length of the variable's name in an efivarfs file's name, or 0
+  UINTN Variable;   // the length of the variable's name: before the GUID, or before a "."
+  VariableKind Kind;
+  bool Known; // a load option or device paths
+  bool Word;  // the file begins with the attribute word
+  UINTN Base; // where the variable's data begin
+};
+
+[[nodiscard]] bool ReadFileName(const CHAR16 *FileName, UINTN NameLength, const UINT8 *Bytes,
+                                UINTN Size, FileReading *Read) {
+  // Variables are named in ASCII: any other character stands as one no name holds.
+  auto *Name = static_cast<CHAR8 *>(AllocateBootPool(NameLength + 1));
+  if (Name == nullptr) {
+    return false;
+  }
+  for (UINTN Index = 0; Index < NameLength; ++Index) {
+    Name[Index] = FileName[Index] < 0x80 ? static_cast<CHAR8>(FileName[Index]) : '\x7F';
+  }
+  Read->InEfivarfs = GlobalVariableNameLength(Name, NameLength);
+  Read->Variable = Read->InEfivarfs;
+  while (Read->InEfivarfs == 0 && Read->Variable < NameLength && Name[Read->Variable] != '.') {
+    ++Read->Variable;
+  }
+  Read->Kind = KindOfVariable(Name, Read->Variable);
+  BootServicesPtr->FreePool(Name);
+  Read->Known = Read->Kind == VariableKind::LoadOption || Read->Kind == VariableKind::DevicePaths;
+  const auto Splits = [&](UINTN Base) {
+    LoadOptionFields Fields = {};
+    UINTN Position = 0;
+    if (Base > Size) {
+      return false;
+    }
+    if (Read->Kind == VariableKind::LoadOption) {
+      return ParseLoadOption(Bytes + Base, Size - Base, &Fields, &Position) == EFI_SUCCESS;
+    }
+    return MeasurePath(Bytes + Base, Size - Base, &Position) == EFI_SUCCESS &&
+           Position == Size - Base;
+  };
+  Read->Word =
+      Read->InEfivarfs != 0 || (Read->Known && !Splits(0) && Splits(VariableAttributeWordSize));
+  Read->Base = Read->Word ? VariableAttributeWordSize : 0;
+  return true;
+}
+
+// "Boot0001-8be4...: Boot0001 in an efivarfs file: the attribute word, then a load option of
+// 132 bytes".
+VOID AppendFileReadAs(PoolText *Text, const CHAR16 *FileName, UINTN NameLength,
+                      const FileReading &Read, UINTN Size) {
+  AppendCharacters(Text, FileName, NameLength);
+  AppendNarrowText(Text, ": ");
+  if (Read.InEfivarfs == 0 && !Read.Known) {
+    AppendCounted(Text, Size, "byte", "bytes");
+    AppendNarrowText(Text, " of a device path");
+    return;
+  }
+  AppendCharacters(Text, FileName, Read.Variable);
+  if (Read.Word) {
+    AppendNarrowText(Text, Read.InEfivarfs != 0 ? " in an efivarfs file: the attribute word, then "
+                                                : ": the attribute word, then ");
+  } else {
+    AppendNarrowText(Text, ", without the attribute word: ");
+  }
+  if (!Read.Known) {
+    AppendNarrowText(Text, "its data");
+    return;
+  }
+  AppendNarrowText(Text, Read.Kind == VariableKind::LoadOption ? "a load option of "
+                                                               : "device paths of ");
+  AppendCounted(Text, Size >= Read.Base ? Size - Read.Base : 0, "byte", "bytes");
+}
+
 } // namespace
 
 // The one result the page passes to every call.
@@ -623,77 +786,16 @@ VOID PageExplainInput(const CHAR16 *Text, UINT32 Length, UINT32 Flags, PageResul
   if (Count == 0) {
     BeginShown(Shown, [](PoolText *ReadAs) { AppendNarrowText(ReadAs, "nothing"); });
   } else if (LineEnd) {
-    // Read as given: the blank that begins each od line shows its form, and lines count from the
-    // box's first.
-    DumpReading Read = {};
-    const EFI_STATUS Status = ReadHexDump(Text, Length, &Read);
-    if (Status == EFI_SUCCESS) {
-      Shown.Bytes = Read.Bytes;
-      Shown.Size = Read.Size;
-    }
-    BeginShown(Shown, [&](PoolText *ReadAs) {
-      AppendChecked(ReadAs, "%a dump", DumpFormName(Read.Form));
-      if (Status == EFI_SUCCESS) {
-        AppendNarrowText(ReadAs, ", ");
-        AppendCounted(ReadAs, Read.Size, "byte", "bytes");
-      }
-    });
-    if (Status == EFI_SUCCESS) {
-      ShowPath(Shown, 0, &Fault);
-    } else {
-      BeginObject(&Fault);
-      Key(&Fault, "message");
-      WrittenString(&Fault, [&](PoolText *Message) {
-        AppendChecked(Message, "line %lu: ", Read.FaultLine);
-        AppendCharacters(Message, Read.Fault.Str, Read.Fault.Count);
-      });
-      End(&Fault);
-    }
-    if (Read.Bytes != nullptr) {
-      BootServicesPtr->FreePool(Read.Bytes);
-    }
-    ReleaseText(&Read.Fault);
-    FinishShown(Shown, &Fault, Result);
-    return;
+    ShowDump(Shown, Text, Length, &Fault);
   } else if (IsHexLine(Given, Count)) {
-    auto *Bytes = static_cast<UINT8 *>(AllocateBootPool(Count / 2 + 1));
-    PoolText Message = {};
-    UINTN Column = 0;
-    const EFI_STATUS Status =
-        Bytes == nullptr ? EFI_OUT_OF_RESOURCES
-                         : ReadHexLine(Given, Count, Start, Bytes, &Shown.Size, &Message, &Column);
-    Shown.Bytes = Status == EFI_SUCCESS ? Bytes : nullptr;
-    BeginShown(Shown, [&](PoolText *ReadAs) {
-      AppendNarrowText(ReadAs, "hex");
-      if (Status == EFI_SUCCESS) {
-        AppendNarrowText(ReadAs, ", ");
-        AppendCounted(ReadAs, Shown.Size, "byte", "bytes");
-      }
-    });
-    if (Status == EFI_SUCCESS) {
-      ShowPath(Shown, 0, &Fault);
-    } else {
-      BeginObject(&Fault);
-      Key(&Fault, "message");
-      String(&Fault, Message.Str, Message.Count);
-      End(&Fault);
-    }
-    ReleaseText(&Message);
-    if (Bytes != nullptr) {
-      BootServicesPtr->FreePool(Bytes);
-    }
-    FinishShown(Shown, &Fault, Result);
-    return;
+    ShowHexLine(Shown, Given, Count, Start, &Fault);
   } else {
     ShowText(Shown, Given, Count, Start, &Fault);
   }
   FinishShown(Shown, &Fault, Result);
 }
 
-// A file dropped on the page (or opened), by its name as the tools read it: an efivarfs file of
-// a load option (Boot####, ...) or of device paths (ConOut, ...) holds the variable's attribute
-// word and then its data; a file of such a name in another form (Boot0001.bin) holds the data
-// alone, or the word and the data when only that splits; any other file is a path's bytes.
+// A file dropped on the page (or opened), by its name as the tools read it (see FileReading).
 PAGE_EXPORT(PageExplainFile)
 VOID PageExplainFile(const CHAR16 *FileName, UINT32 NameLength, const UINT8 *Bytes, UINT32 Size,
                      UINT32 Flags, PageResult *Result) {
@@ -703,94 +805,35 @@ VOID PageExplainFile(const CHAR16 *FileName, UINT32 NameLength, const UINT8 *Byt
   Shown.Bytes = Bytes;
   Shown.Size = Size;
   Json Fault = {};
-  // Variables are named in ASCII: any other character stands as one no name holds.
-  auto *Name = static_cast<CHAR8 *>(AllocateBootPool(NameLength + 1));
-  if (Name == nullptr) {
+  FileReading Read = {};
+  if (!ReadFileName(FileName, NameLength, Bytes, Size, &Read)) {
     *Result = {CodeOf(EFI_OUT_OF_RESOURCES), nullptr, 0};
     return;
   }
-  for (UINTN Index = 0; Index < NameLength; ++Index) {
-    Name[Index] = FileName[Index] < 0x80 ? static_cast<CHAR8>(FileName[Index]) : '\x7F';
-  }
-  // The variable's name: before the GUID in an efivarfs file's name, else before the first ".".
-  const UINTN InEfivarfs = GlobalVariableNameLength(Name, NameLength);
-  UINTN Variable = InEfivarfs;
-  while (InEfivarfs == 0 && Variable < NameLength && Name[Variable] != '.') {
-    ++Variable;
-  }
-  const VariableKind Kind = KindOfVariable(Name, Variable);
-  const auto Splits = [&](UINTN Base) {
-    if (Base > Size) {
-      return false;
-    }
-    LoadOptionFields Fields = {};
-    UINTN Position = 0;
-    if (Kind == VariableKind::LoadOption) {
-      return ParseLoadOption(Bytes + Base, Size - Base, &Fields, &Position) == EFI_SUCCESS;
-    }
-    return MeasurePath(Bytes + Base, Size - Base, &Position) == EFI_SUCCESS &&
-           Position == Size - Base;
-  };
-  const bool Known = Kind == VariableKind::LoadOption || Kind == VariableKind::DevicePaths;
-  const bool Word = InEfivarfs != 0 || (Known && !Splits(0) && Splits(VariableAttributeWordSize));
-  const UINTN Base = Word ? VariableAttributeWordSize : 0;
-  const auto AppendName = [&](PoolText *Text, UINTN Count) {
-    AppendCharacters(Text, FileName, Count);
-  };
-  BeginShown(Shown, [&](PoolText *ReadAs) {
-    AppendName(ReadAs, NameLength);
-    AppendNarrowText(ReadAs, ": ");
-    if (InEfivarfs == 0 && !Known) {
-      AppendCounted(ReadAs, Size, "byte", "bytes");
-      AppendNarrowText(ReadAs, " of a device path");
-      return;
-    }
-    AppendName(ReadAs, Variable);
-    if (Word) {
-      AppendNarrowText(ReadAs, InEfivarfs != 0 ? " in an efivarfs file: the attribute word, then "
-                                               : ": the attribute word, then ");
-    } else {
-      AppendNarrowText(ReadAs, ", without the attribute word: ");
-    }
-    if (!Known) {
-      AppendNarrowText(ReadAs, "its data");
-      return;
-    }
-    AppendNarrowText(ReadAs,
-                     Kind == VariableKind::LoadOption ? "a load option of " : "device paths of ");
-    AppendCounted(ReadAs, Size >= Base ? Size - Base : 0, "byte", "bytes");
-  });
-  if (Word && Size < VariableAttributeWordSize) {
-    BeginObject(&Fault);
-    Key(&Fault, "message");
-    WrittenString(&Fault, [&](PoolText *Message) { AppendShortVariableFile(Message, Size); });
-    End(&Fault);
-  } else if (InEfivarfs == 0 && !Known) {
+  BeginShown(Shown,
+             [&](PoolText *ReadAs) { AppendFileReadAs(ReadAs, FileName, NameLength, Read, Size); });
+  if (Read.Word && Size < VariableAttributeWordSize) {
+    MessageFault(&Fault, [&](PoolText *Message) { AppendShortVariableFile(Message, Size); });
+  } else if (!Read.Known && Read.InEfivarfs == 0) {
     ShowPath(Shown, 0, &Fault);
-  } else if (Kind == VariableKind::LoadOption) {
-    if (Word) {
-      AttributeWordCard(Shown);
-    }
-    ShowLoadOption(Shown, Base, Word, &Fault);
-  } else if (Kind == VariableKind::DevicePaths) {
-    if (Word) {
-      AttributeWordCard(Shown);
-    }
-    ShowDevicePaths(Shown, Base, &Fault);
-    if (Word) {
-      VariableAttributesLine(Shown);
-    }
   } else {
-    AttributeWordCard(Shown);
-    BeginObject(&Fault);
-    Key(&Fault, "message");
-    WrittenString(&Fault, [&](PoolText *Message) {
-      AppendName(Message, Variable);
-      AppendNarrowText(Message, " is neither a load option nor device paths (devpath variable "
-                                "decodes it)");
-    });
-    End(&Fault);
+    if (Read.Word) {
+      AttributeWordCard(Shown);
+    }
+    if (Read.Kind == VariableKind::LoadOption) {
+      ShowLoadOption(Shown, Read.Base, Read.Word, &Fault);
+    } else if (Read.Kind == VariableKind::DevicePaths) {
+      ShowDevicePaths(Shown, Read.Base, &Fault);
+      if (Read.Word) {
+        VariableAttributesLine(Shown);
+      }
+    } else {
+      MessageFault(&Fault, [&](PoolText *Message) {
+        AppendCharacters(Message, FileName, Read.Variable);
+        AppendNarrowText(Message, " is neither a load option nor device paths (devpath variable "
+                                  "decodes it)");
+      });
+    }
   }
-  BootServicesPtr->FreePool(Name);
   FinishShown(Shown, &Fault, Result);
 }
