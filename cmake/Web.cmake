@@ -9,7 +9,8 @@
 # (-mbulk-memory), so the module needs no memcpy or memset; the image's own (base/
 # CompilerSupport.cpp) take a 64-bit length, which a 32-bit target's calls do not pass. The one
 # compiler routine the libraries need (a 128-bit product, for an overflow check) comes from
-# clang's builtins for the target.
+# clang's builtins for the target. The page shows every field of a node by its name, from the
+# descriptions the host's tools read (DEVICEPATH_FIELD_NAMES), which the image leaves out.
 set(WEB_FLAGS
     ${FIRMWARE_FLAGS}
     -Oz
@@ -18,7 +19,8 @@ set(WEB_FLAGS
     -ffunction-sections
     -fdata-sections
     -mbulk-memory
-    -flto)
+    -flto
+    -DDEVICEPATH_FIELD_NAMES=1)
 
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.cpp
      ${PROJECT_SOURCE_DIR}/print/*.cpp ${PROJECT_SOURCE_DIR}/devicepath/*.cpp

@@ -1,40 +1,37 @@
-// The explainer page's script. Everything the page says about a path (its text, each node's
-// text, its fault and the fault's words) comes from the WebAssembly module, which is the device
-// path library itself (web/PageExports.cpp is its interface); this script reads the input, moves
-// bytes and text in and out of the module, and builds the page from what the module returns.
+// The explainer page's script. Everything the page says about a path (how the input reads, each
+// node's fields and text, the path's text, every fault and its words) comes from the WebAssembly
+// module, which is the device path library itself (web/PageExports.cpp is its interface) and
+// hands back one JSON text a call; this script moves the input in, and builds the page from what
+// comes out.
 'use strict';
 
 const DisplayOnlyFlag = 1;
 const AllowShortcutsFlag = 2;
 const BytesPerRow = 16;
-const BandColours = 8;
 
 const input = document.getElementById('input');
 const displayOnly = document.getElementById('display-only');
 const shortcuts = document.getElementById('shortcuts');
+const fileInput = document.getElementById('file');
+const fileLabel = document.getElementById('file-name');
 const summary = document.getElementById('summary');
 const byteView = document.getElementById('bytes');
 const nodeView = document.getElementById('nodes');
 const view = document.getElementById('view');
 
-let lib = null;  // the module's exports
-let result = 0;  // the module's PageResult, filled by every call
+let lib = null; // the module's exports
+let result = 0; // the module's result block, filled by every call
+let file = null; // a file shown instead of the box: {name, bytes}
 
 // --- the module -------------------------------------------------------------------------------
 
-function moduleBytes() {
-  const text = document.getElementById('module').textContent.trim();
-  const raw = atob(text);
-  const bytes = new Uint8Array(raw.length);
-  for (let i = 0; i < raw.length; i++) {
-    bytes[i] = raw.charCodeAt(i);
-  }
-  return bytes;
+function bytesOfBase64(text) {
+  return Uint8Array.from(atob(text), (character) => character.charCodeAt(0));
 }
 
-// A block of module memory for Size bytes, freed after Use ran.
+// A block of module memory for Size bytes, filled, given to Use, and freed after.
 function withBlock(size, fill, use) {
-  const at = lib.PageAllocate(size);
+  const at = lib.PageAllocate(Math.max(size, 1));
   if (at === 0) {
     throw new Error('the module has no memory left');
   }
@@ -46,142 +43,46 @@ function withBlock(size, fill, use) {
   }
 }
 
-function withPathBytes(bytes, use) {
-  return withBlock(Math.max(bytes.length, 1), (block) => block.set(bytes), use);
-}
-
-// The text as CHAR16 with its terminator.
-function withWideText(text, use) {
-  return withBlock((text.length + 1) * 2, (block) => {
-    const units = new Uint16Array(block.buffer, block.byteOffset, text.length + 1);
-    for (let i = 0; i < text.length; i++) {
-      units[i] = text.charCodeAt(i);
-    }
-    units[text.length] = 0;
-  }, use);
-}
-
-// CHAR16 text as a string. The module writes a node whose text holds a lone surrogate in its
-// generic form, as the devpath tool prints it; one met anywhere else is written as its escape
-// (\uD800), since no string of Unicode characters holds it.
-function wideText(at, count) {
-  const units = new Uint16Array(lib.memory.buffer, at, count);
-  let text = '';
-  for (let i = 0; i < count; i++) {
-    const unit = units[i];
-    const next = i + 1 < count ? units[i + 1] : 0;
-    if (unit >= 0xD800 && unit < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
-      text += String.fromCharCode(unit, next);
-      i++;
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      text += '\\u' + unit.toString(16).toUpperCase().padStart(4, '0');
-    } else {
-      text += String.fromCharCode(unit);
-    }
-  }
-  return text;
-}
-
-// Calls the export Name with Args and the result block; returns the result, its block read as
-// 'text' or 'bytes' and freed.
-function call(name, kind, ...args) {
+// Calls the export Name with Args and the result block, and returns the JSON it wrote.
+function call(name, ...args) {
   lib[name](...args, result);
-  const [code, position, data, count, span, missing] =
-    new Uint32Array(lib.memory.buffer, result, 6);
-  let value = kind === 'text' ? '' : new Uint8Array(0);
+  const [code, data, count] = new Uint32Array(lib.memory.buffer, result, 3);
+  let text = '';
   if (data !== 0) {
-    value = kind === 'text' ? wideText(data, count)
-                            : new Uint8Array(lib.memory.buffer, data, count).slice();
+    const units = new Uint16Array(lib.memory.buffer, data, count);
+    for (let at = 0; at < count; at += 8192) {
+      text += String.fromCharCode(...units.subarray(at, at + 8192));
+    }
     lib.PageFree(data);
   }
-  return { code, position, value, span, missing };
-}
-
-// --- reading the input ------------------------------------------------------------------------
-
-const Blank = /[ \t\r\n]/;
-
-// What the input holds: hex (only hex digits and blanks), text, or nothing; or why it cannot be
-// read. Surrounding blanks are trimmed, as the tools trim a line.
-function readInput(raw) {
-  let start = 0;
-  let end = raw.length;
-  while (start < end && Blank.test(raw[start])) start++;
-  while (end > start && Blank.test(raw[end - 1])) end--;
-  const text = raw.slice(start, end);
-  if (text === '') {
-    return { kind: 'empty' };
+  if (code !== 0 || data === 0) {
+    throw new Error('the module ran out of memory');
   }
-  if (/^[0-9A-Fa-f \t\r\n]+$/.test(text)) {
-    const digits = text.replace(/[ \t\r\n]/g, '');
-    if (digits.length % 2 !== 0) {
-      return { kind: 'hex', fault: `malformed hex: an odd number of digits (${digits.length})` };
-    }
-    const bytes = new Uint8Array(digits.length / 2);
-    for (let i = 0; i < bytes.length; i++) {
-      bytes[i] = parseInt(digits.substr(2 * i, 2), 16);
-    }
-    return { kind: 'hex', bytes };
-  }
-  const nul = text.indexOf('\0');
-  if (nul >= 0) {
-    return { kind: 'text', fault: `a NUL character at column ${start + columnOf(text, nul)}` };
-  }
-  return { kind: 'text', text, leading: start };
-}
-
-// Columns count characters from 1, a surrogate pair being one.
-function columnOf(text, index) {
-  let column = 1;
-  for (let i = 0; i < index; i++) {
-    const unit = text.charCodeAt(i);
-    if (unit < 0xDC00 || unit > 0xDFFF) column++;
-  }
-  return column;
+  return JSON.parse(text);
 }
 
 function flags() {
   return (displayOnly.checked ? DisplayOnlyFlag : 0) | (shortcuts.checked ? AllowShortcutsFlag : 0);
 }
 
-// --- the path, from the module ----------------------------------------------------------------
-
-// The path's text, its nodes (each whole, with its text) and its fault, if any.
-function explain(bytes, options) {
-  return withPathBytes(bytes, (at) => {
-    const whole = call('PagePathToText', 'text', at, bytes.length, options);
-    const nodes = [];
-    // The walk held every node before its end (or its fault) whole.
-    for (let offset = 0; offset < whole.position;) {
-      const length = bytes[offset + 2] | (bytes[offset + 3] << 8);
-      if (length < 4) break;
-      const type = bytes[offset];
-      const subType = bytes[offset + 1];
-      const endOfPath = type === 0x7F && subType === 0xFF;
-      const text = endOfPath ? null : call('PageNodeToText', 'text', at + offset, options).value;
-      nodes.push({ offset, length, type, subType, text });
-      offset += length;
-    }
-    let fault = null;
-    if (whole.code !== 0 || whole.position !== bytes.length) {
-      fault = call('PageDescribePathFault', 'text', at, bytes.length, whole.code, whole.position);
-      fault.status = whole.code === 0 ? null : call('PageStatusText', 'text', whole.code).value;
-    }
-    return { text: whole.value, code: whole.code, nodes, fault };
-  });
+// A text as CHAR16 in a block of its own, given to Use.
+function withWideText(text, use) {
+  return withBlock(text.length * 2, (block) => {
+    const units = new Uint16Array(block.buffer, block.byteOffset, text.length);
+    for (let i = 0; i < text.length; i++) units[i] = text.charCodeAt(i);
+  }, use);
 }
 
-function textToPath(text, leading) {
-  return withWideText(text, (at) => {
-    const built = call('PageTextToPath', 'bytes', at);
-    if (built.code === 0) {
-      return { bytes: built.value };
-    }
-    const fault = call('PageDescribeTextFault', 'text', at, leading, built.code, built.position);
-    fault.index = built.position;
-    fault.status = call('PageStatusText', 'text', built.code).value;
-    return { fault };
-  });
+// The box's text.
+function explainInput(text) {
+  return withWideText(text, (at) => call('PageExplainInput', at, text.length, flags()));
+}
+
+// A file: its name, and its bytes.
+function explainFile(given) {
+  return withWideText(given.name, (nameAt) =>
+    withBlock(given.bytes.length, (block) => block.set(given.bytes), (bytesAt) =>
+      call('PageExplainFile', nameAt, given.name.length, bytesAt, given.bytes.length, flags())));
 }
 
 // --- drawing ----------------------------------------------------------------------------------
@@ -193,16 +94,11 @@ function element(tag, className, text) {
   return made;
 }
 
-function hex(value, digits) {
-  return value.toString(16).toUpperCase().padStart(digits, '0');
-}
-
-function byteHex(bytes) {
-  return Array.from(bytes, (b) => hex(b, 2).toLowerCase()).join('');
-}
-
-function spacedHex(bytes) {
-  return Array.from(bytes, (b) => hex(b, 2).toLowerCase()).join(' ');
+// The hex of the bytes [From, To) of the input, a blank between bytes.
+function spaced(hex, from, to) {
+  const pairs = [];
+  for (let at = from; at < to; at++) pairs.push(hex.substr(2 * at, 2));
+  return pairs.join(' ');
 }
 
 function line(label, content, className) {
@@ -211,6 +107,8 @@ function line(label, content, className) {
   paragraph.append(typeof content === 'string' ? element('code', className, content) : content);
   return paragraph;
 }
+
+const LineClasses = { bytes: 'hexline', text: 'path-text', 'text before the fault': 'path-text' };
 
 function faultBox(message, detail) {
   const box = element('div', 'fault-box');
@@ -228,27 +126,40 @@ function echo(raw, index) {
   return shown;
 }
 
-// One cell a byte, sixteen a row, each cell marked with the node or fault it belongs to; the
+// Marks an element as describing the bytes [From, To): pointing at it lights them.
+function covers(made, from, to) {
+  made.dataset.from = from;
+  made.dataset.to = to;
+  return made;
+}
+
+// One cell a byte, sixteen a row, each cell marked with the card or fault it belongs to; the
 // bytes a short node lacks follow as empty cells.
-function drawBytes(bytes, owners, missing) {
+function drawBytes(hex, cards, missing) {
+  const count = hex.length / 2;
+  const owners = new Array(count).fill(null);
+  for (const card of cards) {
+    for (let at = card.from; at < card.to && at < count; at++) {
+      owners[at] = card.fault ? 'fault' : card.band;
+    }
+  }
   const rows = document.createDocumentFragment();
   const cells = [];
-  const total = bytes.length + missing;
-  for (let at = 0; at < total; at++) {
+  for (let at = 0; at < count + missing; at++) {
     if (at % BytesPerRow === 0) {
       const row = element('div', 'row');
-      row.append(element('span', 'offset', hex(at, 4).toLowerCase()));
+      row.append(element('span', 'offset', at.toString(16).padStart(4, '0')));
       rows.append(row);
     }
     let cell;
-    if (at < bytes.length) {
-      cell = element('span', 'byte', hex(bytes[at], 2).toLowerCase());
+    if (at < count) {
+      cell = element('span', 'byte', hex.substr(2 * at, 2));
       const owner = owners[at];
-      if (owner && owner.band !== undefined) {
-        cell.classList.add('banded');
-        cell.style.setProperty('--band', `var(--band-${owner.band})`);
-      } else if (owner) {
+      if (owner === 'fault') {
         cell.classList.add('fault');
+      } else if (owner !== null) {
+        cell.classList.add('banded');
+        cell.style.setProperty('--band', `var(--band-${owner})`);
       } else {
         cell.classList.add('unread');
       }
@@ -264,54 +175,47 @@ function drawBytes(bytes, owners, missing) {
   return cells;
 }
 
-// Marks an element as describing the bytes [From, To): pointing at it lights them.
-function covers(made, from, to) {
-  made.dataset.from = from;
-  made.dataset.to = to;
+// A card's rows, in the columns devpath explain uses: the byte in the input, the offset in the
+// part, the width, the name, the bytes, and what they hold. A row covers the bytes it shows, and
+// on a fault's card the missing ones after them too.
+function fieldTable(rows, hex, cellCount, fault) {
+  const table = element('table', 'fields');
+  const body = element('tbody');
+  for (const row of rows) {
+    const shown = element('tr');
+    const reach = fault ? Math.max(row.held, row.width) : row.held;
+    if (reach > 0) covers(shown, row.at, Math.min(row.at + reach, cellCount));
+    shown.append(element('td', 'at', `byte ${row.at}`), element('td', 'at', `+${row.offset}`),
+                 element('td', 'at', `${row.width}`), element('td', 'name', row.name),
+                 element('td', 'raw', spaced(hex, row.at, row.at + row.held)),
+                 element('td', 'value', row.value));
+    body.append(shown);
+  }
+  table.append(body);
+  return table;
+}
+
+function card(part, hex, cellCount) {
+  const made = covers(element('article', part.fault ? 'node fault' : 'node'), part.from, part.to);
+  if (!part.fault) made.style.setProperty('--band', `var(--band-${part.band})`);
+  const header = element('header');
+  header.append(element('span', 'index', part.title));
+  if (part.extent) header.append(element('span', 'extent', part.extent));
+  if (part.kind !== undefined) header.append(element('span', 'kind', part.kind));
+  for (const piece of part.header ?? []) header.append(element('span', '', piece));
+  made.append(header);
+  if (part.message) made.append(element('p', 'message', part.message));
+  if (part.status) made.append(element('p', 'status', part.status));
+  if (part.text) {
+    made.append(element('code', 'node-text', part.text));
+  } else if (part.no_text) {
+    made.append(element('span', 'node-text no-text', part.no_text));
+  }
+  for (const note of part.notes ?? []) made.append(element('p', 'note', note));
+  if (part.rows) made.append(fieldTable(part.rows, hex, cellCount, part.fault));
   return made;
 }
 
-function nodeCard(node, index) {
-  const card = covers(element('article', 'node'), node.offset, node.offset + node.length);
-  card.style.setProperty('--band', `var(--band-${index % BandColours})`);
-  const header = element('header');
-  header.append(element('span', 'index', `node ${index}`),
-                element('span', '', `byte ${node.offset}, Length ${node.length}`),
-                element('span', '', `Type 0x${hex(node.type, 2)}, SubType 0x${hex(node.subType, 2)}`));
-  card.append(header);
-  card.append(node.text === null ? element('span', 'node-text no-text', 'end of the path')
-                                 : element('code', 'node-text', node.text));
-  // One row a part of the node, in the columns devpath explain uses: its byte in the input, its
-  // offset in the node, its width, its name, its bytes, and what they hold.
-  const fields = element('table', 'fields');
-  const body = element('tbody');
-  const headerBytes = node.offset;
-  const row = covers(element('tr'), headerBytes, headerBytes + 4);
-  row.append(element('td', 'at', `byte ${headerBytes}`), element('td', 'at', '+0'),
-             element('td', 'at', '4'), element('td', '', 'header'),
-             element('td', 'raw', spacedHex(currentBytes.slice(headerBytes, headerBytes + 4))),
-             element('td', '', `Type 0x${hex(node.type, 2)}, SubType 0x${hex(node.subType, 2)}, Length ${node.length}`));
-  body.append(row);
-  fields.append(body);
-  card.append(fields);
-  return card;
-}
-
-function faultCard(fault) {
-  const card = covers(element('article', 'node fault'), fault.position, fault.position + fault.span);
-  const header = element('header');
-  header.append(element('span', 'index', `fault at byte ${fault.position}`));
-  if (fault.span || fault.missing) {
-    header.append(element('span', '', `${fault.span} ${fault.span === 1 ? 'byte' : 'bytes'} held, ${fault.missing} missing`));
-  }
-  card.append(header, element('p', 'message', fault.value));
-  if (fault.status) {
-    card.append(element('p', 'status', `PathToText: ${fault.status}, position ${fault.position}`));
-  }
-  return card;
-}
-
-let currentBytes = new Uint8Array(0);
 let byteCells = [];
 
 function clearView() {
@@ -320,65 +224,31 @@ function clearView() {
   byteCells = [];
 }
 
-function drawPath(bytes, path) {
-  currentBytes = bytes;
-  const owners = new Array(bytes.length).fill(null);
-  path.nodes.forEach((node, index) => {
-    for (let at = node.offset; at < node.offset + node.length; at++) {
-      owners[at] = { band: index % BandColours };
-    }
-  });
-  if (path.fault) {
-    for (let at = path.fault.position; at < path.fault.position + path.fault.span; at++) {
-      owners[at] = { fault: true };
-    }
-  }
-  byteCells = drawBytes(bytes, owners, path.fault ? path.fault.missing : 0);
-  const cards = document.createDocumentFragment();
-  path.nodes.forEach((node, index) => cards.append(nodeCard(node, index)));
-  if (path.fault) cards.append(faultCard(path.fault));
-  nodeView.replaceChildren(cards);
-}
-
 function render() {
   saveFragment();
   clearView();
   const raw = input.value;
-  const given = readInput(raw);
+  const shown = file ? explainFile(file) : explainInput(raw);
+  fileLabel.textContent = file ? file.name : '';
   const parts = document.createDocumentFragment();
-  if (given.kind === 'empty') {
-    parts.append(element('p', 'hint', 'Type or paste a device path: hex bytes, or its text.'));
+  if (!file && shown.read_as === 'nothing') {
+    parts.append(element('p', 'hint', 'Type or paste a device path (hex, a hex dump, or its text), or drop a variable\'s file here.'));
     summary.replaceChildren(parts);
     return;
   }
-  if (given.fault) {
-    parts.append(faultBox(given.fault));
-    summary.replaceChildren(parts);
-    return;
-  }
-  let bytes = given.bytes;
-  if (given.kind === 'text') {
-    const built = textToPath(given.text, given.leading);
-    if (built.fault) {
-      parts.append(line('read as', 'text'));
-      parts.append(faultBox(built.fault.value, `TextToPath: ${built.fault.status}, position ${built.fault.index}`));
-      parts.append(line('input', echo(raw, given.leading + built.fault.index)));
-      summary.replaceChildren(parts);
-      return;
-    }
-    bytes = built.bytes;
-    parts.append(line('read as', `text, built into ${bytes.length} bytes`));
-    parts.append(line('bytes', byteHex(bytes), 'hexline'));
-  } else {
-    parts.append(line('read as', `hex, ${bytes.length} bytes`));
-  }
-  const path = explain(bytes, flags());
-  parts.append(line(path.fault ? 'text before the fault' : 'text', path.text, 'path-text'));
-  if (path.fault) {
-    parts.append(faultBox(path.fault.value));
+  parts.append(line('read as', shown.read_as));
+  for (const [label, value] of shown.lines) parts.append(line(label, value, LineClasses[label]));
+  if (shown.fault) {
+    parts.append(faultBox(shown.fault.message, shown.fault.detail));
+    if (shown.fault.mark !== undefined) parts.append(line('input', echo(raw, shown.fault.mark)));
   }
   summary.replaceChildren(parts);
-  drawPath(bytes, path);
+  if (shown.bytes === null) return;
+  const missing = shown.fault && shown.fault.missing ? shown.fault.missing : 0;
+  byteCells = drawBytes(shown.bytes, shown.cards, missing);
+  const cards = document.createDocumentFragment();
+  for (const part of shown.cards) cards.append(card(part, shown.bytes, byteCells.length));
+  nodeView.replaceChildren(cards);
 }
 
 // --- pointing: a part lights its bytes, a byte lights the parts that hold it -------------------
@@ -420,38 +290,91 @@ view.addEventListener('pointerover', (event) => {
 });
 view.addEventListener('pointerleave', unlight);
 
-// --- the address: the input and the switches live in the fragment -----------------------------
+// --- files: dropped on the page, or opened ----------------------------------------------------
+
+function showFile(given) {
+  given.arrayBuffer().then((buffer) => {
+    file = { name: given.name, bytes: new Uint8Array(buffer) };
+    input.value = '';
+    render();
+  });
+}
+
+document.addEventListener('dragover', (event) => event.preventDefault());
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  if (event.dataTransfer.files.length > 0) showFile(event.dataTransfer.files[0]);
+});
+fileInput.addEventListener('change', () => {
+  if (fileInput.files.length > 0) showFile(fileInput.files[0]);
+  fileInput.value = '';
+});
+
+// --- the address: the input (or the file) and the switches live in the fragment ---------------
+
+function toBase64(bytes) {
+  let binary = '';
+  for (let at = 0; at < bytes.length; at += 8192) {
+    binary += String.fromCharCode(...bytes.subarray(at, at + 8192));
+  }
+  return btoa(binary);
+}
 
 function fragmentOf() {
   const fields = new URLSearchParams();
-  fields.set('input', input.value);
+  if (file) {
+    fields.set('file', file.name);
+    fields.set('data', toBase64(file.bytes));
+  } else {
+    fields.set('input', input.value);
+  }
   if (displayOnly.checked) fields.set('display-only', '1');
   if (shortcuts.checked) fields.set('shortcuts', '1');
   return '#' + fields.toString();
 }
 
+// Saved a moment after the last change, so that typing saves once rather than at every key:
+// browsers stop taking address changes from a page that makes them too often.
+const FragmentDelay = 150;
+let fragmentTimer = 0;
+
 function saveFragment() {
-  const fragment = fragmentOf();
-  if (location.hash !== fragment) {
-    history.replaceState(null, '', fragment);
-  }
+  clearTimeout(fragmentTimer);
+  fragmentTimer = setTimeout(() => {
+    const fragment = fragmentOf();
+    if (location.hash !== fragment) {
+      history.replaceState(null, '', fragment);
+    }
+  }, FragmentDelay);
 }
 
 function loadFragment() {
   const fields = new URLSearchParams(location.hash.slice(1));
-  input.value = fields.get('input') ?? '';
+  file = null;
+  if (fields.has('file')) {
+    try {
+      file = { name: fields.get('file'), bytes: bytesOfBase64(fields.get('data') ?? '') };
+    } catch {
+      file = null;
+    }
+  }
+  input.value = file ? '' : fields.get('input') ?? '';
   displayOnly.checked = fields.get('display-only') === '1';
   shortcuts.checked = fields.get('shortcuts') === '1';
 }
 
 // --- start ------------------------------------------------------------------------------------
 
-const ready = WebAssembly.instantiate(moduleBytes(), {}).then(({ instance }) => {
+const moduleText = document.getElementById('module').textContent.trim();
+const ready = WebAssembly.instantiate(bytesOfBase64(moduleText), {}).then(({ instance }) => {
   lib = instance.exports;
   result = lib.PageResultBlock();
   loadFragment();
   render();
-  input.addEventListener('input', render);
+  input.addEventListener('input', () => {
+    file = null;
+    render();
+  });
   displayOnly.addEventListener('change', render);
   shortcuts.addEventListener('change', render);
   window.addEventListener('hashchange', () => {
@@ -465,5 +388,6 @@ const ready = WebAssembly.instantiate(moduleBytes(), {}).then(({ instance }) => 
   throw error;
 });
 
-// For scripts driving the page (its browser test): resolves once the module is in place.
-window.explainer = { ready, module: () => lib };
+// For scripts driving the page (its browser test): resolves once the module is in place; the
+// module; the fragment the page's state is saved as.
+window.explainer = { ready, module: () => lib, fragment: fragmentOf };

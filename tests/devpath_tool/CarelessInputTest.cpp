@@ -302,6 +302,12 @@ TEST_F(CarelessInput, ReadsTheUsualDumpsAsOneInput) {
   const ToolRun Squeezed = Run({"to-text"}, {.Stdin = Shell("od -An -tx1 path.bin")});
   EXPECT_EQ(Squeezed.ExitCode, 1);
   EXPECT_NE(Squeezed.Err.find("run od -v -An -tx1"), std::string::npos) << Squeezed.Err;
+  // The same dump as one argument, whose first line begins with od's blank as well.
+  const ToolRun SqueezedArgument = Run({"to-text", Shell("od -An -tx1 path.bin")});
+  EXPECT_EQ(SqueezedArgument.ExitCode, 1);
+  EXPECT_NE(SqueezedArgument.Err.find("od -An -tx1 dump: a \"*\" stands for repeated lines"),
+            std::string::npos)
+      << SqueezedArgument.Err;
   // A batch of whole paths stays one input a line, and text is never a dump.
   const ToolRun Batch = Run({"to-text"}, {.Stdin = std::string(NvmeHex) + "\n" + NvmeHex + "\n"});
   EXPECT_EQ(Batch.Out, std::string(NvmeText) + "\n" + NvmeText + "\n");

@@ -83,6 +83,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "00000000  41 41 41 41 41 41 41 41  41 41 41 41 41 41 41 41  |AAAAAAAAAAAAAAAA|\n"
                  "*\n",
                  nullptr, "hexdump -C dump: a \"*\" without the offset that ends it", 2},
+        // The repeated line would be 2^44 bytes: refused before any of them is made.
+        DumpCase{"HexdumpSqueezedPastWhatADumpHolds",
+                 "00000000  41 41 41 41 41 41 41 41  41 41 41 41 41 41 41 41  |AAAAAAAAAAAAAAAA|\n"
+                 "*\n"
+                 "100000000000\n",
+                 nullptr,
+                 "hexdump -C dump: the offset 0x100000000000 is past the 16777216 bytes a dump may "
+                 "hold",
+                 3},
+        // The repeated line reaches the most a dump may hold; the line after it has one byte
+        // more.
+        DumpCase{"HexdumpOneBytePastWhatADumpHolds",
+                 "00000000  41 41 41 41 41 41 41 41  41 41 41 41 41 41 41 41  |AAAAAAAAAAAAAAAA|\n"
+                 "*\n"
+                 "01000000  7f                                                |.|\n",
+                 nullptr, "hexdump -C dump: the bytes run past the 16777216 a dump may hold", 3},
         DumpCase{"OdSqueezed", " 41 41 41 41\n*\n", nullptr,
                  "od -An -tx1 dump: a \"*\" stands for repeated lines", 2},
         DumpCase{"PlainWithAStrayCharacter", "4141\n41g1\n", nullptr,

@@ -3,7 +3,8 @@
 Chromium started with --remote-debugging-pipe reads DevTools commands from its file descriptor 3
 and writes answers and events to its descriptor 4, one JSON message each, ended by a NUL byte.
 A Tab is a page target attached with its own session; its methods are the few the page's tests
-need: open a URL, evaluate a script, type, move and click the mouse, take a screenshot."""
+need: open a URL, evaluate a script, type, move and click the mouse, drop files, take a
+screenshot."""
 import base64
 import fcntl
 import json
@@ -170,6 +171,13 @@ class Tab:
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       clickCount=1)
+
+    def drop_files(self, x, y, paths):
+        """Drags the files from outside the browser and drops them at (x, y), as a file manager
+        would."""
+        data = {"items": [], "files": list(paths), "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.call("Input.dispatchDragEvent", type=kind, x=x, y=y, data=data)
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=False)

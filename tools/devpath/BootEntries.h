@@ -6,6 +6,8 @@
 
 #include "LoadOptions.h"
 
+#include "devicepath/VariableNames.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -17,7 +19,7 @@ namespace pathtool {
 
 constexpr const char *DefaultVariableDirectory = "/sys/firmware/efi/efivars";
 // The global-variable GUID as efivarfs writes it in file names.
-constexpr const char *GlobalVariableGuidText = "8be4df61-93ca-11d2-aa0d-00e098032b8c";
+constexpr const char *GlobalVariableGuidText = GlobalVariableGuidName;
 
 enum class EntryState { Ok, Missing, Damaged };
 

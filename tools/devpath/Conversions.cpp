@@ -4,10 +4,14 @@
 #include "Conversions.h"
 
 #include "ArgumentCheck.h"
+#include "LibraryText.h"
 
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
+#include "devicepath/HexInput.h"
+#include "devicepath/PathFaults.h"
 #include "devicepath/PathText.h"
+#include "devicepath/PrintableText.h"
 #include "devicepath/Tables.h"
 #include "sim/MallocPool.h"
 #include "sim/Text.h"
@@ -29,36 +33,20 @@ struct Line {
   std::size_t Offset = 0;
 };
 
-Failure At(std::string Message, PositionKind Kind, std::size_t Where) {
+Failure At(const std::string &Message, PositionKind Kind, std::size_t Where) {
   static const char *const Units[] = {"", " at column ", " at byte column ", " at byte "};
   return Failure{Message + Units[static_cast<int>(Kind)] + std::to_string(Where), Kind, Where};
 }
 
 // Columns are counted in characters from 1, a surrogate pair being one character.
 std::size_t ColumnOf(const std::u16string &Text, std::size_t Index) {
-  std::size_t Column = 1;
-  for (std::size_t At = 0; At < Index && At < Text.size(); ++At) {
-    if (Text[At] < 0xDC00 || Text[At] > 0xDFFF) {
-      ++Column;
-    }
-  }
-  return Column;
-}
-
-bool IsBlank(char Character) {
-  return Character == ' ' || Character == '\t' || Character == '\r' || Character == '\n';
+  return ColumnOfIndex(Text.data(), std::min(Index, Text.size()));
 }
 
 // Where the line starts and ends once trimmed.
 std::pair<std::size_t, std::size_t> TrimBounds(const std::string &Given) {
-  std::size_t Start = 0;
-  while (Start < Given.size() && IsBlank(Given[Start])) {
-    ++Start;
-  }
-  std::size_t End = Given.size();
-  while (End > Start && IsBlank(Given[End - 1])) {
-    --End;
-  }
+  UINTN Start = 0, End = 0;
+  TrimBlanks(Given.data(), Given.size(), &Start, &End);
   return {Start, End};
 }
 
@@ -80,92 +68,48 @@ std::variant<Line, Failure> DecodeLine(const std::string &Given, std::string &Tr
     Fault.Message += Byte;
     return Fault;
   }
-  const std::size_t Nul = Decoded->find(u'\0');
-  if (Nul != std::u16string::npos) {
-    return At("a NUL character", PositionKind::Column, Start + ColumnOf(*Decoded, Nul));
+  UINTN Column = 0;
+  bool Found = false;
+  const std::size_t Leading = Start;
+  const std::string Message = LibraryText([&](PoolText *Fault) {
+    Found = AppendNulFault(Fault, Decoded->data(), Decoded->size(), Leading, &Column) != FALSE;
+  });
+  if (Found) {
+    return Failure{Message, PositionKind::Column, Column};
   }
   return Line{*Decoded, Start};
 }
 
-bool IsKeywordCharacter(char16_t Character) {
-  return (Character >= u'A' && Character <= u'Z') || (Character >= u'a' && Character <= u'z') ||
-         (Character >= u'0' && Character <= u'9') || Character == u'-';
-}
-
-// What a text fault at Index is, from the status and the character there.
+// What a text fault at Index is, in the library's words; an unknown keyword's message points to
+// the list of them.
 Failure TextFault(const Line &Given, EFI_STATUS Status, std::size_t Index, bool Node) {
-  const std::u16string &Text = Given.Text;
-  const char16_t Here = Index < Text.size() ? Text[Index] : u'\0';
-  std::string Message;
-  if (Status == EFI_NOT_FOUND) {
-    std::size_t End = Index;
-    while (End < Text.size() && IsKeywordCharacter(Text[End])) {
-      ++End;
-    }
-    Failure Fault =
-        At("unknown keyword \"" + sim::Utf8FromWide(Text.substr(Index, End - Index)) + "\"",
-           PositionKind::Column, Given.Offset + ColumnOf(Text, Index));
-    Fault.Message += " (devpath keywords lists them)";
-    return Fault;
-  } else if (Status == EFI_OUT_OF_RESOURCES) {
-    // A parser gives no node for a text its kind refuses (Dns() lists no server) and for data
-    // past what the 16-bit Length holds.
-    Message = "node cannot be built (its kind refuses the text, or its data exceeds the 16-bit "
-              "Length)";
-  } else if (Status == EFI_UNSUPPORTED) {
-    Message = "the end of a whole path inside the path (it would end the path there)";
-  } else if (Index >= MaxTextLength) {
-    return Failure{"text longer than " + std::to_string(MaxTextLength) + " characters"};
-  } else if (Here == u'(') {
-    Message = "\"(\" without its \")\"";
-  } else if (Node && (Here == u'/' || Here == u',')) {
-    Message = "a second node after the first";
-  } else if (Here == u'\0' || Here == u'/' || Here == u',') {
-    Message = "empty node";
-  } else {
-    Message = "unexpected text after \")\"";
+  UINTN Column = 0;
+  std::string Message = LibraryText([&](PoolText *Fault) {
+    AppendTextFault(Fault, Given.Text.data(), Given.Text.size(), Status, Index, Node ? TRUE : FALSE,
+                    Given.Offset, &Column);
+  });
+  if (Column == 0) {
+    return Failure{Message};
   }
-  return At(Message, PositionKind::Column, Given.Offset + ColumnOf(Text, Index));
-}
-
-bool IsHexDigit(char16_t Character) {
-  return (Character >= u'0' && Character <= u'9') || (Character >= u'a' && Character <= u'f') ||
-         (Character >= u'A' && Character <= u'F');
-}
-
-int DigitValue(char16_t Character) {
-  return Character <= u'9' ? Character - u'0' : (Character | 0x20) - u'a' + 10;
+  if (Status == EFI_NOT_FOUND) {
+    Message += " (devpath keywords lists them)";
+  }
+  return Failure{Message, PositionKind::Column, Column};
 }
 
 // Hex digits with blanks between or inside bytes.
 std::variant<Bytes, Failure> ParseHexLine(const Line &Given) {
-  Bytes Data;
-  Data.reserve(Given.Text.size() / 2);
-  int High = -1;
-  std::size_t Digits = 0;
-  for (std::size_t Index = 0; Index < Given.Text.size(); ++Index) {
-    const char16_t Character = Given.Text[Index];
-    if (Character == u' ' || Character == u'\t') {
-      continue;
-    }
-    if (!IsHexDigit(Character)) {
-      // A surrogate pair is one character, shown whole.
-      const std::size_t Length =
-          Character >= 0xD800 && Character < 0xDC00 && Index + 1 < Given.Text.size() ? 2 : 1;
-      return At("malformed hex: \"" + sim::Utf8FromWide(Given.Text.substr(Index, Length)) + "\"",
-                PositionKind::Column, Given.Offset + ColumnOf(Given.Text, Index));
-    }
-    ++Digits;
-    if (High < 0) {
-      High = DigitValue(Character);
-    } else {
-      Data.push_back(static_cast<std::uint8_t>(High << 4 | DigitValue(Character)));
-      High = -1;
-    }
+  Bytes Data(Given.Text.size() / 2);
+  UINTN Size = 0, Column = 0;
+  EFI_STATUS Status = EFI_SUCCESS;
+  const std::string Message = LibraryText([&](PoolText *Fault) {
+    Status = ReadHexLine(Given.Text.data(), Given.Text.size(), Given.Offset, Data.data(), &Size,
+                         Fault, &Column);
+  });
+  if (Status != EFI_SUCCESS) {
+    return Column != 0 ? Failure{Message, PositionKind::Column, Column} : Failure{Message};
   }
-  if (High >= 0) {
-    return Failure{"malformed hex: an odd number of digits (" + std::to_string(Digits) + ")"};
-  }
+  Data.resize(Size);
   return Data;
 }
 
@@ -173,28 +117,14 @@ std::size_t NodeLength(const Bytes &Data, std::size_t Offset) {
   return Data[Offset + 2] | Data[Offset + 3] << 8;
 }
 
-// What a byte fault at Offset is.
+// What a byte fault at Offset is, in the library's words: the walker's fault, or with
+// EFI_SUCCESS the bytes after the end node.
 Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
-  const std::size_t Left = Data.size() - Offset;
-  if (Status == EFI_NOT_FOUND) {
-    return At("missing end node (7f ff 04 00): the input ends", PositionKind::Byte, Offset);
-  }
-  if (Left < 4) {
-    Failure Fault = At("node header runs past the input", PositionKind::Byte, Offset);
-    Fault.Message += " (" + sim::ByteCount(Left) + " left)";
-    return Fault;
-  }
-  // The header lies inside the input: its Length can be read.
-  const std::string Length = std::to_string(NodeLength(Data, Offset));
-  if (Status == EFI_BAD_BUFFER_SIZE) {
-    return At("node Length " + Length + " is below 4", PositionKind::Byte, Offset);
-  }
-  if (Status == EFI_OUT_OF_RESOURCES) {
-    return At("the text could not grow: the pool is exhausted", PositionKind::Byte, Offset);
-  }
-  Failure Fault = At("node runs past the input", PositionKind::Byte, Offset);
-  Fault.Message += " (Length " + Length + ", " + sim::ByteCount(Left) + " left)";
-  return Fault;
+  return Failure{LibraryText([&](PoolText *Message) {
+                   AppendPathFault(Message, Data.data(), Data.size(), Status, Offset, FALSE,
+                                   nullptr);
+                 }),
+                 PositionKind::Byte, Offset};
 }
 
 std::u16string TakeText(PoolText &Text) {
@@ -229,61 +159,23 @@ struct Rendered {
   std::optional<std::pair<std::size_t, std::size_t>> Replaced;
 };
 
-std::u16string ConvertNode(const DevicePathNode *Node, const TextOptions &Options, bool Generic) {
-  PoolText Text = {};
-  if (Generic) {
-    GenericNodeToText(&Text, Node);
-  } else {
-    NodeToText(&Text, Node, Options.DisplayOnly, Options.AllowShortcuts);
-  }
-  return TakeText(Text);
-}
-
-// The nodes of a path the library has walked, written one by one as the walker joins them, each
-// whose text cannot be printed as it is in the generic form of its type.
-Rendered RenderNodeByNode(const Bytes &Data, std::u16string Library, const TextOptions &Options) {
-  Rendered Result{{}, std::move(Library), std::nullopt};
-  bool AfterNode = false;
-  for (std::size_t Offset = 0, Index = 0; Offset + 4 <= Data.size(); ++Index) {
-    const auto *Node = reinterpret_cast<const DevicePathNode *>(Data.data() + Offset);
-    const std::size_t Length = NodeLength(Data, Offset);
-    if (Data[Offset] == EndType && Data[Offset + 1] == EndEntireSubType) {
-      break;
-    }
-    std::u16string Text = ConvertNode(Node, Options, false);
-    const bool Instance = Data[Offset] == EndType && Data[Offset + 1] == EndInstanceSubType;
-    if (!sim::IsPrintableText(Text)) {
-      Text = ConvertNode(Node, Options, true);
-      if (!Result.Replaced) {
-        Result.Replaced = std::pair{Index, Offset};
-      }
-    }
-    Result.Text += (AfterNode && !Instance ? u"/" : u"") + Text;
-    AfterNode = !Instance;
-    Offset += Length;
-  }
-  return Result;
-}
-
 std::variant<Rendered, Failure> PathText(const Bytes &Data, const TextOptions &Options) {
-  PoolText Text = {};
+  PoolText Printed = {}, Own = {};
   UINTN Position = 0;
-  const EFI_STATUS Status = PathToText(Data.data(), Data.size(), Options.DisplayOnly,
-                                       Options.AllowShortcuts, &Text, &Position);
-  std::u16string Written = TakeText(Text);
-  if (Status != EFI_SUCCESS) {
+  GenericNode First = {};
+  const EFI_STATUS Status =
+      AppendPrintablePath(&Printed, Data.data(), Data.size(), Options.DisplayOnly,
+                          Options.AllowShortcuts, &Position, &Own, &First);
+  Rendered Result{TakeText(Printed), TakeText(Own), std::nullopt};
+  if (Status != EFI_SUCCESS || Position != Data.size()) {
     return ByteFault(Data, Status, Position);
   }
-  if (Position != Data.size()) {
-    const std::size_t Extra = Data.size() - Position;
-    return Failure{std::to_string(Extra) + (Extra == 1 ? " byte" : " bytes") +
-                       " after the end node, from byte " + std::to_string(Position),
-                   PositionKind::Byte, Position};
+  if (First.Found) {
+    Result.Replaced = std::pair<std::size_t, std::size_t>{First.Index, First.Offset};
+  } else {
+    Result.Library = Result.Text;
   }
-  if (sim::IsPrintableText(Written)) {
-    return Rendered{Written, Written, std::nullopt};
-  }
-  return RenderNodeByNode(Data, std::move(Written), Options);
+  return Result;
 }
 
 std::variant<Rendered, Failure> NodeText(const Bytes &Data, const TextOptions &Options) {
@@ -302,20 +194,27 @@ std::variant<Rendered, Failure> NodeText(const Bytes &Data, const TextOptions &O
     return Fault;
   }
   const auto *Node = reinterpret_cast<const DevicePathNode *>(Data.data());
-  const std::u16string Written = ConvertNode(Node, Options, false);
-  if (sim::IsPrintableText(Written)) {
-    return Rendered{Written, Written, std::nullopt};
+  PoolText Printed = {};
+  BOOLEAN Generic = FALSE;
+  AppendPrintableNodeText(&Printed, Node, Options.DisplayOnly, Options.AllowShortcuts, &Generic);
+  Rendered Result{TakeText(Printed), {}, std::nullopt};
+  if (!Generic) {
+    Result.Library = Result.Text;
+    return Result;
   }
-  return Rendered{ConvertNode(Node, Options, true), Written, std::pair<std::size_t, std::size_t>{}};
+  PoolText Own = {};
+  NodeToText(&Own, Node, Options.DisplayOnly, Options.AllowShortcuts);
+  Result.Library = TakeText(Own);
+  Result.Replaced = std::pair<std::size_t, std::size_t>{};
+  return Result;
 }
 
 // The text as printed, never longer than from-text reads.
 std::variant<Rendered, Failure> BuildText(const Bytes &Data, const TextOptions &Options) {
   auto Built = Options.Node ? NodeText(Data, Options) : PathText(Data, Options);
   if (const auto *Text = std::get_if<Rendered>(&Built); Text && Text->Text.size() > MaxTextLength) {
-    return Failure{"the text would be " + std::to_string(Text->Text.size()) +
-                   " characters, more than from-text reads (" + std::to_string(MaxTextLength) +
-                   ")"};
+    return Failure{
+        LibraryText([&](PoolText *Message) { AppendTextTooLong(Message, Text->Text.size()); })};
   }
   return Built;
 }

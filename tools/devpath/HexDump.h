@@ -8,8 +8,8 @@
 //   od -An -tx1     02 01 0c 00 d0 41 03 0a 00 00 00 00 01 01 06 00
 //
 // Offsets are checked against the bytes before them, so a line lost or repeated in a copy is an
-// error rather than a shifted path. Self-contained (the standard library only), for any tool or
-// page that reads the same dumps.
+// error rather than a shifted path. The reader is the library's (devicepath/HexInput.h), which the
+// explainer page reads its box with; this is its form for the tools, on standard strings.
 #pragma once
 
 #include <cstddef>

@@ -30,11 +30,12 @@ std::variant<std::vector<std::uint8_t>, Failure> DumpBytes(std::string_view Text
 
 std::optional<std::variant<std::vector<std::uint8_t>, Failure>>
 ArgumentDump(const std::string &Argument) {
-  const std::string Trimmed = TrimLine(Argument);
-  if (Trimmed.find('\n') == std::string::npos) {
+  if (TrimLine(Argument).find('\n') == std::string::npos) {
     return std::nullopt;
   }
-  return DumpBytes(Trimmed, "the argument's ");
+  // Read as given: the blank that begins each od line shows its form, and lines count from the
+  // argument's first.
+  return DumpBytes(Argument, "the argument's ");
 }
 
 bool FirstLineShowsDump(const std::string &Line, bool Node) {

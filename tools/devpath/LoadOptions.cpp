@@ -2,8 +2,11 @@
 // that supplies the pool. Every fault names the byte of the option's data where it lies.
 #include "LoadOptions.h"
 
+#include "LibraryText.h"
+
 #include "base/ServiceTables.h"
 #include "devicepath/LoadOption.h"
+#include "devicepath/LoadOptionText.h"
 #include "devicepath/PathText.h"
 #include "sim/Firmware.h"
 
@@ -14,8 +17,7 @@ namespace {
 
 using sim::Bytes;
 
-constexpr std::size_t AttributeWordSize = 4;
-constexpr std::size_t ListLengthOffset = 4;
+constexpr std::size_t AttributeWordSize = VariableAttributeWordSize;
 
 std::uint32_t LittleEndian(const std::uint8_t *Data, std::size_t Width) {
   std::uint32_t Value = 0;
@@ -40,119 +42,14 @@ std::string Plural(std::size_t Count, const char *One, const char *Many) {
   return std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
 
-// What a refused split means, from its status, where it stopped and the fields found before.
+// What a refused split means, in the library's words.
 Failure SplitFault(const Bytes &Data, EFI_STATUS Status, std::size_t Position,
                    const LoadOptionFields &Fields) {
-  const std::size_t Size = Data.size();
-  if (Size < LoadOptionDescriptionOffset) {
-    return AtByte("the load option is " + Plural(Size, "byte", "bytes") +
-                      ", too short for Attributes and FilePathListLength (6 bytes)",
-                  Position);
-  }
-  // The description was found when its end, the list's start, was recorded.
-  if (Fields.FilePathListOffset == 0) {
-    return AtByte("the description has no NUL before the data end", Position);
-  }
-  const std::size_t ListStart = Fields.FilePathListOffset;
-  const std::size_t ListEnd = ListStart + Fields.FilePathListLength;
-  if (Status == EFI_BUFFER_TOO_SMALL && Position == ListLengthOffset) {
-    return AtByte("FilePathListLength " + std::to_string(Fields.FilePathListLength) +
-                      " runs past the data (" + Plural(Size - ListStart, "byte", "bytes") +
-                      " after the description)",
-                  Position);
-  }
-  if (Status == EFI_NOT_FOUND) {
-    return AtByte(Fields.FilePathListLength == 0
-                      ? std::string("the path list is empty (FilePathListLength 0)")
-                      : std::string("the path list ends without the end node of its last path"),
-                  Position);
-  }
-  const std::size_t Left = ListEnd - Position;
-  if (Left < 4) {
-    return AtByte("a node header runs past the path list (" + Plural(Left, "byte", "bytes") +
-                      " left in it)",
-                  Position);
-  }
-  const std::size_t Length = Data[Position + 2] | Data[Position + 3] << 8;
-  if (Status == EFI_BAD_BUFFER_SIZE) {
-    return AtByte("node Length " + std::to_string(Length) + " is below 4", Position);
-  }
-  return AtByte("a node runs past the path list (Length " + std::to_string(Length) + ", " +
-                    Plural(Left, "byte", "bytes") + " left in it)",
-                Position);
-}
-
-std::string Hex32(std::uint32_t Value) {
-  char Text[16];
-  std::snprintf(Text, sizeof(Text), "0x%08X", Value);
-  return Text;
-}
-
-struct FlagName {
-  std::uint32_t Bit;
-  const char *Name;
-};
-
-// The names of the bits Flags sets, then any bits left over in hex.
-std::string NameBits(std::uint32_t Value, const FlagName *Flags, std::size_t Count,
-                     std::string Names = {}) {
-  const auto Add = [&Names](const std::string &Name) {
-    Names += (Names.empty() ? "" : ", ") + Name;
-  };
-  std::uint32_t Left = Value;
-  for (std::size_t Index = 0; Index < Count; ++Index) {
-    if ((Value & Flags[Index].Bit) != 0) {
-      Add(Flags[Index].Name);
-      Left &= ~Flags[Index].Bit;
-    }
-  }
-  if (Left != 0) {
-    Add("unnamed bits " + Hex32(Left));
-  }
-  return Names;
-}
-
-bool IsPrintableCharacter(char32_t Code) {
-  return Code >= 0x20 && Code != 0x7F && !(Code >= 0x80 && Code < 0xA0) && Code != 0xFFFE &&
-         Code != 0xFFFF;
-}
-
-std::optional<std::u16string> AsciiText(const Bytes &Data, std::size_t Size) {
-  std::u16string Text;
-  for (std::size_t Index = 0; Index < Size; ++Index) {
-    if (Data[Index] < 0x20 || Data[Index] > 0x7E) {
-      return std::nullopt;
-    }
-    Text.push_back(static_cast<char16_t>(Data[Index]));
-  }
-  return Text;
-}
-
-// Most binary data of an even size passes for UTF-16 of rare scripts (a GUID gives eight CJK
-// characters), so only text that is at least half ASCII, as command lines and file names are,
-// counts as text.
-std::optional<std::u16string> Utf16Text(const Bytes &Data, std::size_t Size) {
-  std::u16string Text;
-  for (std::size_t Index = 0; Index + 1 < Size; Index += 2) {
-    Text.push_back(static_cast<char16_t>(Data[Index] | Data[Index + 1] << 8));
-  }
-  std::size_t Characters = 0, Ascii = 0;
-  for (std::size_t Index = 0; Index < Text.size(); ++Index, ++Characters) {
-    const char32_t Code = Text[Index];
-    if (Code >= 0xD800 && Code < 0xDC00 && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 &&
-        Text[Index + 1] < 0xE000) {
-      ++Index;
-      continue;
-    }
-    if ((Code >= 0xD800 && Code < 0xE000) || !IsPrintableCharacter(Code)) {
-      return std::nullopt;
-    }
-    Ascii += Code < 0x7F ? 1 : 0;
-  }
-  if (2 * Ascii < Characters) {
-    return std::nullopt;
-  }
-  return Text;
+  return Failure{LibraryText([&](PoolText *Message) {
+                   AppendLoadOptionFault(Message, Data.data(), Data.size(), Status, Position,
+                                         &Fields, FALSE);
+                 }),
+                 PositionKind::Byte, Position};
 }
 
 } // namespace
@@ -168,7 +65,7 @@ std::optional<VariableData> SplitVariableFile(const std::string &Contents) {
 
 Failure InFile(Failure Fault) {
   if (Fault.Kind == PositionKind::Byte) {
-    Fault.Message += " (byte " + std::to_string(Fault.At + AttributeWordSize) + " of the file)";
+    Fault.Message += LibraryText([&](PoolText *Message) { AppendFileByte(Message, Fault.At); });
   }
   return Fault;
 }
@@ -208,60 +105,22 @@ std::variant<DecodedOption, Failure> DecodeLoadOption(const Bytes &Data) {
 }
 
 std::string OptionAttributeNames(std::uint32_t Attributes) {
-  static constexpr FlagName Flags[] = {
-      {LoadOptionActive, "ACTIVE"},
-      {LoadOptionForceReconnect, "FORCE_RECONNECT"},
-      {LoadOptionHidden, "HIDDEN"},
-  };
-  const std::uint32_t Category = Attributes & LoadOptionCategoryMask;
-  std::string Names = NameBits(Attributes & ~LoadOptionCategoryMask, Flags, std::size(Flags));
-  const std::string CategoryName = Category == 0 ? "CATEGORY_BOOT"
-                                   : Category == LoadOptionCategoryApplication
-                                       ? "CATEGORY_APP"
-                                       : "CATEGORY " + Hex32(Category);
-  return Names + (Names.empty() ? "" : ", ") + CategoryName;
+  return LibraryText([&](PoolText *Text) { AppendLoadOptionAttributeNames(Text, Attributes); });
 }
 
 std::string VariableAttributeNames(std::uint32_t Attributes) {
-  static constexpr FlagName Flags[] = {
-      {0x01, "NON_VOLATILE"},
-      {0x02, "BOOTSERVICE_ACCESS"},
-      {0x04, "RUNTIME_ACCESS"},
-      {0x08, "HARDWARE_ERROR_RECORD"},
-      {0x10, "AUTHENTICATED_WRITE_ACCESS"},
-      {0x20, "TIME_BASED_AUTHENTICATED_WRITE_ACCESS"},
-      {0x40, "APPEND_WRITE"},
-      {0x80, "ENHANCED_AUTHENTICATED_ACCESS"},
-  };
-  const std::string Names = NameBits(Attributes, Flags, std::size(Flags));
-  return Names.empty() ? "none" : Names;
+  return LibraryText([&](PoolText *Text) { AppendVariableAttributeNames(Text, Attributes); });
 }
 
 std::optional<DataText> OptionalDataText(const Bytes &Data) {
-  // Printable ASCII first: UTF-16 of Latin text has a zero byte in every character, so it is
-  // never ASCII, while ASCII of an even length could pass for UTF-16 of other scripts.
-  std::size_t Size = Data.size();
-  if (Size > 0 && Data[Size - 1] == 0) {
-    --Size;
-  }
-  if (Size > 0) {
-    if (auto Text = AsciiText(Data, Size)) {
-      return DataText{"ASCII", *Text};
-    }
-  }
-  Size = Data.size();
-  if (Size % 2 != 0) {
+  UINTN Size = 0;
+  const DataTextEncoding Encoding = OptionalDataEncoding(Data.data(), Data.size(), &Size);
+  if (Encoding == DataTextEncoding::None) {
     return std::nullopt;
   }
-  if (Size >= 2 && Data[Size - 2] == 0 && Data[Size - 1] == 0) {
-    Size -= 2;
-  }
-  if (Size > 0) {
-    if (auto Text = Utf16Text(Data, Size)) {
-      return DataText{"UTF-16", *Text};
-    }
-  }
-  return std::nullopt;
+  return DataText{DataTextEncodingName(Encoding), LibraryWideText([&](PoolText *Text) {
+                    AppendOptionalDataText(Text, Data.data(), Size, Encoding);
+                  })};
 }
 
 std::string SpacedHex(const std::uint8_t *Data, std::size_t Size) {
@@ -282,7 +141,7 @@ std::string OptionReport(const DecodedOption &Option,
     Report += Indent + Name + ": " + sim::EscapeForMessage(Value) + "\n";
   };
   Line("attributes",
-       Hex32(Option.Attributes) + " (" + OptionAttributeNames(Option.Attributes) + ")");
+       LibraryText([&](PoolText *Text) { AppendLoadOptionAttributes(Text, Option.Attributes); }));
   // A description that cannot be printed as it is shows quoted, under a name of its own, so no
   // description can be mistaken for another.
   if (sim::IsPrintableText(Option.Description)) {
@@ -302,7 +161,7 @@ std::string OptionReport(const DecodedOption &Option,
   }
   if (VariableAttributes) {
     Line("variable attributes",
-         Hex32(*VariableAttributes) + " (" + VariableAttributeNames(*VariableAttributes) + ")");
+         LibraryText([&](PoolText *Text) { AppendVariableAttributes(Text, *VariableAttributes); }));
   }
   return Report;
 }

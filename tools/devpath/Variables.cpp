@@ -3,9 +3,15 @@
 #include "Variables.h"
 
 #include "BootEntries.h"
+#include "LibraryText.h"
 
 #include "base/ServiceTables.h"
+#include "base/StringLength.h"
+#include "devicepath/LoadOptionText.h"
+#include "devicepath/PathFaults.h"
 #include "devicepath/PathText.h"
+#include "devicepath/PrintableText.h"
+#include "devicepath/VariableNames.h"
 #include "sim/HostFiles.h"
 #include "sim/MallocPool.h"
 
@@ -19,24 +25,6 @@ using json = nlohmann::ordered_json;
 
 // Far above any variable a platform's flash holds.
 constexpr std::size_t VariableFileLimit = 1 << 20;
-
-// "Boot" of "Boot0001": the name before four upper-case hex digits, and their number.
-std::optional<std::pair<std::string, unsigned>> NumberedName(const std::string &Name) {
-  if (Name.size() < 5) {
-    return std::nullopt;
-  }
-  const std::string Prefix = Name.substr(0, Name.size() - 4);
-  unsigned Number = 0;
-  for (std::size_t Index = Prefix.size(); Index < Name.size(); ++Index) {
-    const char Digit = Name[Index];
-    const bool Decimal = Digit >= '0' && Digit <= '9', Upper = Digit >= 'A' && Digit <= 'F';
-    if (!Decimal && !Upper) {
-      return std::nullopt;
-    }
-    Number = Number << 4 | static_cast<unsigned>(Decimal ? Digit - '0' : Digit - 'A' + 10);
-  }
-  return std::pair{Prefix, Number};
-}
 
 std::string Numbered(const std::string &Prefix, unsigned Number) {
   char Text[32];
@@ -116,24 +104,16 @@ std::variant<DecodedVariable, Failure> PathsVariable(DecodedVariable Variable,
   }
   // Each instance on its own, closed as a whole path is.
   std::vector<std::string> Instances;
-  sim::Bytes Instance;
-  for (std::size_t At = 0; At < Data.size();) {
-    const std::size_t Length = Word(Data, At + 2);
-    const bool Ends = Data[At] == EndType;
-    if (!Ends) {
-      Instance.insert(Instance.end(), Data.begin() + static_cast<std::ptrdiff_t>(At),
-                      Data.begin() + static_cast<std::ptrdiff_t>(At + Length));
-    } else {
-      Instance.insert(Instance.end(), {EndType, EndEntireSubType, 4, 0});
-      const auto Text = PrintablePathText(Instance, true);
-      if (const auto *Fault = std::get_if<Failure>(&Text)) {
-        return Failure{Variable.Name + ": instance " + std::to_string(Instances.size()) + ": " +
-                       Fault->Message};
-      }
-      Instances.push_back(sim::Utf8FromWide(std::get<std::u16string>(Text)));
-      Instance.clear();
+  for (UINTN At = 0; At < Data.size();) {
+    const std::u16string Text = LibraryWideText([&](PoolText *Written) {
+      static_cast<VOID>(AppendInstanceText(Written, Data.data(), &At, FALSE, TRUE));
+    });
+    if (Text.size() > MaxTextLength) {
+      return Failure{
+          Variable.Name + ": instance " + std::to_string(Instances.size()) + ": " +
+          LibraryText([&](PoolText *Message) { AppendTextTooLong(Message, Text.size()); })};
     }
-    At += Length;
+    Instances.push_back(sim::Utf8FromWide(Text));
   }
   Variable.Kind = "device paths";
   for (std::size_t Index = 0; Index < Instances.size(); ++Index) {
@@ -229,10 +209,10 @@ std::variant<DecodedVariable, Failure> KeyVariable(DecodedVariable Variable,
 
 std::variant<DecodedVariable, Failure> DecodeVariableFile(const std::string &Path) {
   const std::string File = std::filesystem::path(Path).filename().string();
-  const std::string Suffix = std::string("-") + GlobalVariableGuidText;
-  if (File.size() <= Suffix.size() || !File.ends_with(Suffix)) {
+  const std::size_t NameLength = GlobalVariableNameLength(File.data(), File.size());
+  if (NameLength == 0) {
     return Failure{Path + ": not a file of the global variables (its name is not <Name>-" +
-                   std::string(GlobalVariableGuidText) + ")"};
+                   std::string(GlobalVariableGuidName) + ")"};
   }
   const sim::FileContents Contents = sim::ReadWholeFile(Path, VariableFileLimit);
   if (!Contents.Data) {
@@ -240,37 +220,31 @@ std::variant<DecodedVariable, Failure> DecodeVariableFile(const std::string &Pat
   }
   const auto Split = SplitVariableFile(*Contents.Data);
   if (!Split) {
-    return Failure{Path + ": " + std::to_string(Contents.Data->size()) +
-                   (Contents.Data->size() == 1 ? " byte" : " bytes") +
-                   ", shorter than the 4-byte attribute word of an efivarfs file"};
+    return Failure{Path + ": " + LibraryText([&](PoolText *Message) {
+                     AppendShortVariableFile(Message, Contents.Data->size());
+                   })};
   }
   DecodedVariable Variable;
-  Variable.Name = File.substr(0, File.size() - Suffix.size());
+  Variable.Name = File.substr(0, NameLength);
   Variable.Attributes = *Split->Attributes;
   const sim::Bytes &Data = Split->Data;
   const std::string &Name = Variable.Name;
-  const auto Numbered = NumberedName(Name);
-  const std::string Prefix = Numbered ? Numbered->first : "";
-  if (Prefix == "Boot" || Prefix == "Driver" || Prefix == "SysPrep" ||
-      Prefix == "PlatformRecovery") {
+  switch (KindOfVariable(Name.data(), Name.size())) {
+  case VariableKind::LoadOption:
     return LoadOptionVariable(std::move(Variable), Data);
-  }
-  if (Prefix == "Key") {
+  case VariableKind::HotKey:
     return KeyVariable(std::move(Variable), Data);
+  case VariableKind::DevicePaths:
+    return PathsVariable(std::move(Variable), Data);
+  case VariableKind::Order: {
+    const std::string Entries = Name.substr(0, Name.size() - 5);
+    return OrderVariable(std::move(Variable), Data, Entries);
   }
-  for (const char *Paths : {"ConIn", "ConOut", "ErrOut", "ConInDev", "ConOutDev", "ErrOutDev"}) {
-    if (Name == Paths) {
-      return PathsVariable(std::move(Variable), Data);
-    }
-  }
-  for (const char *Order : {"BootOrder", "DriverOrder", "SysPrepOrder"}) {
-    if (Name == Order) {
-      const std::string Entries = Name.substr(0, Name.size() - 5);
-      return OrderVariable(std::move(Variable), Data, Entries);
-    }
-  }
-  if (Name == "BootNext" || Name == "BootCurrent" || Name == "Timeout") {
+  case VariableKind::Entry:
+  case VariableKind::Timeout:
     return WordVariable(std::move(Variable), Data);
+  case VariableKind::Other:
+    break;
   }
   std::string Format = "not one of the globally defined variables";
   for (const OtherVariable &Other : OtherVariables) {

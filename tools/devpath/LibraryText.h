@@ -1,0 +1,41 @@
+// Texts the device path library writes into a pool text (its explanations, its faults' words), as
+// the tool prints them. Each call takes a pool of its own on the C library for the text, so it
+// may be called with or without a simulated firmware in place.
+#pragma once
+
+#include "base/ServiceTables.h"
+#include "print/PoolText.h"
+#include "sim/MallocPool.h"
+#include "sim/Text.h"
+
+#include <new>
+#include <string>
+
+namespace pathtool {
+
+// The CHAR16 text Writer writes into the pool text it is given.
+template <typename Writer> std::u16string LibraryWideText(Writer &&Write) {
+  sim::MallocPool Pool;
+  PoolText Text = {};
+  Write(&Text);
+  std::u16string Written(Text.Str != nullptr ? Text.Str : u"", Text.Count);
+  if (Text.Str != nullptr) {
+    BootServicesPtr->FreePool(Text.Str);
+  }
+  if (Text.Incomplete) {
+    throw std::bad_alloc();
+  }
+  return Written;
+}
+
+// The same as UTF-8.
+template <typename Writer> std::string LibraryText(Writer &&Write) {
+  return sim::Utf8FromWide(LibraryWideText(Write));
+}
+
+// A piece of a pool text as UTF-8.
+inline std::string PieceText(const PoolText &Text, UINTN Start, UINTN Count) {
+  return sim::Utf8FromWide(std::u16string_view(Text.Str + Start, Count));
+}
+
+} // namespace pathtool
