@@ -199,7 +199,10 @@ TEST_F(BootCli, OrderIsSetWholeOrMovedOrCutByOneEntry) {
     EXPECT_EQ(Held("BootOrder"), VariableFile(0x7, Hex(Case.Order)));
     EXPECT_EQ(Result.Err, Case.Err);
   }
-  EXPECT_EQ(Boot({"order"}).Out, "BootOrder: Boot0001, Boot0000, Boot0009\n");
+  const ToolRun Shown = Boot({"order"});
+  EXPECT_EQ(Shown.ExitCode, 0);
+  EXPECT_EQ(Shown.Out, "BootOrder: Boot0001, Boot0000, Boot0009\n");
+  EXPECT_EQ(Shown.Err, "devpath: warning: BootOrder names Boot0009, which has no variable\n");
 }
 
 TEST_F(BootCli, NextAndTimeoutAreSetShownAndCleared) {

@@ -243,6 +243,15 @@ int PrintListingLine(const std::string &Directory, const std::string &Variable) 
   const std::string Report = BootListingReport(Listing);
   const std::size_t Start = Report.find(Variable + ": ");
   tool::Emit(Report.substr(Start, Report.find('\n', Start) + 1 - Start));
+  if (Variable == "BootOrder") {
+    // The listing marks an entry BootOrder names without a variable; its one line cannot.
+    for (const BootEntry &Entry : Listing.Entries) {
+      if (Entry.State == EntryState::Missing) {
+        tool::PrintMessage(ToolName, "warning: BootOrder names " + EntryName(Entry.Number) +
+                                         ", which has no variable");
+      }
+    }
+  }
   for (const VariableProblem &Problem : Listing.Problems) {
     if (Problem.Variable == Variable) {
       tool::PrintMessage(ToolName, Problem.Variable + ": " + Problem.Message);
