@@ -705,7 +705,7 @@ class ExplainerPage(unittest.TestCase):
             (f"Boot0003-{guid}", "Linux Boot Manager",
              ["HD(1,GPT,0B6E8C9A-3F17-4B52-9E1D-6C2A7F0E5D41,0x800,0x100000)/"
               "\\EFI\\systemd\\systemd-bootx64.efi"], []),
-            (f"Boot0001-{guid}", "UEFI: Samsung SSD 970 EVO Plus 1TB",
+            (f"Boot0001-{guid}", "UEFI: NVMe SSD 1TB",
              ["PciRoot(0x0)/Pci(0x1D,0x0)/Pci(0x0,0x0)/NVMe(0x1,00-25-38-5B-91-B0-4F-21)"],
              ["--optional-data-hex", "4eac0881119f594d850ee21a522c59b2"]),
             (f"Boot0000-{guid}", "UEFI PXEv4 (MAC:54E1AD8F3C21)",
@@ -724,7 +724,7 @@ class ExplainerPage(unittest.TestCase):
                 path = self.make_option(name, description, paths, *more)
                 self.check_option(path)
         with self.subTest("the data alone, in a file of another name"):
-            path = self.make_option("Boot0002.bin", "UEFI: SanDisk Cruzer Blade 1.00",
+            path = self.make_option("Boot0002.bin", "UEFI: USB Flash Disk 1.00",
                                     ["PciRoot(0x0)/Pci(0x14,0x0)/USB(0x3,0x0)"], data_only=True)
             shown = self.check_option(path, "--data", base=0)
             self.assertTrue(shown["lines"]["read as"].startswith("Boot0002.bin: Boot0002, without "
@@ -732,7 +732,7 @@ class ExplainerPage(unittest.TestCase):
 
     def test_a_damaged_load_option_shows_the_fault_devpath_load_option_reports(self):
         guid = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
-        good = self.make_option(f"Boot0004-{guid}", "UEFI: Samsung SSD 970 EVO Plus 1TB",
+        good = self.make_option(f"Boot0004-{guid}", "UEFI: NVMe SSD 1TB",
                                 ["PciRoot(0x0)/Pci(0x1D,0x0)/Pci(0x0,0x0)/"
                                  "NVMe(0x1,00-25-38-5B-91-B0-4F-21)"])
         with open(good, "rb") as f:
@@ -823,7 +823,7 @@ class ExplainerPage(unittest.TestCase):
 
     def test_a_real_boot_entry_is_shown_and_kept_as_a_screenshot(self):
         guid = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
-        path = self.make_option(f"Boot0001-{guid}", "UEFI: Samsung SSD 970 EVO Plus 1TB",
+        path = self.make_option(f"Boot0001-{guid}", "UEFI: NVMe SSD 1TB",
                                 ["PciRoot(0x0)/Pci(0x1D,0x0)/Pci(0x0,0x0)/"
                                  "NVMe(0x1,00-25-38-5B-91-B0-4F-21)"],
                                 "--optional-data-hex", "4eac0881119f594d850ee21a522c59b2")
