@@ -81,6 +81,26 @@ std::string Joined(const std::vector<std::string> &Names) {
   return Text;
 }
 
+// Names joined with commas in lines of at most 96 columns, each indented by two blanks, for the
+// help: a terminal of 100 columns shows them without wrapping them itself.
+std::string Listed(const std::vector<std::string> &Names) {
+  std::string Text = "  ";
+  std::size_t Column = 2;
+  for (std::size_t Index = 0; Index < Names.size(); ++Index) {
+    const std::string Item = Names[Index] + (Index + 1 < Names.size() ? "," : "");
+    if (Column > 2 && Column + 1 + Item.size() > 96) {
+      Text += "\n  ";
+      Column = 2;
+    } else if (Column > 2) {
+      Text += ' ';
+      ++Column;
+    }
+    Text += Item;
+    Column += Item.size();
+  }
+  return Text;
+}
+
 [[noreturn]] void Refuse(const std::string &Option, const std::string &Message) {
   throw CLI::ValidationError(Option, Message);
 }
@@ -201,10 +221,10 @@ void AddBootOptions(CLI::App &Boot, const std::shared_ptr<BootArguments> &Given)
 }
 
 std::string HelpFooter() {
-  std::string Statuses;
+  std::vector<std::string> Statuses;
   for (const std::string &Name : sim::StatusNames()) {
     if (Name != "EFI_SUCCESS") {
-      Statuses += (Statuses.empty() ? "" : ", ") + Name;
+      Statuses.push_back(Name);
     }
   }
   return R"TEXT(
@@ -213,12 +233,10 @@ carries over, from boot to boot and from run to run. Without --results-hex or --
 producer's ResultsData is null.
 
 --fail CALL names one of:
-  )TEXT" +
-         Joined(sim::Firmware::ServiceNames()) +
+)TEXT" + Listed(sim::Firmware::ServiceNames()) +
          R"TEXT(
 and STATUS is one of:
-  )TEXT" +
-         Statuses +
+)TEXT" + Listed(Statuses) +
          R"TEXT(
 or a hex number with the high bit set. A fault that never fires during its boot is reported as
 a warning; each boot's report lists the faults that fired.

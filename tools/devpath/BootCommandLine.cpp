@@ -104,13 +104,15 @@ takes, writes it, and only then puts it into BootOrder (first, unless --last or 
 a run that stops halfway leaves no BootOrder naming nothing.
 
 The path is given as text (--path, repeated for more paths; every argument must be read whole
-and the bytes must read back the same through their text), or from a disk: --disk names a block device or a disk image,
-whose partition table (GPT or MBR) is read for --partition N, and --loader the loader's path from
-the root of that partition's file system (/EFI/debian/shimx64.efi); the path is then
-HD(N,GPT,<partition GUID>,<start>,<size>)/\EFI\debian\shimx64.efi (HD(N,MBR,0x<disk signature>,...)
-on an MBR disk). A loader path that is relative, holds . or .. or an empty name, or characters
-FAT does not allow, is refused, as are a disk without a table, a partition it does not hold, an
-extended partition and the protective MBR of a GPT that cannot be read.
+and the bytes must read back the same through their text), or from a disk: --disk names a block
+device or a disk image, whose partition table (GPT or MBR) is read for --partition N, and
+--loader the loader's path from the root of that partition's file system
+(/EFI/debian/shimx64.efi); the path is then
+HD(N,GPT,<partition GUID>,<start>,<size>)/\EFI\debian\shimx64.efi, or
+HD(N,MBR,0x<disk signature>,...) on an MBR disk. A loader path that is relative, holds . or ..
+or an empty name, or characters FAT does not allow, is refused, as are a disk without a table, a
+partition it does not hold, an extended partition and the protective MBR of a GPT that cannot be
+read.
 
 --from-json reads load-option --json's object (a file, or - for standard input); options given
 beside it take the place of its fields. --attributes is the load option's own word (default 0x1,
