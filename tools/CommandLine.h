@@ -136,10 +136,15 @@ inline std::string PlainUsageMessage(std::string Message) {
   return Message;
 }
 
-// The subcommand being parsed when a usage error came, by name; empty for the tool itself.
+// The subcommand being parsed when a usage error came, by name, with those above it below App
+// ("boot show"); empty for App itself.
 inline std::string ParsedSubcommand(const CLI::App &App) {
-  const std::vector<CLI::App *> Given = App.get_subcommands();
-  return Given.empty() ? std::string() : Given.back()->get_name();
+  std::string Names;
+  for (const CLI::App *At = &App; !At->get_subcommands().empty();) {
+    At = At->get_subcommands().back();
+    Names += (Names.empty() ? "" : " ") + At->get_name();
+  }
+  return Names;
 }
 
 // Parses the command line. Help and version print and give 0; a usage error prints one line and

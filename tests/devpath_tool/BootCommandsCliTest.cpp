@@ -184,7 +184,7 @@ TEST_F(BootCli, OrderIsSetWholeOrMovedOrCutByOneEntry) {
        2,
        "01 00 00 00 09 00",
        "devpath: --set: \"1,x\" is no list of entries (0003,0001 or Boot0003 Boot0001) (see "
-       "devpath --help)\n"},
+       "devpath boot order --help)\n"},
   };
   for (const OrderCase &Case : Cases) {
     SCOPED_TRACE(testing::PrintToString(Case.Arguments));
@@ -220,7 +220,7 @@ TEST_F(BootCli, NextAndTimeoutAreSetShownAndCleared) {
   const ToolRun Bad = Boot({"timeout", "65536"});
   EXPECT_EQ(Bad.ExitCode, 2);
   EXPECT_EQ(Bad.Err, "devpath: SECONDS: \"65536\" is not a number from 0 to 65535 (see devpath "
-                     "--help)\n");
+                     "boot timeout --help)\n");
 }
 
 TEST_F(BootCli, DeleteTakesTheEntryOutOfBootOrderAndBootNextFirst) {
@@ -442,7 +442,7 @@ TEST_F(BootCli, AnEntryThatIsNoNumberIsAUsageError) {
     EXPECT_EQ(Result.ExitCode, 2);
     EXPECT_EQ(Result.Err, "devpath: \"" + std::string(Entry) +
                               "\" is no entry: give Boot#### or 1 to 4 hex digits (0003) (see "
-                              "devpath --help)\n");
+                              "devpath boot delete --help)\n");
   }
 }
 

@@ -411,10 +411,15 @@ int BootCommandLine::Run() const {
   return RunBootEntries({.Json = Json, .Directory = Directory});
 }
 
+// A usage error of the boot subcommand given, pointing to its own help.
+int BootCommandLine::Usage(const std::string &Message) const {
+  return tool::UsageError(ToolName, Message, "boot " + tool::ParsedSubcommand(*Boot));
+}
+
 int BootCommandLine::RunShow() const {
   const auto Number = ParseEntryNumber(Entry);
   if (!Number) {
-    return tool::UsageError(ToolName, EntryUsage(Entry));
+    return Usage(EntryUsage(Entry));
   }
   const std::string File = VariableFolder(Directory).FilePath(EntryName(*Number));
   std::error_code Error;
@@ -433,9 +438,9 @@ int BootCommandLine::RunOrder() const {
   if (SetOrder) {
     Request.Set = ParseEntryList(*SetOrder);
     if (!Request.Set) {
-      return tool::UsageError(ToolName, "--set: \"" + *SetOrder +
-                                            "\" is no list of entries (0003,0001 or Boot0003 "
-                                            "Boot0001)");
+      return Usage("--set: \"" + *SetOrder +
+                   "\" is no list of entries (0003,0001 or Boot0003 "
+                   "Boot0001)");
     }
   }
   for (const auto &[Given, Into, Name] :
@@ -444,7 +449,7 @@ int BootCommandLine::RunOrder() const {
     if (*Given) {
       *Into = ParseEntryNumber(**Given);
       if (!*Into) {
-        return tool::UsageError(ToolName, std::string(Name) + ": " + EntryUsage(**Given));
+        return Usage(std::string(Name) + ": " + EntryUsage(**Given));
       }
     }
   }
@@ -462,7 +467,7 @@ int BootCommandLine::RunNext() const {
   if (NextEntry) {
     Number = ParseEntryNumber(*NextEntry);
     if (!Number) {
-      return tool::UsageError(ToolName, EntryUsage(*NextEntry));
+      return Usage(EntryUsage(*NextEntry));
     }
   }
   if (!NextEntry && !Clear) {
@@ -480,8 +485,7 @@ int BootCommandLine::RunTimeout() const {
   }
   const auto Value = ParseNumber32(*Seconds);
   if (!Value || *Value > 0xFFFF) {
-    return tool::UsageError(ToolName,
-                            "SECONDS: \"" + *Seconds + "\" is not a number from 0 to 65535");
+    return Usage("SECONDS: \"" + *Seconds + "\" is not a number from 0 to 65535");
   }
   return Change(Directory, BackupRoot, DryRun, "timeout",
                 [&](const BootListing &, const VariableFolder &) { return PlanTimeout(*Value); });
@@ -492,7 +496,7 @@ int BootCommandLine::RunEntryCommand(const CLI::App *Which) const {
   if (Which != Create) {
     Number = ParseEntryNumber(Entry);
     if (!Number) {
-      return tool::UsageError(ToolName, EntryUsage(Entry));
+      return Usage(EntryUsage(Entry));
     }
   }
   if (Which == Delete) {
@@ -514,15 +518,14 @@ int BootCommandLine::RunEntryCommand(const CLI::App *Which) const {
   if (Attributes) {
     Request.Attributes = ParseNumber32(*Attributes);
     if (!Request.Attributes) {
-      return tool::UsageError(ToolName, "--attributes: \"" + *Attributes +
-                                            "\" is not a number from 0 to 0xFFFFFFFF");
+      return Usage("--attributes: \"" + *Attributes + "\" is not a number from 0 to 0xFFFFFFFF");
     }
   }
   if (OptionalDataHex) {
     Request.OptionalData = ParseSpacedHex(*OptionalDataHex);
     if (!Request.OptionalData) {
-      return tool::UsageError(ToolName, "--optional-data-hex: malformed hex (hex digits, two a "
-                                        "byte, blanks allowed)");
+      return Usage("--optional-data-hex: malformed hex (hex digits, two a "
+                   "byte, blanks allowed)");
     }
   } else if (OptionalDataText) {
     Request.OptionalData = TextAsOptionalData(*OptionalDataText);
@@ -536,8 +539,7 @@ int BootCommandLine::RunEntryCommand(const CLI::App *Which) const {
   if (Disk) {
     const auto Number32 = ParseNumber32(*Partition);
     if (!Number32 || *Number32 == 0) {
-      return tool::UsageError(ToolName, "--partition: \"" + *Partition +
-                                            "\" is not a partition number (1, 2, ...)");
+      return Usage("--partition: \"" + *Partition + "\" is not a partition number (1, 2, ...)");
     }
     Request.Disk = LoaderOnDisk{*Disk, *Number32, *Loader};
   }

@@ -39,6 +39,7 @@ public:
   [[nodiscard]] int Run() const;
 
 private:
+  [[nodiscard]] int Usage(const std::string &Message) const;
   [[nodiscard]] int RunShow() const;
   [[nodiscard]] int RunOrder() const;
   [[nodiscard]] int RunNext() const;
