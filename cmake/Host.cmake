@@ -186,6 +186,11 @@ if(RC_FUZZ)
         PRIVATE IMAGE_LIBRARY_FILE="${PROJECT_SOURCE_DIR}/build/efi/ResultsCacheDxe.efi"
                 IMAGE_LIBRARY_MAP="${PROJECT_SOURCE_DIR}/build/efi/ResultsCacheDxe.map")
     endif()
+    # The driver's scenario boots the host build of the driver as the tests do.
+    if(Name STREQUAL "driver_scenario")
+      target_sources(fuzz_${Name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/HostDriver.cpp)
+      target_include_directories(fuzz_${Name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    endif()
     target_link_libraries(fuzz_${Name} PRIVATE sim)
     target_compile_options(fuzz_${Name} PRIVATE ${WARNING_FLAGS})
     target_link_options(fuzz_${Name} PRIVATE -fsanitize=fuzzer)

@@ -21,6 +21,7 @@
 // After the clean boot the saved copy holds the current results and the flag says current.
 #include "driver/ResultsCache.h"
 #include "sim/Boot.h"
+#include "support/HostDriver.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,20 +52,6 @@ struct Reader {
 [[noreturn]] void Fail(int Boot, const std::string &What) {
   std::fprintf(stderr, "driver scenario: boot %d: %s\n", Boot, What.c_str());
   std::abort();
-}
-
-// The driver as a freshly loaded image finds its globals.
-EFI_STATUS EFIAPI FreshEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
-  SystemTablePtr = nullptr;
-  BootServicesPtr = nullptr;
-  RuntimeServicesPtr = nullptr;
-  HobListCache = nullptr;
-  ResultsInterface = nullptr;
-  ConfigChangeFlag = 0;
-  for (EFI_EVENT &Slot : OpenNotifyEvents) {
-    Slot = nullptr;
-  }
-  return DriverEntry(ImageHandle, SystemTable);
 }
 
 bool IsFlag(std::u16string_view Name, const EFI_GUID &Guid) {
@@ -353,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
       } else if (Step->NullTable) {
         SystemTable->NumberOfTableEntries = Step->ClaimedTables;
       }
-      return FreshEntry(Image, SystemTable);
+      return testsupport::FreshDriverEntry(Image, SystemTable);
     };
 
     const unsigned ConfigurationAtLoad = Platform.Configuration;
@@ -368,7 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   Clean.Traced = false;
   Clean.Results = Platform.Current();
   Platform.Publish();
-  const sim::BootReport Report = sim::RunBoot(Store, Clean, FreshEntry);
+  const sim::BootReport Report = sim::RunBoot(Store, Clean, testsupport::FreshDriverEntry);
   CheckBoot(Boot, Report, Store, Platform.Configuration, Platform);
   if (!Platform.Saved || Platform.Saved->Data != Platform.Current() || !FlagSaysCurrent(Store)) {
     Fail(Boot, "a clean boot did not leave the current results saved and the flag current");
