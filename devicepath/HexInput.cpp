@@ -11,14 +11,6 @@
 
 namespace {
 
-template <typename Character> [[nodiscard]] UINT8 DigitValue(Character Unit) {
-  return static_cast<UINT8>(Unit <= '9' ? Unit - '0' : (Unit | 0x20) - 'a' + 10);
-}
-
-template <typename Character> [[nodiscard]] bool IsBlank(Character Unit) {
-  return Unit == ' ' || Unit == '\t';
-}
-
 // Length characters from Start of a dump's text.
 template <typename Character> struct Span {
   const Character *Start;
@@ -68,7 +60,7 @@ template <typename Character> struct Span {
     }
     *Value = 0;
     for (UINTN Index = 0; Index < Length; ++Index) {
-      *Value = *Value << 4 | DigitValue(Start[Index]);
+      *Value = *Value << 4 | HexDigitValue(Start[Index]);
     }
     return true;
   }
@@ -189,9 +181,9 @@ template <typename Character> bool AppendDigits(Span<Character> Text, ByteBuffer
       continue;
     }
     if (!HaveHigh) {
-      High = DigitValue(Text[Index]);
+      High = HexDigitValue(Text[Index]);
     } else {
-      Out.Bytes[Out.Size++] = static_cast<UINT8>(High << 4 | DigitValue(Text[Index]));
+      Out.Bytes[Out.Size++] = static_cast<UINT8>(High << 4 | HexDigitValue(Text[Index]));
     }
     HaveHigh = !HaveHigh;
   }
@@ -436,7 +428,7 @@ EFI_STATUS ReadHexLine(const CHAR16 *Text, UINTN Length, UINTN Leading, UINT8 *B
   *Size = 0;
   *Column = 0;
   UINTN Digits = 0;
-  UINT8 High = 0;
+  UINTN High = 0;
   for (UINTN Index = 0; Index < Length; ++Index) {
     const CHAR16 Unit = Text[Index];
     if (IsBlank(Unit)) {
@@ -452,9 +444,9 @@ EFI_STATUS ReadHexLine(const CHAR16 *Text, UINTN Length, UINTN Leading, UINT8 *B
       return EFI_INVALID_PARAMETER;
     }
     if (Digits++ % 2 == 0) {
-      High = DigitValue(Unit);
+      High = HexDigitValue(Unit);
     } else {
-      Bytes[(*Size)++] = static_cast<UINT8>(High << 4 | DigitValue(Unit));
+      Bytes[(*Size)++] = static_cast<UINT8>(High << 4 | HexDigitValue(Unit));
     }
   }
   if (Digits % 2 != 0) {
