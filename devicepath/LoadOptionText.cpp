@@ -204,7 +204,7 @@ VOID AppendLoadOptionFault(PoolText *Message, const UINT8 *Option, UINTN Size, E
     AppendCountedBytes(Message, ListEnd - Position);
     AppendNarrowText(Message, " left in it)");
   } else {
-    const UINTN Length = Option[Position + 2] | static_cast<UINTN>(Option[Position + 3]) << 8;
+    const UINTN Length = NodeLengthAt(Option + Position);
     if (Status == EFI_BAD_BUFFER_SIZE) {
       AppendChecked(Message, "node Length %lu is below 4", Length);
     } else {

@@ -51,7 +51,7 @@ VOID AppendPathFault(PoolText *Message, const UINT8 *Data, UINTN Size, EFI_STATU
     Covers(Extent, Left, NodeHeaderSize - Left);
   } else {
     // The header lies inside the input: its Length can be read.
-    const UINTN Length = Data[Position + 2] | static_cast<UINTN>(Data[Position + 3]) << 8;
+    const UINTN Length = NodeLengthAt(Data + Position);
     if (Status == EFI_BAD_BUFFER_SIZE) {
       AppendChecked(Message, "node Length %lu is below 4 at byte %lu", Length, Position);
       Covers(Extent, NodeHeaderSize, 0);

@@ -86,7 +86,7 @@ EFI_STATUS AppendPrintablePath(PoolText *Text, const UINT8 *Path, UINTN Size, BO
   bool AfterNode = false;
   for (UINTN Offset = 0, Index = 0; Offset + NodeHeaderSize <= *Position; ++Index) {
     const auto *Node = reinterpret_cast<const DevicePathNode *>(Path + Offset);
-    const UINTN Length = Path[Offset + 2] | static_cast<UINTN>(Path[Offset + 3]) << 8;
+    const UINTN Length = Node->Length;
     if (Length < NodeHeaderSize || (Node->Type == EndType && Node->SubType == EndEntireSubType)) {
       break;
     }
@@ -115,11 +115,11 @@ EFI_STATUS AppendInstanceText(PoolText *Text, const UINT8 *Path, UINTN *Offset, 
   constexpr UINT8 EndOfPath[NodeHeaderSize] = {EndType, EndEntireSubType, NodeHeaderSize, 0};
   UINTN End = *Offset;
   while (Path[End] != EndType) {
-    End += Path[End + 2] | static_cast<UINTN>(Path[End + 3]) << 8;
+    End += NodeLengthAt(Path + End);
   }
   const UINTN Size = End - *Offset;
   auto *Instance = static_cast<UINT8 *>(AllocateBootPool(Size + NodeHeaderSize));
-  *Offset = End + (Path[End + 2] | static_cast<UINTN>(Path[End + 3]) << 8);
+  *Offset = End + NodeLengthAt(Path + End);
   if (Instance == nullptr) {
     Text->Incomplete = TRUE;
     return EFI_OUT_OF_RESOURCES;
