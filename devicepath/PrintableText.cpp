@@ -4,6 +4,7 @@
 
 #if DEVICEPATH_FIELD_NAMES
 
+#include "base/Memory.h"
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
@@ -112,24 +113,20 @@ EFI_STATUS AppendPrintablePath(PoolText *Text, const UINT8 *Path, UINTN Size, BO
 
 EFI_STATUS AppendInstanceText(PoolText *Text, const UINT8 *Path, UINTN *Offset, BOOLEAN DisplayOnly,
                               BOOLEAN AllowShortcuts) {
-  constexpr UINT8 EndOfPath[NodeHeaderSize] = {EndType, EndEntireSubType, NodeHeaderSize, 0};
-  UINTN End = *Offset;
+  const UINTN Start = *Offset;
+  UINTN End = Start;
   while (Path[End] != EndType) {
     End += NodeLengthAt(Path + End);
   }
-  const UINTN Size = End - *Offset;
+  const UINTN Size = End - Start;
   auto *Instance = static_cast<UINT8 *>(AllocateBootPool(Size + NodeHeaderSize));
   *Offset = End + NodeLengthAt(Path + End);
   if (Instance == nullptr) {
     Text->Incomplete = TRUE;
     return EFI_OUT_OF_RESOURCES;
   }
-  for (UINTN Index = 0; Index < Size; ++Index) {
-    Instance[Index] = Path[End - Size + Index];
-  }
-  for (UINTN Index = 0; Index < NodeHeaderSize; ++Index) {
-    Instance[Size + Index] = EndOfPath[Index];
-  }
+  CopyBuffer(Instance, Path + Start, Size);
+  CopyBuffer(Instance + Size, &EndOfPathNode, NodeHeaderSize);
   UINTN Position = 0;
   const EFI_STATUS Status = AppendPrintablePath(Text, Instance, Size + NodeHeaderSize, DisplayOnly,
                                                 AllowShortcuts, &Position, nullptr, nullptr);
