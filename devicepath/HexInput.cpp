@@ -8,6 +8,7 @@
 #include "base/ServiceTables.h"
 #include "devicepath/CheckedFormat.h"
 #include "devicepath/PathFaults.h"
+#include "devicepath/PrintableText.h"
 
 namespace {
 
@@ -436,7 +437,7 @@ EFI_STATUS ReadHexLine(const CHAR16 *Text, UINTN Length, UINTN Leading, UINT8 *B
     }
     if (!IsHexDigit(Unit)) {
       // A character of two units is shown whole.
-      const UINTN Units = Unit >= 0xD800 && Unit < 0xDC00 && Index + 1 < Length ? 2 : 1;
+      const UINTN Units = IsHighSurrogate(Unit) && Index + 1 < Length ? 2 : 1;
       *Column = Leading + ColumnOfIndex(Text, Index);
       AppendNarrowText(Fault, "malformed hex: \"");
       AppendCharacters(Fault, Text + Index, Units);

@@ -13,6 +13,7 @@
 #include "devicepath/CheckedFormat.h"
 #include "devicepath/NetworkNodes.h"
 #include "devicepath/NodeDescriptionChecks.h"
+#include "devicepath/PrintableText.h"
 
 namespace {
 
@@ -564,8 +565,7 @@ VOID AppendQuotedWide(PoolText *Text, const CHAR16 *Characters, UINTN Count) {
   AppendCharacter(Text, u'"');
   for (UINTN Index = 0; Index < Count; ++Index) {
     UINT32 Code = Characters[Index];
-    if (Code >= 0xD800 && Code < 0xDC00 && Index + 1 < Count && Characters[Index + 1] >= 0xDC00 &&
-        Characters[Index + 1] < 0xE000) {
+    if (IsHighSurrogate(Code) && Index + 1 < Count && IsLowSurrogate(Characters[Index + 1])) {
       Code = 0x10000 + ((Code - 0xD800) << 10) + (Characters[Index + 1] - 0xDC00);
       ++Index;
     }

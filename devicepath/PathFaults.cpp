@@ -8,6 +8,7 @@
 #include "devicepath/CheckedFormat.h"
 #include "devicepath/NodeExplain.h"
 #include "devicepath/NodeModel.h"
+#include "devicepath/PrintableText.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ VOID AppendTextTooLong(PoolText *Message, UINTN Count) {
 UINTN ColumnOfIndex(const CHAR16 *Text, UINTN Index) {
   UINTN Column = 1;
   for (UINTN At = 0; At < Index; ++At) {
-    if (Text[At] < 0xDC00 || Text[At] > 0xDFFF) {
+    if (!IsLowSurrogate(Text[At])) {
       ++Column;
     }
   }

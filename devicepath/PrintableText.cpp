@@ -12,18 +12,6 @@
 
 namespace {
 
-[[nodiscard]] bool IsControl(UINT32 Code) {
-  return Code < 0x20 || Code == 0x7F || (Code >= 0x80 && Code < 0xA0);
-}
-
-[[nodiscard]] bool IsHighSurrogate(UINT32 Unit) {
-  return Unit >= 0xD800 && Unit < 0xDC00;
-}
-
-[[nodiscard]] bool IsLowSurrogate(UINT32 Unit) {
-  return Unit >= 0xDC00 && Unit < 0xE000;
-}
-
 VOID Release(PoolText *Text) {
   if (Text->Str != nullptr) {
     BootServicesPtr->FreePool(Text->Str);
@@ -38,7 +26,7 @@ UINTN FirstUnprintable(const CHAR16 *Text, UINTN Count) {
     const UINT32 Unit = Text[Index];
     if (IsHighSurrogate(Unit) && Index + 1 < Count && IsLowSurrogate(Text[Index + 1])) {
       ++Index;
-    } else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit) || IsControl(Unit)) {
+    } else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit) || IsControlCharacter(Unit)) {
       return Index;
     }
   }
