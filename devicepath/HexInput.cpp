@@ -7,6 +7,7 @@
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "devicepath/CheckedFormat.h"
+#include "devicepath/NodeExplain.h"
 #include "devicepath/PathFaults.h"
 #include "devicepath/PrintableText.h"
 
@@ -114,15 +115,8 @@ template <typename Character> Span<Character> WithoutLineEnd(Span<Character> Lin
 
 // Lowercase hex after "0x": "0x1f".
 VOID AppendOffset(PoolText *Text, UINTN Value) {
-  CHAR16 Digits[18];
-  UINTN First = sizeof(Digits) / sizeof(Digits[0]);
-  do {
-    Digits[--First] = static_cast<CHAR16>("0123456789abcdef"[Value & 0xF]);
-    Value >>= 4;
-  } while (Value != 0);
-  Digits[--First] = u'x';
-  Digits[--First] = u'0';
-  AppendCharacters(Text, Digits + First, sizeof(Digits) / sizeof(Digits[0]) - First);
+  AppendNarrowText(Text, "0x");
+  AppendLowerHexNumber(Text, Value);
 }
 
 template <typename Character> VOID AppendUnits(PoolText *Text, Span<Character> Word) {

@@ -174,15 +174,7 @@ VOID AppendIpv6Value(PoolText *Text, const UINT8 *Address) {
       AppendIpv4Address(Text, Address + 12);
       return;
     }
-    CHAR16 Digits[4];
-    UINTN Count = 0;
-    for (UINTN Shift = 16; Shift != 0;) {
-      Shift -= 4;
-      if (Count != 0 || (Groups[Group] >> Shift) != 0 || Shift == 0) {
-        Digits[Count++] = LowerDigit(Groups[Group] >> Shift);
-      }
-    }
-    AppendCharacters(Text, Digits, Count);
+    AppendLowerHexNumber(Text, Groups[Group]);
   }
   if (BestLength != 0 && BestStart + BestLength == 8) {
     AppendCharacter(Text, u':');
@@ -555,6 +547,16 @@ VOID AppendLowerHex(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
     Slots[2 * Index] = LowerDigit(Bytes[Index] >> 4);
     Slots[2 * Index + 1] = LowerDigit(Bytes[Index]);
   }
+}
+
+VOID AppendLowerHexNumber(PoolText *Text, UINT64 Value) {
+  CHAR16 Digits[2 * sizeof(Value)];
+  UINTN First = sizeof(Digits) / sizeof(Digits[0]);
+  do {
+    Digits[--First] = LowerDigit(Value);
+    Value >>= 4;
+  } while (Value != 0);
+  AppendCharacters(Text, Digits + First, sizeof(Digits) / sizeof(Digits[0]) - First);
 }
 
 VOID AppendCounted(PoolText *Text, UINTN Count, const CHAR8 *One, const CHAR8 *Many) {
