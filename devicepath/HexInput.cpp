@@ -153,23 +153,26 @@ struct ByteBuffer {
   }
 };
 
-// Hex digits with blanks anywhere between whole bytes' digits, appended as bytes; false (with
-// nothing appended) for any other character or an odd count of digits.
-template <typename Character> bool AppendDigits(Span<Character> Text, ByteBuffer &Out) {
-  UINTN Digits = 0;
+// Hex digits with blanks (spaces, tabs) anywhere: the index of the first character that is
+// neither, or Length when there is none; *Digits receives the hex digits before it.
+template <typename Character> UINTN ScanDigits(Span<Character> Text, UINTN *Digits) {
+  *Digits = 0;
   for (UINTN Index = 0; Index < Text.Length; ++Index) {
     if (IsBlank(Text[Index])) {
       continue;
     }
     if (!IsHexDigit(Text[Index])) {
-      return false;
+      return Index;
     }
-    ++Digits;
+    ++*Digits;
   }
-  if (Digits % 2 != 0 || !Out.Room(Digits / 2)) {
-    return false;
-  }
-  UINTN High = 0;
+  return Text.Length;
+}
+
+// The bytes of a text ScanDigits read whole with an even count of digits, the blanks skipped,
+// into Bytes; returns how many.
+template <typename Character> UINTN StoreDigits(Span<Character> Text, UINT8 *Bytes) {
+  UINTN Size = 0, High = 0;
   bool HaveHigh = false;
   for (UINTN Index = 0; Index < Text.Length; ++Index) {
     if (IsBlank(Text[Index])) {
@@ -178,10 +181,21 @@ template <typename Character> bool AppendDigits(Span<Character> Text, ByteBuffer
     if (!HaveHigh) {
       High = HexDigitValue(Text[Index]);
     } else {
-      Out.Bytes[Out.Size++] = static_cast<UINT8>(High << 4 | HexDigitValue(Text[Index]));
+      Bytes[Size++] = static_cast<UINT8>(High << 4 | HexDigitValue(Text[Index]));
     }
     HaveHigh = !HaveHigh;
   }
+  return Size;
+}
+
+// Hex digits with blanks anywhere between whole bytes' digits, appended as bytes; false (with
+// nothing appended) for any other character or an odd count of digits.
+template <typename Character> bool AppendDigits(Span<Character> Text, ByteBuffer &Out) {
+  UINTN Digits = 0;
+  if (ScanDigits(Text, &Digits) != Text.Length || Digits % 2 != 0 || !Out.Room(Digits / 2)) {
+    return false;
+  }
+  Out.Size += StoreDigits(Text, Out.Bytes + Out.Size);
   return true;
 }
 
@@ -422,32 +436,23 @@ EFI_STATUS ReadHexLine(const CHAR16 *Text, UINTN Length, UINTN Leading, UINT8 *B
                        PoolText *Fault, UINTN *Column) {
   *Size = 0;
   *Column = 0;
+  const Span<CHAR16> Line = {Text, Length};
   UINTN Digits = 0;
-  UINTN High = 0;
-  for (UINTN Index = 0; Index < Length; ++Index) {
-    const CHAR16 Unit = Text[Index];
-    if (IsBlank(Unit)) {
-      continue;
-    }
-    if (!IsHexDigit(Unit)) {
-      // A character of two units is shown whole.
-      const UINTN Units = IsHighSurrogate(Unit) && Index + 1 < Length ? 2 : 1;
-      *Column = Leading + ColumnOfIndex(Text, Index);
-      AppendNarrowText(Fault, "malformed hex: \"");
-      AppendCharacters(Fault, Text + Index, Units);
-      AppendChecked(Fault, "\" at column %lu", *Column);
-      return EFI_INVALID_PARAMETER;
-    }
-    if (Digits++ % 2 == 0) {
-      High = HexDigitValue(Unit);
-    } else {
-      Bytes[(*Size)++] = static_cast<UINT8>(High << 4 | HexDigitValue(Unit));
-    }
+  const UINTN At = ScanDigits(Line, &Digits);
+  if (At != Length) {
+    // A character of two units is shown whole.
+    const UINTN Units = IsHighSurrogate(Text[At]) && At + 1 < Length ? 2 : 1;
+    *Column = Leading + ColumnOfIndex(Text, At);
+    AppendNarrowText(Fault, "malformed hex: \"");
+    AppendCharacters(Fault, Text + At, Units);
+    AppendChecked(Fault, "\" at column %lu", *Column);
+    return EFI_INVALID_PARAMETER;
   }
   if (Digits % 2 != 0) {
     AppendChecked(Fault, "malformed hex: an odd number of digits (%lu)", Digits);
     return EFI_INVALID_PARAMETER;
   }
+  *Size = StoreDigits(Line, Bytes);
   return EFI_SUCCESS;
 }
 
