@@ -11,13 +11,12 @@
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "devicepath/CheckedFormat.h"
+#include "devicepath/MediaNodes.h"
 #include "devicepath/NetworkNodes.h"
 #include "devicepath/NodeDescriptionChecks.h"
 #include "devicepath/PrintableText.h"
 
 namespace {
-
-constexpr UINT8 FilePathSubType = 0x04;
 
 [[nodiscard]] CHAR16 LowerDigit(UINTN Value) {
   // The digits are upper case; a letter's lower case is one bit away, and a digit has that bit.
@@ -496,8 +495,10 @@ VOID AppendKindName(PoolText *Text, UINT8 Type, UINT8 SubType, const NodeDescrip
     AppendNarrowText(Text, "no description of this kind");
   } else if (Kind->Keyword[0] == 0) {
     // The one kind without a keyword: its text is the path itself.
-    AppendNarrowText(Text, Type == MediaType && SubType == FilePathSubType ? "file path"
-                                                                           : "(no keyword)");
+    AppendNarrowText(Text,
+                     Type == FilePathDescription.Type && SubType == FilePathDescription.SubType
+                         ? "file path"
+                         : "(no keyword)");
   } else {
     AppendCharacters(Text, Kind->Keyword, WideLength(Kind->Keyword, TextScanBound));
   }
