@@ -6,6 +6,7 @@
 
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
+#include "base/StringLength.h"
 #include "devicepath/CheckedFormat.h"
 #include "devicepath/NodeExplain.h"
 #include "devicepath/PathFaults.h"
@@ -25,10 +26,7 @@ template <typename Character> struct Span {
   [[nodiscard]] Span Before(UINTN Index) const { return {Start, Index < Length ? Index : Length}; }
   // Where Text (of CHAR8) first stands, or Length.
   [[nodiscard]] UINTN Find(const CHAR8 *Text) const {
-    UINTN Count = 0;
-    while (Text[Count] != 0) {
-      ++Count;
-    }
+    const UINTN Count = NarrowLength(Text);
     for (UINTN At = 0; At + Count <= Length; ++At) {
       UINTN Same = 0;
       while (Same < Count && Start[At + Same] == static_cast<Character>(Text[Same])) {
