@@ -158,6 +158,17 @@ template <typename Layout>
         Flags, 0                                                                                   \
   }
 
+// Width bytes as a number, little-endian or most significant byte first; no byte past the
+// eighth is read.
+[[nodiscard]] inline UINT64 LoadNumber(const UINT8 *Bytes, UINTN Width, bool BigEndian) {
+  UINT64 Value = 0;
+  for (UINTN Index = 0; Index < Width && Index < sizeof(Value); ++Index) {
+    const UINTN Shift = BigEndian ? Width - 1 - Index : Index;
+    Value |= static_cast<UINT64>(Bytes[Index]) << (8 * Shift);
+  }
+  return Value;
+}
+
 // A field's number: zero-extended, or sign-extended from 32 bits for a signed field; big-endian
 // fields are read and written most significant byte first.
 [[nodiscard]] UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field);

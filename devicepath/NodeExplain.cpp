@@ -23,15 +23,6 @@ namespace {
   return static_cast<CHAR16>(HexDigits[Value & 0xF] | 0x20);
 }
 
-[[nodiscard]] UINT64 LoadBytes(const UINT8 *Data, UINTN Width, bool BigEndian) {
-  UINT64 Value = 0;
-  for (UINTN Index = 0; Index < Width && Index < sizeof(Value); ++Index) {
-    const UINTN Shift = BigEndian ? Width - 1 - Index : Index;
-    Value |= static_cast<UINT64>(Data[Index]) << (8 * Shift);
-  }
-  return Value;
-}
-
 [[nodiscard]] bool AllZeroFrom(const UINT8 *Data, UINTN From, UINTN Width) {
   for (UINTN Index = From; Index < Width; ++Index) {
     if (Data[Index] != 0) {
@@ -119,7 +110,7 @@ VOID AppendNumberValue(PoolText *Text, const NodeField &Field, const UINT8 *Data
     AppendLowerHex(Text, Data, Field.Width);
     return;
   }
-  const UINT64 Value = LoadBytes(Data, Field.Width, Field.Kind == FieldKind::BigEndian);
+  const UINT64 Value = LoadNumber(Data, Field.Width, Field.Kind == FieldKind::BigEndian);
   if ((Field.Flags & FieldSigned) != 0) {
     AppendChecked(Text, "0x%lx (%d)", Value, static_cast<INT32>(Value));
   } else {
@@ -186,7 +177,7 @@ VOID AppendIpv6Value(PoolText *Text, const UINT8 *Address) {
 VOID AppendBytesValue(PoolText *Text, const NodeField &Field, const UINT8 *Data) {
   if (Field.Width == sizeof(EFI_GUID)) {
     if (AllZeroFrom(Data, 4, Field.Width)) {
-      AppendChecked(Text, "MBR signature 0x%08X", static_cast<UINT32>(LoadBytes(Data, 4, false)));
+      AppendChecked(Text, "MBR signature 0x%08X", static_cast<UINT32>(LoadNumber(Data, 4, false)));
     } else {
       AppendChecked(Text, "GUID %g", Data);
     }
@@ -326,7 +317,7 @@ struct Placer {
       return;
     }
     UINTN End = At;
-    while (End + Unit <= Limit && LoadBytes(Start + End, Unit, false) != 0) {
+    while (End + Unit <= Limit && LoadNumber(Start + End, Unit, false) != 0) {
       End += Unit;
     }
     const bool Terminated = End + Unit <= Limit;
@@ -396,7 +387,7 @@ struct Placer {
         AppendChecked(Texts(),
                       Entry == 0 ? CheckedFormat<UINT64>(": 0x%lx")
                                  : CheckedFormat<UINT64>(", 0x%lx"),
-                      LoadBytes(Data + Entry, Unit, false));
+                      LoadNumber(Data + Entry, Unit, false));
       }
       break;
     case FieldKind::SlotsRest:
@@ -616,7 +607,7 @@ VOID AppendFieldValue(PoolText *Text, const NodeField &Field, const UINT8 *Data)
     return;
   case FieldKind::EisaId:
     if (Field.Width == 4) {
-      AppendEisaIdValue(Text, static_cast<UINT32>(LoadBytes(Data, 4, false)));
+      AppendEisaIdValue(Text, static_cast<UINT32>(LoadNumber(Data, 4, false)));
     } else {
       AppendNumberValue(Text, Field, Data);
     }
