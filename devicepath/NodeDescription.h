@@ -108,6 +108,12 @@ struct NodeDescription {
   const char *Arguments;
 };
 
+// Whether a node of Length bytes is of the kind by its Length: exactly the kind's Length for a
+// kind of exact length, at least it for any other.
+[[nodiscard]] constexpr bool LengthFitsKind(UINTN Length, UINT8 KindFlags, UINTN KindLength) {
+  return (KindFlags & KindExactLength) != 0 ? Length == KindLength : Length >= KindLength;
+}
+
 // A description with its field count taken from the array.
 template <UINTN Count>
 constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType,

@@ -655,9 +655,7 @@ EFI_STATUS ExplainNode(const UINT8 *Node, UINTN Length, UINTN Visible, const Nod
     if (Explained->Fields == nullptr) {
       return EFI_OUT_OF_RESOURCES;
     }
-    const bool Whole =
-        Kind != nullptr &&
-        ((Kind->Flags & KindExactLength) != 0 ? Length == Kind->Length : Length >= Kind->Length);
+    const bool Whole = Kind != nullptr && LengthFitsKind(Length, Kind->Flags, Kind->Length);
     Placer Fields = {Node, Length, Visible, Whole, Explained, Capacity};
     if (Kind != nullptr) {
       for (UINTN Field = 0; Field < Kind->FieldCount; ++Field) {
