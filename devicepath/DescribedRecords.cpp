@@ -7,13 +7,6 @@
 
 namespace {
 
-// Whether a node's Length makes it the kind's: exactly the kind's Length for a kind of exact
-// length, at least it for any other.
-[[nodiscard]] bool NodeFitsKind(const DevicePathNode *Node, UINT8 KindFlags, UINT16 KindLength) {
-  return (KindFlags & KindExactLength) != 0 ? Node->Length == KindLength
-                                            : Node->Length >= KindLength;
-}
-
 [[nodiscard]] UINT64 ReadNumber(FieldSource Source, const CHAR16 *Text) {
   switch (Source) {
   case FieldSource::Hex:
@@ -76,7 +69,7 @@ DevicePathNode *ParseDescribedKind(CHAR16 *Arguments, const DescribedKind &Kind)
 }
 
 VOID DescribedKindToText(PoolText *Text, const DevicePathNode *Node, const DescribedKind &Kind) {
-  if (!NodeFitsKind(Node, Kind.Flags, Kind.Length)) {
+  if (!LengthFitsKind(Node->Length, Kind.Flags, Kind.Length)) {
     GenericNodeToText(Text, Node);
     return;
   }

@@ -6,18 +6,13 @@
 
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
+#include "base/StringLength.h"
 #include "devicepath/CheckedFormat.h"
+#include "devicepath/NodeExplain.h"
 #include "devicepath/PathFaults.h"
+#include "devicepath/PrintableText.h"
 
 namespace {
-
-template <typename Character> [[nodiscard]] UINT8 DigitValue(Character Unit) {
-  return static_cast<UINT8>(Unit <= '9' ? Unit - '0' : (Unit | 0x20) - 'a' + 10);
-}
-
-template <typename Character> [[nodiscard]] bool IsBlank(Character Unit) {
-  return Unit == ' ' || Unit == '\t';
-}
 
 // Length characters from Start of a dump's text.
 template <typename Character> struct Span {
@@ -31,10 +26,7 @@ template <typename Character> struct Span {
   [[nodiscard]] Span Before(UINTN Index) const { return {Start, Index < Length ? Index : Length}; }
   // Where Text (of CHAR8) first stands, or Length.
   [[nodiscard]] UINTN Find(const CHAR8 *Text) const {
-    UINTN Count = 0;
-    while (Text[Count] != 0) {
-      ++Count;
-    }
+    const UINTN Count = NarrowLength(Text);
     for (UINTN At = 0; At + Count <= Length; ++At) {
       UINTN Same = 0;
       while (Same < Count && Start[At + Same] == static_cast<Character>(Text[Same])) {
@@ -68,7 +60,7 @@ template <typename Character> struct Span {
     }
     *Value = 0;
     for (UINTN Index = 0; Index < Length; ++Index) {
-      *Value = *Value << 4 | DigitValue(Start[Index]);
+      *Value = *Value << 4 | HexDigitValue(Start[Index]);
     }
     return true;
   }
@@ -121,15 +113,8 @@ template <typename Character> Span<Character> WithoutLineEnd(Span<Character> Lin
 
 // Lowercase hex after "0x": "0x1f".
 VOID AppendOffset(PoolText *Text, UINTN Value) {
-  CHAR16 Digits[18];
-  UINTN First = sizeof(Digits) / sizeof(Digits[0]);
-  do {
-    Digits[--First] = static_cast<CHAR16>("0123456789abcdef"[Value & 0xF]);
-    Value >>= 4;
-  } while (Value != 0);
-  Digits[--First] = u'x';
-  Digits[--First] = u'0';
-  AppendCharacters(Text, Digits + First, sizeof(Digits) / sizeof(Digits[0]) - First);
+  AppendNarrowText(Text, "0x");
+  AppendLowerHexNumber(Text, Value);
 }
 
 template <typename Character> VOID AppendUnits(PoolText *Text, Span<Character> Word) {
@@ -166,35 +151,49 @@ struct ByteBuffer {
   }
 };
 
-// Hex digits with blanks anywhere between whole bytes' digits, appended as bytes; false (with
-// nothing appended) for any other character or an odd count of digits.
-template <typename Character> bool AppendDigits(Span<Character> Text, ByteBuffer &Out) {
-  UINTN Digits = 0;
+// Hex digits with blanks (spaces, tabs) anywhere: the index of the first character that is
+// neither, or Length when there is none; *Digits receives the hex digits before it.
+template <typename Character> UINTN ScanDigits(Span<Character> Text, UINTN *Digits) {
+  *Digits = 0;
   for (UINTN Index = 0; Index < Text.Length; ++Index) {
     if (IsBlank(Text[Index])) {
       continue;
     }
     if (!IsHexDigit(Text[Index])) {
-      return false;
+      return Index;
     }
-    ++Digits;
+    ++*Digits;
   }
-  if (Digits % 2 != 0 || !Out.Room(Digits / 2)) {
-    return false;
-  }
-  UINTN High = 0;
+  return Text.Length;
+}
+
+// The bytes of a text ScanDigits read whole with an even count of digits, the blanks skipped,
+// into Bytes; returns how many.
+template <typename Character> UINTN StoreDigits(Span<Character> Text, UINT8 *Bytes) {
+  UINTN Size = 0, High = 0;
   bool HaveHigh = false;
   for (UINTN Index = 0; Index < Text.Length; ++Index) {
     if (IsBlank(Text[Index])) {
       continue;
     }
     if (!HaveHigh) {
-      High = DigitValue(Text[Index]);
+      High = HexDigitValue(Text[Index]);
     } else {
-      Out.Bytes[Out.Size++] = static_cast<UINT8>(High << 4 | DigitValue(Text[Index]));
+      Bytes[Size++] = static_cast<UINT8>(High << 4 | HexDigitValue(Text[Index]));
     }
     HaveHigh = !HaveHigh;
   }
+  return Size;
+}
+
+// Hex digits with blanks anywhere between whole bytes' digits, appended as bytes; false (with
+// nothing appended) for any other character or an odd count of digits.
+template <typename Character> bool AppendDigits(Span<Character> Text, ByteBuffer &Out) {
+  UINTN Digits = 0;
+  if (ScanDigits(Text, &Digits) != Text.Length || Digits % 2 != 0 || !Out.Room(Digits / 2)) {
+    return false;
+  }
+  Out.Size += StoreDigits(Text, Out.Bytes + Out.Size);
   return true;
 }
 
@@ -435,32 +434,23 @@ EFI_STATUS ReadHexLine(const CHAR16 *Text, UINTN Length, UINTN Leading, UINT8 *B
                        PoolText *Fault, UINTN *Column) {
   *Size = 0;
   *Column = 0;
+  const Span<CHAR16> Line = {Text, Length};
   UINTN Digits = 0;
-  UINT8 High = 0;
-  for (UINTN Index = 0; Index < Length; ++Index) {
-    const CHAR16 Unit = Text[Index];
-    if (IsBlank(Unit)) {
-      continue;
-    }
-    if (!IsHexDigit(Unit)) {
-      // A character of two units is shown whole.
-      const UINTN Units = Unit >= 0xD800 && Unit < 0xDC00 && Index + 1 < Length ? 2 : 1;
-      *Column = Leading + ColumnOfIndex(Text, Index);
-      AppendNarrowText(Fault, "malformed hex: \"");
-      AppendCharacters(Fault, Text + Index, Units);
-      AppendChecked(Fault, "\" at column %lu", *Column);
-      return EFI_INVALID_PARAMETER;
-    }
-    if (Digits++ % 2 == 0) {
-      High = DigitValue(Unit);
-    } else {
-      Bytes[(*Size)++] = static_cast<UINT8>(High << 4 | DigitValue(Unit));
-    }
+  const UINTN At = ScanDigits(Line, &Digits);
+  if (At != Length) {
+    // A character of two units is shown whole.
+    const UINTN Units = IsHighSurrogate(Text[At]) && At + 1 < Length ? 2 : 1;
+    *Column = Leading + ColumnOfIndex(Text, At);
+    AppendNarrowText(Fault, "malformed hex: \"");
+    AppendCharacters(Fault, Text + At, Units);
+    AppendChecked(Fault, "\" at column %lu", *Column);
+    return EFI_INVALID_PARAMETER;
   }
   if (Digits % 2 != 0) {
     AppendChecked(Fault, "malformed hex: an odd number of digits (%lu)", Digits);
     return EFI_INVALID_PARAMETER;
   }
+  *Size = StoreDigits(Line, Bytes);
   return EFI_SUCCESS;
 }
 

@@ -17,6 +17,7 @@
 // the image leaves it out.
 #pragma once
 
+#include "devicepath/Scanners.h"
 #include "print/PoolText.h"
 
 #if DEVICEPATH_FIELD_NAMES
@@ -57,23 +58,18 @@ template <typename Character>
 [[nodiscard]] EFI_STATUS ReadHexLine(const CHAR16 *Text, UINTN Length, UINTN Leading, UINT8 *Bytes,
                                      UINTN *Size, PoolText *Fault, UINTN *Column);
 
-template <typename Character> [[nodiscard]] constexpr bool IsHexDigit(Character Unit) {
-  return (Unit >= '0' && Unit <= '9') || (Unit >= 'a' && Unit <= 'f') ||
-         (Unit >= 'A' && Unit <= 'F');
-}
-
 // Blanks (spaces, tabs) and line ends (CR, LF) around a line are not part of it: [*Start, *End)
 // is what is left.
 template <typename Character>
 constexpr VOID TrimBlanks(const Character *Text, UINTN Length, UINTN *Start, UINTN *End) {
-  const auto IsBlank = [](Character Unit) {
-    return Unit == ' ' || Unit == '\t' || Unit == '\r' || Unit == '\n';
+  const auto IsBlankOrLineEnd = [](Character Unit) {
+    return IsBlank(Unit) || Unit == '\r' || Unit == '\n';
   };
   UINTN From = 0, To = Length;
-  while (From < To && IsBlank(Text[From])) {
+  while (From < To && IsBlankOrLineEnd(Text[From])) {
     ++From;
   }
-  while (To > From && IsBlank(Text[To - 1])) {
+  while (To > From && IsBlankOrLineEnd(Text[To - 1])) {
     --To;
   }
   *Start = From;
@@ -86,7 +82,7 @@ constexpr VOID TrimBlanks(const Character *Text, UINTN Length, UINTN *Start, UIN
 template <typename Character>
 [[nodiscard]] constexpr bool IsHexLine(const Character *Text, UINTN Length) {
   for (UINTN Index = 0; Index < Length; ++Index) {
-    if (!IsHexDigit(Text[Index]) && Text[Index] != ' ' && Text[Index] != '\t') {
+    if (!IsHexDigit(Text[Index]) && !IsBlank(Text[Index])) {
       return false;
     }
   }

@@ -6,6 +6,7 @@
 #include "devicepath/CheckedFormat.h"
 #include "devicepath/NodeExplain.h"
 #include "devicepath/NodeModel.h"
+#include "devicepath/PrintableText.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ bool AppendBitNames(PoolText *Text, UINT32 Value, const FlagName (&Flags)[Count]
 }
 
 [[nodiscard]] bool IsPrintableCharacter(UINT32 Code) {
-  return Code >= 0x20 && Code != 0x7F && !(Code >= 0x80 && Code < 0xA0) && Code != 0xFFFE &&
-         Code != 0xFFFF;
+  return !IsControlCharacter(Code) && Code != 0xFFFE && Code != 0xFFFF;
 }
 
 [[nodiscard]] UINT32 WideAt(const UINT8 *Data, UINTN Index) {
@@ -85,12 +85,11 @@ bool AppendBitNames(PoolText *Text, UINT32 Value, const FlagName (&Flags)[Count]
   UINTN Characters = 0, Ascii = 0;
   for (UINTN Index = 0; Index < Units; ++Index, ++Characters) {
     const UINT32 Code = WideAt(Data, Index);
-    if (Code >= 0xD800 && Code < 0xDC00 && Index + 1 < Units && WideAt(Data, Index + 1) >= 0xDC00 &&
-        WideAt(Data, Index + 1) < 0xE000) {
+    if (IsHighSurrogate(Code) && Index + 1 < Units && IsLowSurrogate(WideAt(Data, Index + 1))) {
       ++Index;
       continue;
     }
-    if ((Code >= 0xD800 && Code < 0xE000) || !IsPrintableCharacter(Code)) {
+    if (IsHighSurrogate(Code) || IsLowSurrogate(Code) || !IsPrintableCharacter(Code)) {
       return false;
     }
     Ascii += Code < 0x7F ? 1 : 0;
@@ -204,7 +203,7 @@ VOID AppendLoadOptionFault(PoolText *Message, const UINT8 *Option, UINTN Size, E
     AppendCountedBytes(Message, ListEnd - Position);
     AppendNarrowText(Message, " left in it)");
   } else {
-    const UINTN Length = Option[Position + 2] | static_cast<UINTN>(Option[Position + 3]) << 8;
+    const UINTN Length = NodeLengthAt(Option + Position);
     if (Status == EFI_BAD_BUFFER_SIZE) {
       AppendChecked(Message, "node Length %lu is below 4", Length);
     } else {

@@ -3,11 +3,7 @@
 
 UINT64 LoadField(const DevicePathNode *Node, const NodeField &Field) {
   const UINT8 *Bytes = NodeBytes(Node) + Field.Offset;
-  UINT64 Value = 0;
-  for (UINTN Index = 0; Index < Field.Width && Index < sizeof(Value); ++Index) {
-    const UINTN Shift = Field.Kind == FieldKind::BigEndian ? Field.Width - 1 - Index : Index;
-    Value |= static_cast<UINT64>(Bytes[Index]) << (8 * Shift);
-  }
+  UINT64 Value = LoadNumber(Bytes, Field.Width, Field.Kind == FieldKind::BigEndian);
   if ((Field.Flags & FieldSigned) != 0) {
     Value = static_cast<UINT64>(static_cast<INT64>(static_cast<INT32>(Value)));
   }

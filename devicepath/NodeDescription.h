@@ -108,6 +108,12 @@ struct NodeDescription {
   const char *Arguments;
 };
 
+// Whether a node of Length bytes is of the kind by its Length: exactly the kind's Length for a
+// kind of exact length, at least it for any other.
+[[nodiscard]] constexpr bool LengthFitsKind(UINTN Length, UINT8 KindFlags, UINTN KindLength) {
+  return (KindFlags & KindExactLength) != 0 ? Length == KindLength : Length >= KindLength;
+}
+
 // A description with its field count taken from the array.
 template <UINTN Count>
 constexpr NodeDescription DescribeNode(const CHAR16 *Keyword, UINT8 Type, UINT8 SubType,
@@ -157,6 +163,17 @@ template <typename Layout>
     static_cast<UINT8>(Offset), static_cast<UINT8>(Width), FieldKind::Kind, FieldSource::Source,   \
         Flags, 0                                                                                   \
   }
+
+// Width bytes as a number, little-endian or most significant byte first; no byte past the
+// eighth is read.
+[[nodiscard]] inline UINT64 LoadNumber(const UINT8 *Bytes, UINTN Width, bool BigEndian) {
+  UINT64 Value = 0;
+  for (UINTN Index = 0; Index < Width && Index < sizeof(Value); ++Index) {
+    const UINTN Shift = BigEndian ? Width - 1 - Index : Index;
+    Value |= static_cast<UINT64>(Bytes[Index]) << (8 * Shift);
+  }
+  return Value;
+}
 
 // A field's number: zero-extended, or sign-extended from 32 bits for a signed field; big-endian
 // fields are read and written most significant byte first.

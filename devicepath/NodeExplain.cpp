@@ -11,25 +11,16 @@
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "devicepath/CheckedFormat.h"
+#include "devicepath/MediaNodes.h"
 #include "devicepath/NetworkNodes.h"
 #include "devicepath/NodeDescriptionChecks.h"
+#include "devicepath/PrintableText.h"
 
 namespace {
-
-constexpr UINT8 FilePathSubType = 0x04;
 
 [[nodiscard]] CHAR16 LowerDigit(UINTN Value) {
   // The digits are upper case; a letter's lower case is one bit away, and a digit has that bit.
   return static_cast<CHAR16>(HexDigits[Value & 0xF] | 0x20);
-}
-
-[[nodiscard]] UINT64 LoadBytes(const UINT8 *Data, UINTN Width, bool BigEndian) {
-  UINT64 Value = 0;
-  for (UINTN Index = 0; Index < Width && Index < sizeof(Value); ++Index) {
-    const UINTN Shift = BigEndian ? Width - 1 - Index : Index;
-    Value |= static_cast<UINT64>(Data[Index]) << (8 * Shift);
-  }
-  return Value;
 }
 
 [[nodiscard]] bool AllZeroFrom(const UINT8 *Data, UINTN From, UINTN Width) {
@@ -119,7 +110,7 @@ VOID AppendNumberValue(PoolText *Text, const NodeField &Field, const UINT8 *Data
     AppendLowerHex(Text, Data, Field.Width);
     return;
   }
-  const UINT64 Value = LoadBytes(Data, Field.Width, Field.Kind == FieldKind::BigEndian);
+  const UINT64 Value = LoadNumber(Data, Field.Width, Field.Kind == FieldKind::BigEndian);
   if ((Field.Flags & FieldSigned) != 0) {
     AppendChecked(Text, "0x%lx (%d)", Value, static_cast<INT32>(Value));
   } else {
@@ -173,15 +164,7 @@ VOID AppendIpv6Value(PoolText *Text, const UINT8 *Address) {
       AppendIpv4Address(Text, Address + 12);
       return;
     }
-    CHAR16 Digits[4];
-    UINTN Count = 0;
-    for (UINTN Shift = 16; Shift != 0;) {
-      Shift -= 4;
-      if (Count != 0 || (Groups[Group] >> Shift) != 0 || Shift == 0) {
-        Digits[Count++] = LowerDigit(Groups[Group] >> Shift);
-      }
-    }
-    AppendCharacters(Text, Digits, Count);
+    AppendLowerHexNumber(Text, Groups[Group]);
   }
   if (BestLength != 0 && BestStart + BestLength == 8) {
     AppendCharacter(Text, u':');
@@ -194,7 +177,7 @@ VOID AppendIpv6Value(PoolText *Text, const UINT8 *Address) {
 VOID AppendBytesValue(PoolText *Text, const NodeField &Field, const UINT8 *Data) {
   if (Field.Width == sizeof(EFI_GUID)) {
     if (AllZeroFrom(Data, 4, Field.Width)) {
-      AppendChecked(Text, "MBR signature 0x%08X", static_cast<UINT32>(LoadBytes(Data, 4, false)));
+      AppendChecked(Text, "MBR signature 0x%08X", static_cast<UINT32>(LoadNumber(Data, 4, false)));
     } else {
       AppendChecked(Text, "GUID %g", Data);
     }
@@ -334,7 +317,7 @@ struct Placer {
       return;
     }
     UINTN End = At;
-    while (End + Unit <= Limit && LoadBytes(Start + End, Unit, false) != 0) {
+    while (End + Unit <= Limit && LoadNumber(Start + End, Unit, false) != 0) {
       End += Unit;
     }
     const bool Terminated = End + Unit <= Limit;
@@ -404,7 +387,7 @@ struct Placer {
         AppendChecked(Texts(),
                       Entry == 0 ? CheckedFormat<UINT64>(": 0x%lx")
                                  : CheckedFormat<UINT64>(", 0x%lx"),
-                      LoadBytes(Data + Entry, Unit, false));
+                      LoadNumber(Data + Entry, Unit, false));
       }
       break;
     case FieldKind::SlotsRest:
@@ -503,8 +486,10 @@ VOID AppendKindName(PoolText *Text, UINT8 Type, UINT8 SubType, const NodeDescrip
     AppendNarrowText(Text, "no description of this kind");
   } else if (Kind->Keyword[0] == 0) {
     // The one kind without a keyword: its text is the path itself.
-    AppendNarrowText(Text, Type == MediaType && SubType == FilePathSubType ? "file path"
-                                                                           : "(no keyword)");
+    AppendNarrowText(Text,
+                     Type == FilePathDescription.Type && SubType == FilePathDescription.SubType
+                         ? "file path"
+                         : "(no keyword)");
   } else {
     AppendCharacters(Text, Kind->Keyword, WideLength(Kind->Keyword, TextScanBound));
   }
@@ -556,6 +541,16 @@ VOID AppendLowerHex(PoolText *Text, const UINT8 *Bytes, UINTN Count) {
   }
 }
 
+VOID AppendLowerHexNumber(PoolText *Text, UINT64 Value) {
+  CHAR16 Digits[2 * sizeof(Value)];
+  UINTN First = sizeof(Digits) / sizeof(Digits[0]);
+  do {
+    Digits[--First] = LowerDigit(Value);
+    Value >>= 4;
+  } while (Value != 0);
+  AppendCharacters(Text, Digits + First, sizeof(Digits) / sizeof(Digits[0]) - First);
+}
+
 VOID AppendCounted(PoolText *Text, UINTN Count, const CHAR8 *One, const CHAR8 *Many) {
   AppendChecked(Text, "%lu %a", Count, Count == 1 ? One : Many);
 }
@@ -564,8 +559,7 @@ VOID AppendQuotedWide(PoolText *Text, const CHAR16 *Characters, UINTN Count) {
   AppendCharacter(Text, u'"');
   for (UINTN Index = 0; Index < Count; ++Index) {
     UINT32 Code = Characters[Index];
-    if (Code >= 0xD800 && Code < 0xDC00 && Index + 1 < Count && Characters[Index + 1] >= 0xDC00 &&
-        Characters[Index + 1] < 0xE000) {
+    if (IsHighSurrogate(Code) && Index + 1 < Count && IsLowSurrogate(Characters[Index + 1])) {
       Code = 0x10000 + ((Code - 0xD800) << 10) + (Characters[Index + 1] - 0xDC00);
       ++Index;
     }
@@ -613,7 +607,7 @@ VOID AppendFieldValue(PoolText *Text, const NodeField &Field, const UINT8 *Data)
     return;
   case FieldKind::EisaId:
     if (Field.Width == 4) {
-      AppendEisaIdValue(Text, static_cast<UINT32>(LoadBytes(Data, 4, false)));
+      AppendEisaIdValue(Text, static_cast<UINT32>(LoadNumber(Data, 4, false)));
     } else {
       AppendNumberValue(Text, Field, Data);
     }
@@ -661,9 +655,7 @@ EFI_STATUS ExplainNode(const UINT8 *Node, UINTN Length, UINTN Visible, const Nod
     if (Explained->Fields == nullptr) {
       return EFI_OUT_OF_RESOURCES;
     }
-    const bool Whole =
-        Kind != nullptr &&
-        ((Kind->Flags & KindExactLength) != 0 ? Length == Kind->Length : Length >= Kind->Length);
+    const bool Whole = Kind != nullptr && LengthFitsKind(Length, Kind->Flags, Kind->Length);
     Placer Fields = {Node, Length, Visible, Whole, Explained, Capacity};
     if (Kind != nullptr) {
       for (UINTN Field = 0; Field < Kind->FieldCount; ++Field) {

@@ -78,6 +78,8 @@ VOID AppendQuotedWideBytes(PoolText *Text, const UINT8 *Bytes, UINTN Size);
 
 // Lowercase hex, two digits a byte, with nothing between them.
 VOID AppendLowerHex(PoolText *Text, const UINT8 *Bytes, UINTN Count);
+// A number in lowercase hex without leading zeros, as one piece: "1f", "0".
+VOID AppendLowerHexNumber(PoolText *Text, UINT64 Value);
 // "1 byte", "2 bytes": a count and its noun.
 VOID AppendCounted(PoolText *Text, UINTN Count, const CHAR8 *One, const CHAR8 *Many);
 

@@ -82,6 +82,11 @@ inline VOID StoreUint32(UINT8 *To, UINT32 Value) {
   __builtin_memcpy(To, &Value, sizeof(Value));
 }
 
+// The Length of the node whose header is at Node, at any alignment.
+[[nodiscard]] inline UINTN NodeLengthAt(const UINT8 *Node) {
+  return reinterpret_cast<const DevicePathNode *>(Node)->Length;
+}
+
 // Count characters narrowed to their low 8 bits; no terminator is written.
 VOID StoreNarrowText(UINT8 *To, const CHAR16 *From, UINTN Count);
 

@@ -8,6 +8,7 @@
 #include "devicepath/CheckedFormat.h"
 #include "devicepath/NodeExplain.h"
 #include "devicepath/NodeModel.h"
+#include "devicepath/PrintableText.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ VOID AppendPathFault(PoolText *Message, const UINT8 *Data, UINTN Size, EFI_STATU
     Covers(Extent, Left, NodeHeaderSize - Left);
   } else {
     // The header lies inside the input: its Length can be read.
-    const UINTN Length = Data[Position + 2] | static_cast<UINTN>(Data[Position + 3]) << 8;
+    const UINTN Length = NodeLengthAt(Data + Position);
     if (Status == EFI_BAD_BUFFER_SIZE) {
       AppendChecked(Message, "node Length %lu is below 4 at byte %lu", Length, Position);
       Covers(Extent, NodeHeaderSize, 0);
@@ -76,7 +77,7 @@ VOID AppendTextTooLong(PoolText *Message, UINTN Count) {
 UINTN ColumnOfIndex(const CHAR16 *Text, UINTN Index) {
   UINTN Column = 1;
   for (UINTN At = 0; At < Index; ++At) {
-    if (Text[At] < 0xDC00 || Text[At] > 0xDFFF) {
+    if (!IsLowSurrogate(Text[At])) {
       ++Column;
     }
   }

@@ -4,24 +4,13 @@
 
 #if DEVICEPATH_FIELD_NAMES
 
+#include "base/Memory.h"
 #include "base/Pool.h"
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "print/PoolText.h"
 
 namespace {
-
-[[nodiscard]] bool IsControl(UINT32 Code) {
-  return Code < 0x20 || Code == 0x7F || (Code >= 0x80 && Code < 0xA0);
-}
-
-[[nodiscard]] bool IsHighSurrogate(UINT32 Unit) {
-  return Unit >= 0xD800 && Unit < 0xDC00;
-}
-
-[[nodiscard]] bool IsLowSurrogate(UINT32 Unit) {
-  return Unit >= 0xDC00 && Unit < 0xE000;
-}
 
 VOID Release(PoolText *Text) {
   if (Text->Str != nullptr) {
@@ -37,7 +26,7 @@ UINTN FirstUnprintable(const CHAR16 *Text, UINTN Count) {
     const UINT32 Unit = Text[Index];
     if (IsHighSurrogate(Unit) && Index + 1 < Count && IsLowSurrogate(Text[Index + 1])) {
       ++Index;
-    } else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit) || IsControl(Unit)) {
+    } else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit) || IsControlCharacter(Unit)) {
       return Index;
     }
   }
@@ -86,7 +75,7 @@ EFI_STATUS AppendPrintablePath(PoolText *Text, const UINT8 *Path, UINTN Size, BO
   bool AfterNode = false;
   for (UINTN Offset = 0, Index = 0; Offset + NodeHeaderSize <= *Position; ++Index) {
     const auto *Node = reinterpret_cast<const DevicePathNode *>(Path + Offset);
-    const UINTN Length = Path[Offset + 2] | static_cast<UINTN>(Path[Offset + 3]) << 8;
+    const UINTN Length = Node->Length;
     if (Length < NodeHeaderSize || (Node->Type == EndType && Node->SubType == EndEntireSubType)) {
       break;
     }
@@ -112,24 +101,20 @@ EFI_STATUS AppendPrintablePath(PoolText *Text, const UINT8 *Path, UINTN Size, BO
 
 EFI_STATUS AppendInstanceText(PoolText *Text, const UINT8 *Path, UINTN *Offset, BOOLEAN DisplayOnly,
                               BOOLEAN AllowShortcuts) {
-  constexpr UINT8 EndOfPath[NodeHeaderSize] = {EndType, EndEntireSubType, NodeHeaderSize, 0};
-  UINTN End = *Offset;
+  const UINTN Start = *Offset;
+  UINTN End = Start;
   while (Path[End] != EndType) {
-    End += Path[End + 2] | static_cast<UINTN>(Path[End + 3]) << 8;
+    End += NodeLengthAt(Path + End);
   }
-  const UINTN Size = End - *Offset;
+  const UINTN Size = End - Start;
   auto *Instance = static_cast<UINT8 *>(AllocateBootPool(Size + NodeHeaderSize));
-  *Offset = End + (Path[End + 2] | static_cast<UINTN>(Path[End + 3]) << 8);
+  *Offset = End + NodeLengthAt(Path + End);
   if (Instance == nullptr) {
     Text->Incomplete = TRUE;
     return EFI_OUT_OF_RESOURCES;
   }
-  for (UINTN Index = 0; Index < Size; ++Index) {
-    Instance[Index] = Path[End - Size + Index];
-  }
-  for (UINTN Index = 0; Index < NodeHeaderSize; ++Index) {
-    Instance[Size + Index] = EndOfPath[Index];
-  }
+  CopyBuffer(Instance, Path + Start, Size);
+  CopyBuffer(Instance + Size, &EndOfPathNode, NodeHeaderSize);
   UINTN Position = 0;
   const EFI_STATUS Status = AppendPrintablePath(Text, Instance, Size + NodeHeaderSize, DisplayOnly,
                                                 AllowShortcuts, &Position, nullptr, nullptr);

@@ -13,6 +13,19 @@
 
 #if DEVICEPATH_FIELD_NAMES
 
+// The two halves of a UTF-16 surrogate pair: a high one, then a low one.
+[[nodiscard]] constexpr bool IsHighSurrogate(UINT32 Unit) {
+  return Unit >= 0xD800 && Unit < 0xDC00;
+}
+[[nodiscard]] constexpr bool IsLowSurrogate(UINT32 Unit) {
+  return Unit >= 0xDC00 && Unit < 0xE000;
+}
+
+// A C0 or C1 control, or DEL.
+[[nodiscard]] constexpr bool IsControlCharacter(UINT32 Code) {
+  return Code < 0x20 || Code == 0x7F || (Code >= 0x80 && Code < 0xA0);
+}
+
 // The index of the first character of the Count at Text that cannot be shown as it is (a C0 or
 // C1 control, DEL, a lone surrogate), or Count when every one can.
 [[nodiscard]] UINTN FirstUnprintable(const CHAR16 *Text, UINTN Count);

@@ -65,14 +65,15 @@ static_assert(EveryKindIndexed());
 
 constexpr KindIndex ConverterIndex = IndexKinds();
 
-// The converter of a type's slot and a subtype, as the index gives it.
-constexpr NodeConverter IndexedConverter(UINTN Slot, UINT8 SubType) {
+// The row of NodeToTextTable for a Type and a SubType, as the index gives it; null for none.
+constexpr const NodeToTextRow *IndexedRow(UINT8 Type, UINT8 SubType) {
+  const UINTN Slot = TypeSlot(Type);
   if (Slot == IndexedTypeCount ||
       SubType >= ConverterIndex.Start[Slot + 1] - ConverterIndex.Start[Slot]) {
     return nullptr;
   }
   const UINTN Row = ConverterIndex.Row[ConverterIndex.Start[Slot] + SubType];
-  return Row == 0 ? nullptr : NodeToTextTable[Row - 1].Converter;
+  return Row == 0 ? nullptr : &NodeToTextTable[Row - 1];
 }
 
 // Keywords in the order of their characters, for a binary search: rows of TextToNodeTable.
@@ -102,16 +103,15 @@ constexpr KeywordOrder SortKeywords() {
 
 constexpr KeywordOrder SortedKeywords = SortKeywords();
 
-} // namespace
-
-NodeParser FindNodeParser(const CHAR16 *Keyword) {
+// The row of TextToNodeTable whose keyword is Keyword, by a binary search; null for none.
+const TextToNodeRow *KeywordRow(const CHAR16 *Keyword) {
   UINTN Low = 0, High = table_checks::CountRows(TextToNodeTable);
   while (Low < High) {
     const UINTN Middle = (Low + High) / 2;
     const TextToNodeRow &Row = TextToNodeTable[SortedKeywords.Row[Middle]];
     const int Order = CompareText(Keyword, Row.Keyword);
     if (Order == 0) {
-      return Row.Parser;
+      return &Row;
     }
     if (Order < 0) {
       High = Middle;
@@ -122,8 +122,16 @@ NodeParser FindNodeParser(const CHAR16 *Keyword) {
   return nullptr;
 }
 
+} // namespace
+
+NodeParser FindNodeParser(const CHAR16 *Keyword) {
+  const TextToNodeRow *Row = KeywordRow(Keyword);
+  return Row == nullptr ? nullptr : Row->Parser;
+}
+
 NodeConverter FindNodeConverter(UINT8 Type, UINT8 SubType) {
-  return IndexedConverter(TypeSlot(Type), SubType);
+  const NodeToTextRow *Row = IndexedRow(Type, SubType);
+  return Row == nullptr ? nullptr : Row->Converter;
 }
 
 const CHAR16 *GenericTypeName(UINT8 Type) {
@@ -137,20 +145,12 @@ const CHAR16 *GenericTypeName(UINT8 Type) {
 
 #if DEVICEPATH_FIELD_NAMES
 const NodeDescription *FindNodeDescription(UINT8 Type, UINT8 SubType) {
-  for (const NodeToTextRow *Row = NodeToTextTable; Row->Converter != nullptr; ++Row) {
-    if (Row->Type == Type && Row->SubType == SubType) {
-      return Row->Description;
-    }
-  }
-  return nullptr;
+  const NodeToTextRow *Row = IndexedRow(Type, SubType);
+  return Row == nullptr ? nullptr : Row->Description;
 }
 
 const NodeDescription *FindKeywordDescription(const CHAR16 *Keyword) {
-  for (const TextToNodeRow *Row = TextToNodeTable; Row->Parser != nullptr; ++Row) {
-    if (CompareText(Keyword, Row->Keyword) == 0) {
-      return Row->Description;
-    }
-  }
-  return nullptr;
+  const TextToNodeRow *Row = KeywordRow(Keyword);
+  return Row == nullptr ? nullptr : Row->Description;
 }
 #endif
