@@ -179,6 +179,8 @@ private:
   static constexpr std::size_t Untraced = ~std::size_t{0};
   std::optional<EFI_STATUS> EnterCall(const char *Service);
   void TraceCall(const char *Service, std::string Detail, bool Injected);
+  // An action of the platform in the trace, such as "installs VariableLockProtocol".
+  void TracePlatform(const char *Action, const std::string &What);
   static std::size_t ServiceIndex(const char *Service);
   SimEvent *FindEvent(EFI_EVENT Event);
   void Dispatch();
