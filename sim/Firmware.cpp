@@ -655,10 +655,10 @@ void Firmware::AddConfigurationTable(const EFI_GUID &Guid, VOID *Table) {
   System.ConfigurationTable = ConfigTables.data();
 }
 
-void Firmware::TracePlatform(const char *Action, const std::string &What) {
+void Firmware::TracePlatform(const char *Action, std::string_view What) {
   if (Tracing) {
     Log.push_back(TraceEntry{"(platform)",
-                             std::string(Action) + " " + What,
+                             std::string(Action) + " " + std::string(What),
                              EFI_SUCCESS,
                              false,
                              true,
@@ -667,15 +667,14 @@ void Firmware::TracePlatform(const char *Action, const std::string &What) {
   }
 }
 
-void Firmware::InstallProtocol(const EFI_GUID &Guid, VOID *Interface, const std::string &Name) {
+void Firmware::InstallProtocol(const EFI_GUID &Guid, VOID *Interface, std::string_view Name) {
   TracePlatform("installs", Name);
   EFI_HANDLE Handle = nullptr;
   InstallProtocolInterface(&Handle, &Guid, Interface);
 }
 
 void Firmware::InstallVariableLock() {
-  static const std::string Name = "VariableLockProtocol";
-  InstallProtocol(VariableLockProtocolGuid, &LockInterface, Name);
+  InstallProtocol(VariableLockProtocolGuid, &LockInterface, "VariableLockProtocol");
 }
 
 std::size_t Firmware::OpenNotifyEventCount() const {
