@@ -334,17 +334,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
         Control.InstallResultsReady();
       }
     };
-    const auto Entry = [Step](EFI_HANDLE Image, EFI_SYSTEM_TABLE *SystemTable) {
+    Options.BeforeEntry = [Step](EFI_SYSTEM_TABLE &SystemTable) {
       if (Step->Damaged) {
         sim::Firmware::Active().AddConfigurationTable(HobListGuid, Step->Damaged->Start());
       } else if (Step->NullTable) {
-        SystemTable->NumberOfTableEntries = Step->ClaimedTables;
+        SystemTable.NumberOfTableEntries = Step->ClaimedTables;
       }
-      return testsupport::FreshDriverEntry(Image, SystemTable);
     };
 
     const unsigned ConfigurationAtLoad = Platform.Configuration;
-    const sim::BootReport Report = sim::RunBoot(Store, Options, Entry);
+    const sim::BootReport Report = sim::RunBoot(Store, Options, testsupport::FreshDriverEntry);
     CheckBoot(Boot, Report, Store, ConfigurationAtLoad, Platform);
   }
 
