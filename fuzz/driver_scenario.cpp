@@ -154,13 +154,12 @@ struct Model {
   };
 
   unsigned Configuration = 0;
-  Bytes CurrentResults = ResultsOfConfiguration(0);
   // The configurations whose results the producer published in this boot.
   std::vector<unsigned> PublishedThisBoot;
   std::optional<SavedCopy> Saved;
 
-  [[nodiscard]] const Bytes &Current() const { return CurrentResults; }
-  void Change() { CurrentResults = ResultsOfConfiguration(++Configuration); }
+  [[nodiscard]] Bytes Current() const { return ResultsOfConfiguration(Configuration); }
+  void Change() { ++Configuration; }
   void Publish() { PublishedThisBoot.push_back(Configuration); }
 };
 
