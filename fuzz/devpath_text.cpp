@@ -6,13 +6,11 @@
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
 #include "fuzz/AbortingPool.h"
-
-#include <utf8.h>
+#include "fuzz/InputText.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -98,25 +96,6 @@ bool HardDriveTextLosesBits(const UINT8 *Node, size_t Length) {
   const bool Hidden =
       std::any_of(Node + 24 + Shown, Node + 40, [](UINT8 Byte) { return Byte != 0; });
   return Hidden || Format != (SignatureType == 1 || SignatureType == 2 ? SignatureType : 0);
-}
-
-// The input as text: UTF-8 where it is valid, and a byte that is not as the character of its
-// value, so that every input is a text and a random byte costs no more than a letter. Converted
-// here so that the conversion's comparisons are not traced: they are not the code under test.
-std::u16string WideText(const uint8_t *Data, size_t Size) {
-  std::u16string Wide;
-  Wide.reserve(Size);
-  const uint8_t *const End = Data + Size;
-  for (const uint8_t *Valid = Data; Valid != End;) {
-    const uint8_t *const Invalid = utf8::find_invalid(Valid, End);
-    utf8::unchecked::utf8to16(Valid, Invalid, std::back_inserter(Wide));
-    if (Invalid == End) {
-      break;
-    }
-    Wide.push_back(*Invalid);
-    Valid = Invalid + 1;
-  }
-  return Wide;
 }
 
 // Whether a SAS Ex node's text shows every bit of its topology: the number form (bits 0-3 above
@@ -293,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   // Aborts at the end of the input if a block is still live.
   const fuzz_support::AbortingPool Pool;
   {
-    const std::u16string Text = WideText(Data, Size);
+    const std::u16string Text = fuzz_support::WideFromFuzzBytes({Data, Size});
     const auto First = ParsePath(reinterpret_cast<const CHAR16 *>(Text.c_str()));
     if (First) {
       // Every flag combination writes some text; the plain form is the one that reads back.

@@ -154,13 +154,12 @@ struct Model {
   };
 
   unsigned Configuration = 0;
-  Bytes CurrentResults = ResultsOfConfiguration(0);
   // The configurations whose results the producer published in this boot.
   std::vector<unsigned> PublishedThisBoot;
   std::optional<SavedCopy> Saved;
 
-  [[nodiscard]] const Bytes &Current() const { return CurrentResults; }
-  void Change() { CurrentResults = ResultsOfConfiguration(++Configuration); }
+  [[nodiscard]] Bytes Current() const { return ResultsOfConfiguration(Configuration); }
+  void Change() { ++Configuration; }
   void Publish() { PublishedThisBoot.push_back(Configuration); }
 };
 
@@ -334,17 +333,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
         Control.InstallResultsReady();
       }
     };
-    const auto Entry = [Step](EFI_HANDLE Image, EFI_SYSTEM_TABLE *SystemTable) {
+    Options.BeforeEntry = [Step](EFI_SYSTEM_TABLE &SystemTable) {
       if (Step->Damaged) {
         sim::Firmware::Active().AddConfigurationTable(HobListGuid, Step->Damaged->Start());
       } else if (Step->NullTable) {
-        SystemTable->NumberOfTableEntries = Step->ClaimedTables;
+        SystemTable.NumberOfTableEntries = Step->ClaimedTables;
       }
-      return testsupport::FreshDriverEntry(Image, SystemTable);
     };
 
     const unsigned ConfigurationAtLoad = Platform.Configuration;
-    const sim::BootReport Report = sim::RunBoot(Store, Options, Entry);
+    const sim::BootReport Report = sim::RunBoot(Store, Options, testsupport::FreshDriverEntry);
     CheckBoot(Boot, Report, Store, ConfigurationAtLoad, Platform);
   }
 

@@ -12,6 +12,7 @@
 //   - a text (UTF-8, as the text target reads it) through TextToNode and TextToPath, and what the
 //     host build makes of it back through the converters.
 #include "fuzz/FormatCases.h"
+#include "fuzz/InputText.h"
 #include "support/ImageDifferential.h"
 
 #include <cstdio>
@@ -70,7 +71,7 @@ void Node(testsupport::ImageDifferential &Differential, UINT8 Choice,
 void Text(testsupport::ImageDifferential &Differential, UINT8 Choice,
           std::span<const std::uint8_t> Input) {
   const bool DisplayOnly = (Choice & 4) != 0, AllowShortcuts = (Choice & 8) != 0;
-  const std::u16string Text = testsupport::WideFromFuzzBytes(Input);
+  const std::u16string Text = fuzz_support::WideFromFuzzBytes(Input);
   Expect(Differential.TextToNode(Text));
   Expect(Differential.TextToPath(Text));
   if (const std::vector<std::uint8_t> Built = Differential.HostNode(Text); !Built.empty()) {

@@ -23,15 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     Block[3] = static_cast<UINT8>(Visible >> 8);
   }
   const UINTN Length = Block[2] | static_cast<UINTN>(Block[3]) << 8;
+  const UINTN Shown = Visible < Length ? Visible : Length;
 
   const fuzz_support::AbortingPool Pool;
   NodeExplanation Explained = {};
-  const EFI_STATUS Status = ExplainNode(Block.get(), Length, Visible < Length ? Visible : Length,
-                                        FindNodeDescription(Block[0], Block[1]), &Explained);
+  const EFI_STATUS Status =
+      ExplainNode(Block.get(), Length, Shown, FindNodeDescription(Block[0], Block[1]), &Explained);
   if (Status != EFI_SUCCESS) {
     std::abort();
   }
-  const UINTN Shown = Visible < Length ? Visible : Length;
   const UINTN Texts = Explained.Texts.Count;
   for (UINTN Index = 0; Index < Explained.FieldCount; ++Index) {
     const ExplainedField &Field = Explained.Fields[Index];

@@ -2,10 +2,9 @@
 # Checks the driver image: PE32+, x86-64, an EFI boot-service driver (subsystem 11), base
 # relocations present, no import table; every section on pages of its own and none writable and
 # executable, NX_COMPAT and DYNAMIC_BASE set; code for general registers only; built with
-# optimisation; byte for byte the same as a
-# second, independent build of the same sources; and no larger than the budget in
-# cmake/image-budget.txt, which only ever goes down. Prints one line and exits non-zero on a
-# failure.
+# optimisation; byte for byte the same as a second, independent build of the same sources; and
+# no larger than the budget in cmake/image-budget.txt, which only ever goes down. Prints one line
+# and exits non-zero on a failure.
 #
 #   check-image.sh [IMAGE [SECOND_IMAGE]]
 #

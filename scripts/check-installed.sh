@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks an installed copy of the project, run from where it was installed: the tools, the
-# image's PE header and the package files give the version of cmake/version.txt, the manual pages show what the installed tools' --help shows, the
-# bash completion offers what the help lists, the image is the one given (when one is given) and
-# the consumer project builds and works against the installed libraries.
+# image's PE header and the package files give the version of cmake/version.txt, the manual pages
+# show what the installed tools' --help shows, the bash completion offers what the help lists, the
+# image is the one given (when one is given) and the consumer project builds and works against the
+# installed libraries.
 #
 #   scripts/check-installed.sh PREFIX [IMAGE]
 #

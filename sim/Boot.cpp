@@ -65,20 +65,18 @@ void PublishOtherTables(Firmware &Fw, ReuseHob Reuse, std::size_t From, std::siz
   }
 }
 
-void Install(Firmware &Fw, const EFI_GUID &Guid, const std::string &Name) {
+void Install(Firmware &Fw, const EFI_GUID &Guid, std::string_view Name) {
   // The interfaces of the two awaited protocols are never read; any address will do.
   static UINT64 Placeholder = 0;
   Fw.InstallProtocol(Guid, &Placeholder, Name);
 }
 
 void InstallResultsReadyProtocol(Firmware &Fw) {
-  static const std::string Name = "ResultsReadyProtocol";
-  Install(Fw, ResultsReadyProtocolGuid, Name);
+  Install(Fw, ResultsReadyProtocolGuid, "ResultsReadyProtocol");
 }
 
 void InstallConfigChangeProtocol(Firmware &Fw) {
-  static const std::string Name = "ConfigChangeProtocol";
-  Install(Fw, ConfigChangeProtocolGuid, Name);
+  Install(Fw, ConfigChangeProtocolGuid, "ConfigChangeProtocol");
 }
 
 void InstallDue(Firmware &Fw, const BootOptions &Options, Timing When) {

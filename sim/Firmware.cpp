@@ -655,23 +655,26 @@ void Firmware::AddConfigurationTable(const EFI_GUID &Guid, VOID *Table) {
   System.ConfigurationTable = ConfigTables.data();
 }
 
-void Firmware::InstallProtocol(const EFI_GUID &Guid, VOID *Interface, const std::string &Name) {
+void Firmware::TracePlatform(const char *Action, std::string_view What) {
   if (Tracing) {
     Log.push_back(TraceEntry{"(platform)",
-                             "installs " + Name,
+                             std::string(Action) + " " + std::string(What),
                              EFI_SUCCESS,
                              false,
                              true,
                              static_cast<int>(OpenCalls.size()),
                              {}});
   }
+}
+
+void Firmware::InstallProtocol(const EFI_GUID &Guid, VOID *Interface, std::string_view Name) {
+  TracePlatform("installs", Name);
   EFI_HANDLE Handle = nullptr;
   InstallProtocolInterface(&Handle, &Guid, Interface);
 }
 
 void Firmware::InstallVariableLock() {
-  static const std::string Name = "VariableLockProtocol";
-  InstallProtocol(VariableLockProtocolGuid, &LockInterface, Name);
+  InstallProtocol(VariableLockProtocolGuid, &LockInterface, "VariableLockProtocol");
 }
 
 std::size_t Firmware::OpenNotifyEventCount() const {
@@ -718,15 +721,7 @@ std::string Firmware::HandleName(EFI_HANDLE Handle) const {
 }
 
 void Firmware::UnloadImage(const std::string &ImageName) {
-  if (Tracing) {
-    Log.push_back(TraceEntry{"(platform)",
-                             "unloads " + ImageName,
-                             EFI_SUCCESS,
-                             false,
-                             true,
-                             static_cast<int>(OpenCalls.size()),
-                             {}});
-  }
+  TracePlatform("unloads", ImageName);
   for (const auto &Event : Events) {
     if (!Event->Closed && !Event->Dead && (Event->Type & EVT_NOTIFY_SIGNAL) != 0) {
       Violation(ImageName + " was unloaded with a notification event still registered");

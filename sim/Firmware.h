@@ -23,6 +23,7 @@
 #include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -89,7 +90,7 @@ public:
   // Platform actions.
   void AddConfigurationTable(const EFI_GUID &Guid, VOID *Table);
   // Installs Interface on a new handle and signals the events registered for the protocol.
-  void InstallProtocol(const EFI_GUID &Guid, VOID *Interface, const std::string &Name);
+  void InstallProtocol(const EFI_GUID &Guid, VOID *Interface, std::string_view Name);
   // Makes the variable lock protocol available; its LockVariable locks variables for this boot.
   void InstallVariableLock();
   [[nodiscard]] bool IsLocked(std::u16string_view Name, const EFI_GUID &Guid) const;
@@ -179,6 +180,8 @@ private:
   static constexpr std::size_t Untraced = ~std::size_t{0};
   std::optional<EFI_STATUS> EnterCall(const char *Service);
   void TraceCall(const char *Service, std::string Detail, bool Injected);
+  // An action of the platform in the trace, such as "installs VariableLockProtocol".
+  void TracePlatform(const char *Action, std::string_view What);
   static std::size_t ServiceIndex(const char *Service);
   SimEvent *FindEvent(EFI_EVENT Event);
   void Dispatch();

@@ -128,26 +128,34 @@ std::optional<std::string> FollowLinks(const std::string &Path, std::string &Err
   return std::nullopt;
 }
 
-std::string CheckReplaceable(const std::string &Path) {
+namespace {
+
+// The file Path finally names, or nullopt and in Error why it cannot be replaced (what
+// CheckReplaceable says).
+std::optional<std::string> ReplaceableTarget(const std::string &Path, std::string &Error) {
   if (Path.empty()) {
-    return "the file name is empty";
+    Error = "the file name is empty";
+    return std::nullopt;
   }
-  std::string Error;
-  const std::optional<std::string> Target = FollowLinks(Path, Error);
+  std::optional<std::string> Target = FollowLinks(Path, Error);
   if (!Target) {
-    return Error;
+    return std::nullopt;
   }
+  const auto Refuse = [&Error](std::string Why) {
+    Error = std::move(Why);
+    return std::nullopt;
+  };
   struct stat Existing {};
   if (stat(Target->c_str(), &Existing) == 0) {
     if (!S_ISREG(Existing.st_mode)) {
-      return Path + ": not a regular file (" + FileKind(Existing.st_mode) +
-             "); only a regular file is replaced";
+      return Refuse(Path + ": not a regular file (" + FileKind(Existing.st_mode) +
+                    "); only a regular file is replaced");
     }
     if (faccessat(AT_FDCWD, Target->c_str(), W_OK, AT_EACCESS) != 0) {
-      return Path + ": cannot write: " + Reason();
+      return Refuse(Path + ": cannot write: " + Reason());
     }
   } else if (errno != ENOENT) {
-    return Path + ": " + Reason();
+    return Refuse(Path + ": " + Reason());
   }
   std::filesystem::path Folder = std::filesystem::path(*Target).parent_path();
   if (Folder.empty()) {
@@ -155,23 +163,28 @@ std::string CheckReplaceable(const std::string &Path) {
   }
   struct stat FolderStatus {};
   if (stat(Folder.c_str(), &FolderStatus) != 0) {
-    return Path + ": the folder " + Folder.string() + " cannot be used: " + Reason();
+    return Refuse(Path + ": the folder " + Folder.string() + " cannot be used: " + Reason());
   }
   if (!S_ISDIR(FolderStatus.st_mode)) {
-    return Path + ": " + Folder.string() + " is not a folder";
+    return Refuse(Path + ": " + Folder.string() + " is not a folder");
   }
   if (faccessat(AT_FDCWD, Folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return Path + ": cannot create a file in " + Folder.string() + ": " + Reason();
+    return Refuse(Path + ": cannot create a file in " + Folder.string() + ": " + Reason());
   }
-  return {};
+  return Target;
+}
+
+} // namespace
+
+std::string CheckReplaceable(const std::string &Path) {
+  std::string Error;
+  static_cast<void>(ReplaceableTarget(Path, Error));
+  return Error;
 }
 
 std::string ReplaceFile(const std::string &Path, std::string_view Text) {
-  if (std::string Refused = CheckReplaceable(Path); !Refused.empty()) {
-    return Refused;
-  }
   std::string Error;
-  const std::optional<std::string> Target = FollowLinks(Path, Error);
+  const std::optional<std::string> Target = ReplaceableTarget(Path, Error);
   if (!Target) {
     return Error;
   }

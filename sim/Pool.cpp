@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace sim {
 namespace {
@@ -82,14 +83,15 @@ std::vector<PoolBlock> Pool::LiveBlocks() const {
 }
 
 const PoolBlock *Pool::FindBlock(const void *Address) const {
-  for (const auto &[Start, Block] : Live) {
-    const auto *Begin = static_cast<const std::uint8_t *>(Start);
-    const auto *Probe = static_cast<const std::uint8_t *>(Address);
-    if (Probe >= Begin && Probe < Begin + std::max<std::size_t>(Block.Size, 1)) {
-      return &Block;
-    }
+  // Blocks do not overlap: the only one Address may fall in is the last that starts at or below it.
+  auto After = Live.upper_bound(Address);
+  if (After == Live.begin()) {
+    return nullptr;
   }
-  return nullptr;
+  const PoolBlock &Block = std::prev(After)->second;
+  const auto *Begin = static_cast<const std::uint8_t *>(Block.Address);
+  const auto *Probe = static_cast<const std::uint8_t *>(Address);
+  return Probe < Begin + std::max<std::size_t>(Block.Size, 1) ? &Block : nullptr;
 }
 
 EFI_STATUS Pool::Allocate(EFI_MEMORY_TYPE Type, UINTN Size, VOID **Buffer) {

@@ -28,6 +28,24 @@ std::size_t SequenceLength(unsigned char Lead) {
   return Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : Lead < 0xF5 ? 4 : 0;
 }
 
+bool IsSurrogate(char32_t Code) {
+  return Code >= 0xD800 && Code < 0xE000;
+}
+
+bool IsControl(char32_t Code) {
+  return Code < 0x20 || Code == 0x7F || (Code >= 0x80 && Code < 0xA0);
+}
+
+// The code point at Index and how many units it takes; a lone surrogate is itself.
+std::pair<char32_t, std::size_t> CodeAt(std::u16string_view Text, std::size_t Index) {
+  const char32_t Code = Text[Index];
+  if (Code >= 0xD800 && Code < 0xDC00 && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 &&
+      Text[Index + 1] < 0xE000) {
+    return {0x10000 + ((Code - 0xD800) << 10) + (Text[Index + 1] - 0xDC00), 2};
+  }
+  return {Code, 1};
+}
+
 } // namespace
 
 std::optional<std::u16string> DecodeUtf8(std::string_view Text, std::size_t *InvalidAt) {
@@ -55,63 +73,37 @@ std::u16string WideFromUtf8(std::string_view Text) {
 std::string Utf8FromWide(std::u16string_view Text) {
   std::string Narrow;
   Narrow.reserve(Text.size());
-  for (std::size_t Index = 0; Index < Text.size(); ++Index) {
-    std::uint32_t Code = Text[Index];
+  for (std::size_t Index = 0; Index < Text.size();) {
+    const auto [Code, Units] = CodeAt(Text, Index);
+    Index += Units;
     if (Code < 0x80) {
       Narrow.push_back(static_cast<char>(Code));
-      continue;
+    } else if (IsSurrogate(Code)) {
+      AppendEscape(Narrow, "\\u%04X", static_cast<unsigned>(Code));
+    } else {
+      utf8::unchecked::append(static_cast<std::uint32_t>(Code), std::back_inserter(Narrow));
     }
-    const bool High = Code >= 0xD800 && Code < 0xDC00;
-    if (High && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 && Text[Index + 1] < 0xE000) {
-      Code = 0x10000 + ((Code - 0xD800) << 10) + (Text[Index + 1] - 0xDC00);
-      ++Index;
-    } else if (Code >= 0xD800 && Code < 0xE000) {
-      AppendEscape(Narrow, "\\u%04X", Code);
-      continue;
-    }
-    utf8::unchecked::append(Code, std::back_inserter(Narrow));
   }
   return Narrow;
 }
 
 std::string Wtf8FromWide(std::u16string_view Text) {
   std::string Narrow;
-  for (std::size_t Index = 0; Index < Text.size(); ++Index) {
-    std::uint32_t Code = Text[Index];
-    const bool High = Code >= 0xD800 && Code < 0xDC00;
-    if (High && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 && Text[Index + 1] < 0xE000) {
-      Code = 0x10000 + ((Code - 0xD800) << 10) + (Text[Index + 1] - 0xDC00);
-      ++Index;
-    } else if (Code >= 0xD800 && Code < 0xE000) {
+  for (std::size_t Index = 0; Index < Text.size();) {
+    const auto [Code, Units] = CodeAt(Text, Index);
+    Index += Units;
+    if (IsSurrogate(Code)) {
       Narrow.push_back(static_cast<char>(0xE0 | (Code >> 12)));
       Narrow.push_back(static_cast<char>(0x80 | ((Code >> 6) & 0x3F)));
       Narrow.push_back(static_cast<char>(0x80 | (Code & 0x3F)));
-      continue;
+    } else {
+      utf8::unchecked::append(static_cast<std::uint32_t>(Code), std::back_inserter(Narrow));
     }
-    utf8::unchecked::append(Code, std::back_inserter(Narrow));
   }
   return Narrow;
 }
 
 namespace {
-
-bool IsSurrogate(char32_t Code) {
-  return Code >= 0xD800 && Code < 0xE000;
-}
-
-bool IsControl(char32_t Code) {
-  return Code < 0x20 || Code == 0x7F || (Code >= 0x80 && Code < 0xA0);
-}
-
-// The code point at Index and how many units it takes; a lone surrogate is itself.
-std::pair<char32_t, std::size_t> CodeAt(std::u16string_view Text, std::size_t Index) {
-  const char32_t Code = Text[Index];
-  if (Code >= 0xD800 && Code < 0xDC00 && Index + 1 < Text.size() && Text[Index + 1] >= 0xDC00 &&
-      Text[Index + 1] < 0xE000) {
-    return {0x10000 + ((Code - 0xD800) << 10) + (Text[Index + 1] - 0xDC00), 2};
-  }
-  return {Code, 1};
-}
 
 // JSON's own escape of a string, from its bytes; a lone surrogate's three bytes as \uXXXX.
 void AppendJsonString(std::string &Out, std::string_view Text) {
