@@ -377,9 +377,7 @@ VOID FinishShown(Page &Shown, Json *Fault, PageResult *Result) {
 
 // The attribute word of an efivarfs file, its first four bytes.
 VOID AttributeWordCard(Page &Shown) {
-  const UINT32 Attributes =
-      static_cast<UINT32>(Shown.Bytes[0] | Shown.Bytes[1] << 8 | Shown.Bytes[2] << 16 |
-                          static_cast<UINT32>(Shown.Bytes[3]) << 24);
+  const UINT32 Attributes = LoadUint32(Shown.Bytes);
   BeginCard(Shown, 0, VariableAttributeWordSize, false,
             [](PoolText *Text) { AppendNarrowText(Text, "the variable's attribute word"); });
   Key(&Shown.Out, "rows");
@@ -391,9 +389,7 @@ VOID AttributeWordCard(Page &Shown) {
 }
 
 VOID VariableAttributesLine(Page &Shown) {
-  const UINT32 Attributes =
-      static_cast<UINT32>(Shown.Bytes[0] | Shown.Bytes[1] << 8 | Shown.Bytes[2] << 16 |
-                          static_cast<UINT32>(Shown.Bytes[3]) << 24);
+  const UINT32 Attributes = LoadUint32(Shown.Bytes);
   WrittenLine(Shown, "variable attributes",
               [&](PoolText *Text) { AppendVariableAttributes(Text, Attributes); });
 }
