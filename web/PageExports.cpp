@@ -604,6 +604,26 @@ VOID ShowText(Page &Shown, const CHAR16 *Given, UINTN Count, UINTN Leading, Json
   ReleaseText(&Message);
 }
 
+// What reading the box as hex gave: with EFI_SUCCESS (Shown.Bytes and Shown.Size set), the form
+// WriteForm writes and the count of bytes ("xxd dump, 22 bytes"), and the bytes as a whole path;
+// otherwise the form alone, and the fault WriteFault writes.
+template <typename FormWriter, typename FaultWriter>
+VOID ShowReadBytes(Page &Shown, EFI_STATUS Status, FormWriter &&WriteForm, FaultWriter &&WriteFault,
+                   Json *Fault) {
+  BeginShown(Shown, [&](PoolText *ReadAs) {
+    WriteForm(ReadAs);
+    if (Status == EFI_SUCCESS) {
+      AppendNarrowText(ReadAs, ", ");
+      AppendCounted(ReadAs, Shown.Size, "byte", "bytes");
+    }
+  });
+  if (Status == EFI_SUCCESS) {
+    ShowPath(Shown, 0, Fault);
+  } else {
+    MessageFault(Fault, WriteFault);
+  }
+}
+
 // A hex dump of Length characters at Text, read as given: the blank that begins each od line
 // shows its form, and lines count from the box's first.
 VOID ShowDump(Page &Shown, const CHAR16 *Text, UINTN Length, Json *Fault) {
@@ -613,21 +633,14 @@ VOID ShowDump(Page &Shown, const CHAR16 *Text, UINTN Length, Json *Fault) {
     Shown.Bytes = Read.Bytes;
     Shown.Size = Read.Size;
   }
-  BeginShown(Shown, [&](PoolText *ReadAs) {
-    AppendChecked(ReadAs, "%a dump", DumpFormName(Read.Form));
-    if (Status == EFI_SUCCESS) {
-      AppendNarrowText(ReadAs, ", ");
-      AppendCounted(ReadAs, Read.Size, "byte", "bytes");
-    }
-  });
-  if (Status == EFI_SUCCESS) {
-    ShowPath(Shown, 0, Fault);
-  } else {
-    MessageFault(Fault, [&](PoolText *Message) {
-      AppendChecked(Message, "line %lu: ", Read.FaultLine);
-      AppendCharacters(Message, Read.Fault.Str, Read.Fault.Count);
-    });
-  }
+  ShowReadBytes(
+      Shown, Status,
+      [&](PoolText *ReadAs) { AppendChecked(ReadAs, "%a dump", DumpFormName(Read.Form)); },
+      [&](PoolText *Message) {
+        AppendChecked(Message, "line %lu: ", Read.FaultLine);
+        AppendCharacters(Message, Read.Fault.Str, Read.Fault.Count);
+      },
+      Fault);
   if (Read.Bytes != nullptr) {
     BootServicesPtr->FreePool(Read.Bytes);
   }
@@ -643,19 +656,9 @@ VOID ShowHexLine(Page &Shown, const CHAR16 *Given, UINTN Count, UINTN Leading, J
       Bytes == nullptr ? EFI_OUT_OF_RESOURCES
                        : ReadHexLine(Given, Count, Leading, Bytes, &Shown.Size, &Message, &Column);
   Shown.Bytes = Status == EFI_SUCCESS ? Bytes : nullptr;
-  BeginShown(Shown, [&](PoolText *ReadAs) {
-    AppendNarrowText(ReadAs, "hex");
-    if (Status == EFI_SUCCESS) {
-      AppendNarrowText(ReadAs, ", ");
-      AppendCounted(ReadAs, Shown.Size, "byte", "bytes");
-    }
-  });
-  if (Status == EFI_SUCCESS) {
-    ShowPath(Shown, 0, Fault);
-  } else {
-    MessageFault(Fault,
-                 [&](PoolText *Text) { AppendCharacters(Text, Message.Str, Message.Count); });
-  }
+  ShowReadBytes(
+      Shown, Status, [](PoolText *ReadAs) { AppendNarrowText(ReadAs, "hex"); },
+      [&](PoolText *Text) { AppendCharacters(Text, Message.Str, Message.Count); }, Fault);
   ReleaseText(&Message);
   if (Bytes != nullptr) {
     BootServicesPtr->FreePool(Bytes);
