@@ -172,7 +172,7 @@ VOID Piece(Json *Out, const PoolText &Texts, TextPiece Text) {
 
 // A node's members after the card's opening: its kind and header, its notes, its rows (the
 // header, then every field as the library explains it), its text.
-VOID NodeMembers(Page &Shown, UINTN At, UINTN Visible, const NodeExplanation &Explained) {
+VOID NodeMembers(Page &Shown, UINTN At, const NodeExplanation &Explained) {
   Json *Out = &Shown.Out;
   const UINT8 *Node = Shown.Bytes + At;
   const UINTN Length = LengthAt(Node);
@@ -208,7 +208,8 @@ VOID NodeMembers(Page &Shown, UINTN At, UINTN Visible, const NodeExplanation &Ex
   }
   End(Out);
   Key(Out, "text");
-  if (Explained.HasText && Visible == Length) {
+  // A node whole in the input that is not the end of the path has a text.
+  if (Explained.HasText) {
     WrittenString(Out, [&](PoolText *Text) {
       AppendPrintableNodeText(Text, reinterpret_cast<const DevicePathNode *>(Node),
                               Flag(Shown.Flags, PageDisplayOnly),
@@ -245,7 +246,7 @@ VOID NodeCard(Page &Shown, UINTN At, UINTN Index, UINTN PathIndex, bool InList) 
       AppendChecked(Text, "node %lu", Index);
     }
   });
-  NodeMembers(Shown, At, Length, Explained);
+  NodeMembers(Shown, At, Explained);
   const UINT8 *Node = Shown.Bytes + At;
   Key(&Shown.Out, "no_text");
   if (Node[0] == EndType && Node[1] == EndEntireSubType) {
@@ -298,7 +299,7 @@ VOID PathFaultCard(Page &Shown, UINTN Base, UINTN Size, EFI_STATUS Status, UINTN
                          Status != EFI_OUT_OF_RESOURCES && Size - Position >= NodeHeaderSize;
   NodeExplanation Explained = {};
   if (NodeThere && Explain(Shown, At, Size - Position, &Explained)) {
-    NodeMembers(Shown, At, Size - Position, Explained);
+    NodeMembers(Shown, At, Explained);
     FreeNodeExplanation(&Explained);
   }
   End(Out);
