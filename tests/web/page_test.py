@@ -181,6 +181,10 @@ def switch_flags(display_only, shortcuts):
     return (["--display-only"] if display_only else []) + (["--shortcuts"] if shortcuts else [])
 
 
+def is_end_of_path(data, offset):
+    return data[offset] == 0x7F and data[offset + 1] == 0xFF
+
+
 def walk(data):
     """The whole nodes at the start of the bytes, to the end node: (offset, length) each."""
     nodes, offset = [], 0
@@ -189,14 +193,10 @@ def walk(data):
         if length < 4 or length > len(data) - offset:
             break
         nodes.append((offset, length))
-        offset += length
-        if data[offset - length] == 0x7F and data[offset - length + 1] == 0xFF:
+        if is_end_of_path(data, offset):
             break
+        offset += length
     return nodes
-
-
-def is_end_of_path(data, offset):
-    return data[offset] == 0x7F and data[offset + 1] == 0xFF
 
 
 def expected_fault(data, byte, message):
