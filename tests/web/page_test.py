@@ -161,6 +161,10 @@ class Devpath:
     def one(self, command, given, *flags):
         return self.lines(command, [given], *flags)[0]
 
+    def built(self, text):
+        """The bytes `devpath from-text` builds of a path's text."""
+        return bytes.fromhex(self.one("from-text", text)["hex"])
+
     def run(self, *arguments, stdin=b""):
         """Exit status, standard output and standard error of one run."""
         done = subprocess.run([self.path, *arguments], input=stdin, capture_output=True,
@@ -453,7 +457,7 @@ class ExplainerPage(unittest.TestCase):
     def test_the_switches_give_the_texts_devpath_gives_with_its_flags(self):
         for text, switch, reason in SWITCHED:
             with self.subTest(reason):
-                data = bytes.fromhex(self.devpath.one("from-text", text)["hex"])
+                data = self.devpath.built(text)
                 plain = self.devpath.one("to-text", data.hex())["text"]
                 flag = "--display-only" if switch == "display-only" else "--shortcuts"
                 self.assertNotEqual(self.devpath.one("to-text", data.hex(), flag)["text"], plain,
@@ -522,10 +526,9 @@ class ExplainerPage(unittest.TestCase):
                 self.assertEqual((shown["cells"], shown["cards"]), ([], []))
 
     def test_hex_dumps_in_each_form_show_what_devpath_explain_reads_from_them(self):
-        six = bytes.fromhex(self.devpath.one("from-text", SIX_NODES)["hex"])
+        six = self.devpath.built(SIX_NODES)
         # A vendor node of 64 zero bytes: hexdump -C and od squeeze its lines into a "*".
-        zeros = bytes.fromhex(self.devpath.one("from-text", "VenHw(" + GUID_A + "," + "00" * 64
-                                               + ")")["hex"])
+        zeros = self.devpath.built("VenHw(" + GUID_A + "," + "00" * 64 + ")")
         path = os.path.join(self.scratch, "path.bin")
         for data, reason in ((six, "the six-node path"), (zeros, "lines squeezed into a *")):
             with open(path, "wb") as f:
@@ -575,7 +578,7 @@ class ExplainerPage(unittest.TestCase):
         try:
             self.assertEqual(self.state(other), first)
             # Following a link to another path on the open page shows that one.
-            data = bytes.fromhex(self.devpath.one("from-text", SIX_NODES)["hex"])
+            data = self.devpath.built(SIX_NODES)
             fragment = urllib.parse.urlencode({"input": SIX_NODES, "shortcuts": "1"})
             other.evaluate(f"location.hash = {json.dumps(fragment)}")
             other.evaluate("new Promise((done) => requestAnimationFrame(() => done(true)))")
@@ -589,7 +592,7 @@ class ExplainerPage(unittest.TestCase):
 
     def test_pointing_at_a_node_lights_its_bytes_and_a_byte_lights_its_node(self):
         text = "PciRoot(0x0)/Pci(0x1D,0x0)/Pci(0x0,0x0)/NVMe(0x1,00-25-38-5B-91-B0-4F-21)"
-        nodes = walk(bytes.fromhex(self.devpath.one("from-text", text)["hex"]))
+        nodes = walk(self.devpath.built(text))
         self.enter(text)
 
         def lit():
@@ -687,7 +690,7 @@ class ExplainerPage(unittest.TestCase):
             self.assertEqual(told["variable_attributes"], int.from_bytes(contents[:4], "little"))
         # Each path's nodes, where its bytes lie in the file, as explain shows them.
         for index, text in enumerate(told["paths"]):
-            data = bytes.fromhex(self.devpath.one("from-text", text)["hex"])
+            data = self.devpath.built(text)
             at = contents.index(data, base)
             cards = [card for card in shown["cards"]
                      if (card["title"] or "").startswith(f"path {index}, node ")]
@@ -769,7 +772,7 @@ class ExplainerPage(unittest.TestCase):
         guid = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
         consoles = ("PciRoot(0x0)/Pci(0x1F,0x0)/Acpi(PNP0501,0x0)/Uart(115200,8,N,1)/VenPcAnsi(),"
                     "PciRoot(0x0)/Pci(0x2,0x0)/AcpiAdr(0x80010100)")
-        data = bytes.fromhex(self.devpath.one("from-text", consoles)["hex"])
+        data = self.devpath.built(consoles)
         for name, word in ((f"ConOut-{guid}", (7).to_bytes(4, "little")),
                            (f"ErrOutDev-{guid}", (6).to_bytes(4, "little"))):
             with self.subTest(name.split("-")[0]):
@@ -818,8 +821,7 @@ class ExplainerPage(unittest.TestCase):
             other.close()
         # Typing in the box puts the box's input in place of the file.
         self.enter(SIX_NODES)
-        self.check_path(self.state(), bytes.fromhex(self.devpath.one("from-text", SIX_NODES)["hex"]),
-                        False, True)
+        self.check_path(self.state(), self.devpath.built(SIX_NODES), False, True)
 
     def test_a_real_boot_entry_is_shown_and_kept_as_a_screenshot(self):
         guid = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
@@ -869,7 +871,7 @@ class ExplainerPage(unittest.TestCase):
           return {{handled, painted}};
         }})({json.dumps([SIX_NODES_TOO, SIX_NODES])}, {runs})""")
         shown = self.state()
-        data = bytes.fromhex(self.devpath.one("from-text", SIX_NODES)["hex"])
+        data = self.devpath.built(SIX_NODES)
         self.assertEqual(len(walk(data)), 7, "six nodes and the end node")
         self.check_path(shown, data)
         self.check_all_explained(shown, self.devpath.explained([SIX_NODES])[0])
