@@ -772,6 +772,8 @@ class ExplainerPage(unittest.TestCase):
         consoles = ("PciRoot(0x0)/Pci(0x1F,0x0)/Acpi(PNP0501,0x0)/Uart(115200,8,N,1)/VenPcAnsi(),"
                     "PciRoot(0x0)/Pci(0x2,0x0)/AcpiAdr(0x80010100)")
         data = self.devpath.built(consoles)
+        # Both files hold the same paths after their words: devpath explain reads them once.
+        explained = self.devpath.explained([data.hex()])[0]
         for name, word in ((f"ConOut-{GLOBAL_GUID}", (7).to_bytes(4, "little")),
                            (f"ErrOutDev-{GLOBAL_GUID}", (6).to_bytes(4, "little"))):
             with self.subTest(name.split("-")[0]):
@@ -787,8 +789,7 @@ class ExplainerPage(unittest.TestCase):
                 self.assertEqual([shown["lines"].get(f"instance {index}")
                                   for index in range(len(told["value"]["paths"]) + 1)],
                                  told["value"]["paths"] + [None])
-                answer, headers = self.devpath.explained([data.hex()])[0]
-                self.check_all_explained(shown, (answer, headers), 4)
+                self.check_all_explained(shown, explained, 4)
                 self.assertEqual(shown["cards"][0]["rows"][0]["cells"][5].split(" ")[0],
                                  f"0x{told['attributes']:08X}")
         with self.subTest("a ConOut cut short"):
