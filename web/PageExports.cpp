@@ -172,7 +172,7 @@ VOID Piece(Json *Out, const PoolText &Texts, TextPiece Text) {
 
 // A node's members after the card's opening: its kind and header, its notes, its rows (the
 // header, then every field as the library explains it), its text.
-VOID NodeMembers(Page &Shown, UINTN At, UINTN Visible, const NodeExplanation &Explained) {
+VOID NodeMembers(Page &Shown, UINTN At, const NodeExplanation &Explained) {
   Json *Out = &Shown.Out;
   const UINT8 *Node = Shown.Bytes + At;
   const UINTN Length = LengthAt(Node);
@@ -208,7 +208,8 @@ VOID NodeMembers(Page &Shown, UINTN At, UINTN Visible, const NodeExplanation &Ex
   }
   End(Out);
   Key(Out, "text");
-  if (Explained.HasText && Visible == Length) {
+  // A node whole in the input that is not the end of the path has a text.
+  if (Explained.HasText) {
     WrittenString(Out, [&](PoolText *Text) {
       AppendPrintableNodeText(Text, reinterpret_cast<const DevicePathNode *>(Node),
                               Flag(Shown.Flags, PageDisplayOnly),
@@ -245,7 +246,7 @@ VOID NodeCard(Page &Shown, UINTN At, UINTN Index, UINTN PathIndex, bool InList) 
       AppendChecked(Text, "node %lu", Index);
     }
   });
-  NodeMembers(Shown, At, Length, Explained);
+  NodeMembers(Shown, At, Explained);
   const UINT8 *Node = Shown.Bytes + At;
   Key(&Shown.Out, "no_text");
   if (Node[0] == EndType && Node[1] == EndEntireSubType) {
@@ -298,7 +299,7 @@ VOID PathFaultCard(Page &Shown, UINTN Base, UINTN Size, EFI_STATUS Status, UINTN
                          Status != EFI_OUT_OF_RESOURCES && Size - Position >= NodeHeaderSize;
   NodeExplanation Explained = {};
   if (NodeThere && Explain(Shown, At, Size - Position, &Explained)) {
-    NodeMembers(Shown, At, Size - Position, Explained);
+    NodeMembers(Shown, At, Explained);
     FreeNodeExplanation(&Explained);
   }
   End(Out);
@@ -377,9 +378,7 @@ VOID FinishShown(Page &Shown, Json *Fault, PageResult *Result) {
 
 // The attribute word of an efivarfs file, its first four bytes.
 VOID AttributeWordCard(Page &Shown) {
-  const UINT32 Attributes =
-      static_cast<UINT32>(Shown.Bytes[0] | Shown.Bytes[1] << 8 | Shown.Bytes[2] << 16 |
-                          static_cast<UINT32>(Shown.Bytes[3]) << 24);
+  const UINT32 Attributes = LoadUint32(Shown.Bytes);
   BeginCard(Shown, 0, VariableAttributeWordSize, false,
             [](PoolText *Text) { AppendNarrowText(Text, "the variable's attribute word"); });
   Key(&Shown.Out, "rows");
@@ -391,9 +390,7 @@ VOID AttributeWordCard(Page &Shown) {
 }
 
 VOID VariableAttributesLine(Page &Shown) {
-  const UINT32 Attributes =
-      static_cast<UINT32>(Shown.Bytes[0] | Shown.Bytes[1] << 8 | Shown.Bytes[2] << 16 |
-                          static_cast<UINT32>(Shown.Bytes[3]) << 24);
+  const UINT32 Attributes = LoadUint32(Shown.Bytes);
   WrittenLine(Shown, "variable attributes",
               [&](PoolText *Text) { AppendVariableAttributes(Text, Attributes); });
 }
@@ -608,6 +605,26 @@ VOID ShowText(Page &Shown, const CHAR16 *Given, UINTN Count, UINTN Leading, Json
   ReleaseText(&Message);
 }
 
+// What reading the box as hex gave: with EFI_SUCCESS (Shown.Bytes and Shown.Size set), the form
+// WriteForm writes and the count of bytes ("xxd dump, 22 bytes"), and the bytes as a whole path;
+// otherwise the form alone, and the fault WriteFault writes.
+template <typename FormWriter, typename FaultWriter>
+VOID ShowReadBytes(Page &Shown, EFI_STATUS Status, FormWriter &&WriteForm, FaultWriter &&WriteFault,
+                   Json *Fault) {
+  BeginShown(Shown, [&](PoolText *ReadAs) {
+    WriteForm(ReadAs);
+    if (Status == EFI_SUCCESS) {
+      AppendNarrowText(ReadAs, ", ");
+      AppendCounted(ReadAs, Shown.Size, "byte", "bytes");
+    }
+  });
+  if (Status == EFI_SUCCESS) {
+    ShowPath(Shown, 0, Fault);
+  } else {
+    MessageFault(Fault, WriteFault);
+  }
+}
+
 // A hex dump of Length characters at Text, read as given: the blank that begins each od line
 // shows its form, and lines count from the box's first.
 VOID ShowDump(Page &Shown, const CHAR16 *Text, UINTN Length, Json *Fault) {
@@ -617,21 +634,14 @@ VOID ShowDump(Page &Shown, const CHAR16 *Text, UINTN Length, Json *Fault) {
     Shown.Bytes = Read.Bytes;
     Shown.Size = Read.Size;
   }
-  BeginShown(Shown, [&](PoolText *ReadAs) {
-    AppendChecked(ReadAs, "%a dump", DumpFormName(Read.Form));
-    if (Status == EFI_SUCCESS) {
-      AppendNarrowText(ReadAs, ", ");
-      AppendCounted(ReadAs, Read.Size, "byte", "bytes");
-    }
-  });
-  if (Status == EFI_SUCCESS) {
-    ShowPath(Shown, 0, Fault);
-  } else {
-    MessageFault(Fault, [&](PoolText *Message) {
-      AppendChecked(Message, "line %lu: ", Read.FaultLine);
-      AppendCharacters(Message, Read.Fault.Str, Read.Fault.Count);
-    });
-  }
+  ShowReadBytes(
+      Shown, Status,
+      [&](PoolText *ReadAs) { AppendChecked(ReadAs, "%a dump", DumpFormName(Read.Form)); },
+      [&](PoolText *Message) {
+        AppendChecked(Message, "line %lu: ", Read.FaultLine);
+        AppendCharacters(Message, Read.Fault.Str, Read.Fault.Count);
+      },
+      Fault);
   if (Read.Bytes != nullptr) {
     BootServicesPtr->FreePool(Read.Bytes);
   }
@@ -647,19 +657,9 @@ VOID ShowHexLine(Page &Shown, const CHAR16 *Given, UINTN Count, UINTN Leading, J
       Bytes == nullptr ? EFI_OUT_OF_RESOURCES
                        : ReadHexLine(Given, Count, Leading, Bytes, &Shown.Size, &Message, &Column);
   Shown.Bytes = Status == EFI_SUCCESS ? Bytes : nullptr;
-  BeginShown(Shown, [&](PoolText *ReadAs) {
-    AppendNarrowText(ReadAs, "hex");
-    if (Status == EFI_SUCCESS) {
-      AppendNarrowText(ReadAs, ", ");
-      AppendCounted(ReadAs, Shown.Size, "byte", "bytes");
-    }
-  });
-  if (Status == EFI_SUCCESS) {
-    ShowPath(Shown, 0, Fault);
-  } else {
-    MessageFault(Fault,
-                 [&](PoolText *Text) { AppendCharacters(Text, Message.Str, Message.Count); });
-  }
+  ShowReadBytes(
+      Shown, Status, [](PoolText *ReadAs) { AppendNarrowText(ReadAs, "hex"); },
+      [&](PoolText *Text) { AppendCharacters(Text, Message.Str, Message.Count); }, Fault);
   ReleaseText(&Message);
   if (Bytes != nullptr) {
     BootServicesPtr->FreePool(Bytes);

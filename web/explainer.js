@@ -29,6 +29,16 @@ function bytesOfBase64(text) {
   return Uint8Array.from(atob(text), (character) => character.charCodeAt(0));
 }
 
+// The characters of the code units (bytes, or UTF-16 units as they are, a lone surrogate kept),
+// taken a piece at a time so that no call is given more arguments than it can take.
+function textOfUnits(units) {
+  let text = '';
+  for (let at = 0; at < units.length; at += 8192) {
+    text += String.fromCharCode(...units.subarray(at, at + 8192));
+  }
+  return text;
+}
+
 // A block of module memory for Size bytes, filled, given to Use, and freed after.
 function withBlock(size, fill, use) {
   const at = lib.PageAllocate(Math.max(size, 1));
@@ -49,10 +59,7 @@ function call(name, ...args) {
   const [code, data, count] = new Uint32Array(lib.memory.buffer, result, 3);
   let text = '';
   if (data !== 0) {
-    const units = new Uint16Array(lib.memory.buffer, data, count);
-    for (let at = 0; at < count; at += 8192) {
-      text += String.fromCharCode(...units.subarray(at, at + 8192));
-    }
+    text = textOfUnits(new Uint16Array(lib.memory.buffer, data, count));
     lib.PageFree(data);
   }
   if (code !== 0 || data === 0) {
@@ -313,11 +320,7 @@ fileInput.addEventListener('change', () => {
 // --- the address: the input (or the file) and the switches live in the fragment ---------------
 
 function toBase64(bytes) {
-  let binary = '';
-  for (let at = 0; at < bytes.length; at += 8192) {
-    binary += String.fromCharCode(...bytes.subarray(at, at + 8192));
-  }
-  return btoa(binary);
+  return btoa(textOfUnits(bytes));
 }
 
 function fragmentOf() {

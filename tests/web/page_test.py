@@ -26,6 +26,8 @@ OPTIONS = None
 
 GUID_A = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
 GUID_B = "7CB8BDC9-F8EB-4F34-AAEA-3EE4AF6516A1"
+# The global variables' GUID, as efivarfs writes it after a variable's name in its file's name.
+GLOBAL_GUID = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
 
 # Whole paths: the library's path tests' cases (tests/devicepath/*PathsTest.cpp) and the boot
 # entries of the README. Only the inputs are here; what the page must show comes from devpath.
@@ -161,6 +163,10 @@ class Devpath:
     def one(self, command, given, *flags):
         return self.lines(command, [given], *flags)[0]
 
+    def built(self, text):
+        """The bytes `devpath from-text` builds of a path's text."""
+        return bytes.fromhex(self.one("from-text", text)["hex"])
+
     def run(self, *arguments, stdin=b""):
         """Exit status, standard output and standard error of one run."""
         done = subprocess.run([self.path, *arguments], input=stdin, capture_output=True,
@@ -181,6 +187,10 @@ def switch_flags(display_only, shortcuts):
     return (["--display-only"] if display_only else []) + (["--shortcuts"] if shortcuts else [])
 
 
+def is_end_of_path(data, offset):
+    return data[offset] == 0x7F and data[offset + 1] == 0xFF
+
+
 def walk(data):
     """The whole nodes at the start of the bytes, to the end node: (offset, length) each."""
     nodes, offset = [], 0
@@ -189,14 +199,10 @@ def walk(data):
         if length < 4 or length > len(data) - offset:
             break
         nodes.append((offset, length))
-        offset += length
-        if data[offset - length] == 0x7F and data[offset - length + 1] == 0xFF:
+        if is_end_of_path(data, offset):
             break
+        offset += length
     return nodes
-
-
-def is_end_of_path(data, offset):
-    return data[offset] == 0x7F and data[offset + 1] == 0xFF
 
 
 def expected_fault(data, byte, message):
@@ -453,7 +459,7 @@ class ExplainerPage(unittest.TestCase):
     def test_the_switches_give_the_texts_devpath_gives_with_its_flags(self):
         for text, switch, reason in SWITCHED:
             with self.subTest(reason):
-                data = bytes.fromhex(self.devpath.one("from-text", text)["hex"])
+                data = self.devpath.built(text)
                 plain = self.devpath.one("to-text", data.hex())["text"]
                 flag = "--display-only" if switch == "display-only" else "--shortcuts"
                 self.assertNotEqual(self.devpath.one("to-text", data.hex(), flag)["text"], plain,
@@ -522,10 +528,9 @@ class ExplainerPage(unittest.TestCase):
                 self.assertEqual((shown["cells"], shown["cards"]), ([], []))
 
     def test_hex_dumps_in_each_form_show_what_devpath_explain_reads_from_them(self):
-        six = bytes.fromhex(self.devpath.one("from-text", SIX_NODES)["hex"])
+        six = self.devpath.built(SIX_NODES)
         # A vendor node of 64 zero bytes: hexdump -C and od squeeze its lines into a "*".
-        zeros = bytes.fromhex(self.devpath.one("from-text", "VenHw(" + GUID_A + "," + "00" * 64
-                                               + ")")["hex"])
+        zeros = self.devpath.built("VenHw(" + GUID_A + "," + "00" * 64 + ")")
         path = os.path.join(self.scratch, "path.bin")
         for data, reason in ((six, "the six-node path"), (zeros, "lines squeezed into a *")):
             with open(path, "wb") as f:
@@ -575,7 +580,7 @@ class ExplainerPage(unittest.TestCase):
         try:
             self.assertEqual(self.state(other), first)
             # Following a link to another path on the open page shows that one.
-            data = bytes.fromhex(self.devpath.one("from-text", SIX_NODES)["hex"])
+            data = self.devpath.built(SIX_NODES)
             fragment = urllib.parse.urlencode({"input": SIX_NODES, "shortcuts": "1"})
             other.evaluate(f"location.hash = {json.dumps(fragment)}")
             other.evaluate("new Promise((done) => requestAnimationFrame(() => done(true)))")
@@ -589,7 +594,7 @@ class ExplainerPage(unittest.TestCase):
 
     def test_pointing_at_a_node_lights_its_bytes_and_a_byte_lights_its_node(self):
         text = "PciRoot(0x0)/Pci(0x1D,0x0)/Pci(0x0,0x0)/NVMe(0x1,00-25-38-5B-91-B0-4F-21)"
-        nodes = walk(bytes.fromhex(self.devpath.one("from-text", text)["hex"]))
+        nodes = walk(self.devpath.built(text))
         self.enter(text)
 
         def lit():
@@ -687,7 +692,7 @@ class ExplainerPage(unittest.TestCase):
             self.assertEqual(told["variable_attributes"], int.from_bytes(contents[:4], "little"))
         # Each path's nodes, where its bytes lie in the file, as explain shows them.
         for index, text in enumerate(told["paths"]):
-            data = bytes.fromhex(self.devpath.one("from-text", text)["hex"])
+            data = self.devpath.built(text)
             at = contents.index(data, base)
             cards = [card for card in shown["cards"]
                      if (card["title"] or "").startswith(f"path {index}, node ")]
@@ -700,22 +705,21 @@ class ExplainerPage(unittest.TestCase):
 
     def test_dropped_load_options_show_what_devpath_load_option_reads(self):
         self.set_switches(False, True)
-        guid = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
         entries = [
-            (f"Boot0003-{guid}", "Linux Boot Manager",
+            (f"Boot0003-{GLOBAL_GUID}", "Linux Boot Manager",
              ["HD(1,GPT,0B6E8C9A-3F17-4B52-9E1D-6C2A7F0E5D41,0x800,0x100000)/"
               "\\EFI\\systemd\\systemd-bootx64.efi"], []),
-            (f"Boot0001-{guid}", "UEFI: NVMe SSD 1TB",
+            (f"Boot0001-{GLOBAL_GUID}", "UEFI: NVMe SSD 1TB",
              ["PciRoot(0x0)/Pci(0x1D,0x0)/Pci(0x0,0x0)/NVMe(0x1,00-25-38-5B-91-B0-4F-21)"],
              ["--optional-data-hex", "4eac0881119f594d850ee21a522c59b2"]),
-            (f"Boot0000-{guid}", "UEFI PXEv4 (MAC:54E1AD8F3C21)",
+            (f"Boot0000-{GLOBAL_GUID}", "UEFI PXEv4 (MAC:54E1AD8F3C21)",
              ["PciRoot(0x0)/Pci(0x1F,0x6)/MAC(54E1AD8F3C21,0x0)/"
               "IPv4(0.0.0.0,0x0,DHCP,0.0.0.0,0.0.0.0,0.0.0.0)"], ["--attributes", "0x101"]),
-            (f"Boot0007-{guid}", "Debian (EFI stub)",
+            (f"Boot0007-{GLOBAL_GUID}", "Debian (EFI stub)",
              ["HD(1,GPT,0B6E8C9A-3F17-4B52-9E1D-6C2A7F0E5D41,0x800,0x100000)/"
               "\\vmlinuz-6.1.0-13-amd64"],
              ["--optional-data-text", "root=/dev/nvme0n1p2 ro initrd=\\initrd.img-6.1.0-13-amd64"]),
-            (f"Driver0002-{guid}", "two paths, \x1b[2J and a quote \"",
+            (f"Driver0002-{GLOBAL_GUID}", "two paths, \x1b[2J and a quote \"",
              ["PciRoot(0x0)/Pci(0x14,0x0)/USB(0x3,0x0)", "PciRoot(0x0)/Pci(0x17,0x0)/Sata(0x0,0xFFFF,0x0)"],
              ["--optional-data-hex", "726f6f743d2f00"]),
         ]
@@ -731,8 +735,7 @@ class ExplainerPage(unittest.TestCase):
                                                                  "the attribute word"))
 
     def test_a_damaged_load_option_shows_the_fault_devpath_load_option_reports(self):
-        guid = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
-        good = self.make_option(f"Boot0004-{guid}", "UEFI: NVMe SSD 1TB",
+        good = self.make_option(f"Boot0004-{GLOBAL_GUID}", "UEFI: NVMe SSD 1TB",
                                 ["PciRoot(0x0)/Pci(0x1D,0x0)/Pci(0x0,0x0)/"
                                  "NVMe(0x1,00-25-38-5B-91-B0-4F-21)"])
         with open(good, "rb") as f:
@@ -766,12 +769,13 @@ class ExplainerPage(unittest.TestCase):
 
     def test_dropped_device_path_variables_show_what_devpath_variable_reads(self):
         self.set_switches(False, True)
-        guid = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
         consoles = ("PciRoot(0x0)/Pci(0x1F,0x0)/Acpi(PNP0501,0x0)/Uart(115200,8,N,1)/VenPcAnsi(),"
                     "PciRoot(0x0)/Pci(0x2,0x0)/AcpiAdr(0x80010100)")
-        data = bytes.fromhex(self.devpath.one("from-text", consoles)["hex"])
-        for name, word in ((f"ConOut-{guid}", (7).to_bytes(4, "little")),
-                           (f"ErrOutDev-{guid}", (6).to_bytes(4, "little"))):
+        data = self.devpath.built(consoles)
+        # Both files hold the same paths after their words: devpath explain reads them once.
+        explained = self.devpath.explained([data.hex()])[0]
+        for name, word in ((f"ConOut-{GLOBAL_GUID}", (7).to_bytes(4, "little")),
+                           (f"ErrOutDev-{GLOBAL_GUID}", (6).to_bytes(4, "little"))):
             with self.subTest(name.split("-")[0]):
                 path = os.path.join(self.scratch, name)
                 with open(path, "wb") as f:
@@ -785,12 +789,11 @@ class ExplainerPage(unittest.TestCase):
                 self.assertEqual([shown["lines"].get(f"instance {index}")
                                   for index in range(len(told["value"]["paths"]) + 1)],
                                  told["value"]["paths"] + [None])
-                answer, headers = self.devpath.explained([data.hex()])[0]
-                self.check_all_explained(shown, (answer, headers), 4)
+                self.check_all_explained(shown, explained, 4)
                 self.assertEqual(shown["cards"][0]["rows"][0]["cells"][5].split(" ")[0],
                                  f"0x{told['attributes']:08X}")
         with self.subTest("a ConOut cut short"):
-            path = os.path.join(self.scratch, f"ConOut-{guid}")
+            path = os.path.join(self.scratch, f"ConOut-{GLOBAL_GUID}")
             with open(path, "wb") as f:
                 f.write((7).to_bytes(4, "little") + data[:-3])
             status, _, err = self.devpath.run("variable", path)
@@ -802,8 +805,7 @@ class ExplainerPage(unittest.TestCase):
             self.check_all_explained(shown, (answer, headers), 4)
 
     def test_a_link_to_a_dropped_file_shows_the_same_file(self):
-        guid = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
-        path = self.make_option(f"Boot0005-{guid}", "Windows Boot Manager",
+        path = self.make_option(f"Boot0005-{GLOBAL_GUID}", "Windows Boot Manager",
                                 ["HD(2,GPT,1D7C5C9E-7A32-4D07-9C1E-3B0B2A52F6A0,0x1000,0x32000)/"
                                  "\\EFI\\Microsoft\\Boot\\bootmgfw.efi"])
         self.drop(path)
@@ -818,12 +820,10 @@ class ExplainerPage(unittest.TestCase):
             other.close()
         # Typing in the box puts the box's input in place of the file.
         self.enter(SIX_NODES)
-        self.check_path(self.state(), bytes.fromhex(self.devpath.one("from-text", SIX_NODES)["hex"]),
-                        False, True)
+        self.check_path(self.state(), self.devpath.built(SIX_NODES), False, True)
 
     def test_a_real_boot_entry_is_shown_and_kept_as_a_screenshot(self):
-        guid = "8be4df61-93ca-11d2-aa0d-00e098032b8c"
-        path = self.make_option(f"Boot0001-{guid}", "UEFI: NVMe SSD 1TB",
+        path = self.make_option(f"Boot0001-{GLOBAL_GUID}", "UEFI: NVMe SSD 1TB",
                                 ["PciRoot(0x0)/Pci(0x1D,0x0)/Pci(0x0,0x0)/"
                                  "NVMe(0x1,00-25-38-5B-91-B0-4F-21)"],
                                 "--optional-data-hex", "4eac0881119f594d850ee21a522c59b2")
@@ -869,7 +869,7 @@ class ExplainerPage(unittest.TestCase):
           return {{handled, painted}};
         }})({json.dumps([SIX_NODES_TOO, SIX_NODES])}, {runs})""")
         shown = self.state()
-        data = bytes.fromhex(self.devpath.one("from-text", SIX_NODES)["hex"])
+        data = self.devpath.built(SIX_NODES)
         self.assertEqual(len(walk(data)), 7, "six nodes and the end node")
         self.check_path(shown, data)
         self.check_all_explained(shown, self.devpath.explained([SIX_NODES])[0])
