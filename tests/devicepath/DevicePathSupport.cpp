@@ -122,6 +122,15 @@ std::string CaseName(std::u16string_view Text) {
   return Name.empty() ? "empty" : Name;
 }
 
+std::optional<Bytes> ParseNode(const std::string &Text) {
+  DevicePathNode *Node = nullptr;
+  UINTN Position = 0;
+  if (TextToNode(sim::WideFromUtf8(Text).c_str(), &Node, &Position) != EFI_SUCCESS) {
+    return std::nullopt;
+  }
+  return TakeNode(Node);
+}
+
 std::optional<Bytes> ParsePath(const std::string &Text) {
   DevicePathNode *Path = nullptr;
   UINTN Position = 0;

@@ -39,6 +39,9 @@ std::string NodeText(const Bytes &Node, bool DisplayOnly = false, bool AllowShor
 std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool DisplayOnly = false,
                           bool AllowShortcuts = false);
 
+// The bytes of the node a text builds through TextToNode, or nothing when it is refused.
+std::optional<Bytes> ParseNode(const std::string &Text);
+
 // The bytes of the path a text builds through TextToPath, or nothing when it is refused (with
 // no path handed out); on success the size it reports must be the path's.
 std::optional<Bytes> ParsePath(const std::string &Text);
