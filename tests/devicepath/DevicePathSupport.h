@@ -121,6 +121,21 @@ void PrintTo(const RoundTripCase &Case, std::ostream *Out);
 // Checks all of the above, with both AllowShortcuts values.
 void CheckRoundTrip(const RoundTripCase &Case);
 
+// Bytes that no parser writes, held in a block of exactly their Length: their text, with and
+// without DisplayOnly, and the text reads back (the generic form into the very same bytes).
+struct NodeTextCase {
+  const char *Node;
+  const char *Text;
+  const char *DisplayText; // null when the same as Text
+  const char *Reason;
+};
+
+// Names the case in test output by its reason.
+void PrintTo(const NodeTextCase &Case, std::ostream *Out);
+
+// Checks all of the above.
+void CheckNodeText(const NodeTextCase &Case);
+
 // One whole path both ways: the text gives the bytes, the bytes give the text in each form, and
 // the forms that keep every byte read back into the same bytes. The path test files instantiate
 // PathCases with their rows (TEST_P(PathCases, ConvertBothWays) runs each).
