@@ -63,12 +63,6 @@ fs::path BackupOf(const ToolRun &Run) {
   return Run.Out.substr(8, Run.Out.find('\n') - 8);
 }
 
-void PutLittleEndian64(Bytes &To, std::uint64_t Value) {
-  for (int Index = 0; Index < 8; ++Index) {
-    To.push_back(static_cast<std::uint8_t>(Value >> (8 * Index)));
-  }
-}
-
 TEST_F(BootCli, CreateFromADiskWritesTheEntryThenPutsItFirst) {
   Machine();
   const fs::path Image = Scratch->Path() / "disk.img";
@@ -80,8 +74,8 @@ TEST_F(BootCli, CreateFromADiskWritesTheEntryThenPutsItFirst) {
                                "--partition", "2", "--loader", "/EFI/debian/shimx64.efi"});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   Bytes Path = Hex("04 01 2a 00  02 00 00 00");
-  PutLittleEndian64(Path, Second["start"].get<std::uint64_t>());
-  PutLittleEndian64(Path, Second["size"].get<std::uint64_t>());
+  PutLittleEndian(Path, Second["start"].get<std::uint64_t>(), 8);
+  PutLittleEndian(Path, Second["size"].get<std::uint64_t>(), 8);
   Append(Path, GuidBytes(Second["uuid"].get<std::string>()));
   Append(Path, Hex("02 02  04 04 34 00"));
   Append(Path, Utf16(u"\\EFI\\debian\\shimx64.efi"));

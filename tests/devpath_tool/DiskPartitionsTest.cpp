@@ -20,12 +20,6 @@ namespace {
 using namespace optionbytes;
 using namespace scratchefivars;
 
-void PutLittleEndian64(Bytes &To, std::uint64_t Value) {
-  for (int Index = 0; Index < 8; ++Index) {
-    To.push_back(static_cast<std::uint8_t>(Value >> (8 * Index)));
-  }
-}
-
 // The partition's number from sfdisk's node name: "disk.img5" is 5.
 unsigned NodeNumber(const nlohmann::json &Partition, const fs::path &Image) {
   return static_cast<unsigned>(
@@ -36,8 +30,8 @@ unsigned NodeNumber(const nlohmann::json &Partition, const fs::path &Image) {
 Bytes ExpectedNode(const nlohmann::json &Table, const nlohmann::json &Partition, unsigned Number) {
   Bytes Node = Hex("04 01 2a 00");
   PutLittleEndian(Node, Number, 4);
-  PutLittleEndian64(Node, Partition["start"].get<std::uint64_t>());
-  PutLittleEndian64(Node, Partition["size"].get<std::uint64_t>());
+  PutLittleEndian(Node, Partition["start"].get<std::uint64_t>(), 8);
+  PutLittleEndian(Node, Partition["size"].get<std::uint64_t>(), 8);
   if (Table["label"] == "gpt") {
     Append(Node, GuidBytes(Partition["uuid"].get<std::string>()));
     Append(Node, Hex("02 02"));

@@ -34,7 +34,7 @@ inline void Append(Bytes &To, const Bytes &From) {
   To.insert(To.end(), From.begin(), From.end());
 }
 
-inline void PutLittleEndian(Bytes &To, std::uint32_t Value, int Width) {
+inline void PutLittleEndian(Bytes &To, std::uint64_t Value, int Width) {
   for (int Index = 0; Index < Width; ++Index) {
     To.push_back(static_cast<std::uint8_t>(Value >> (8 * Index)));
   }
