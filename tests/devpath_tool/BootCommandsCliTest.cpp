@@ -73,11 +73,8 @@ TEST_F(BootCli, CreateFromADiskWritesTheEntryThenPutsItFirst) {
   const ToolRun Result = Boot({"create", "--description", "debian", "--disk", Image.string(),
                                "--partition", "2", "--loader", "/EFI/debian/shimx64.efi"});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
-  Bytes Path = Hex("04 01 2a 00  02 00 00 00");
-  PutLittleEndian(Path, Second["start"].get<std::uint64_t>(), 8);
-  PutLittleEndian(Path, Second["size"].get<std::uint64_t>(), 8);
-  Append(Path, GuidBytes(Second["uuid"].get<std::string>()));
-  Append(Path, Hex("02 02  04 04 34 00"));
+  Bytes Path = PartitionNode(Table, Second, 2);
+  Append(Path, Hex("04 04 34 00"));
   Append(Path, Utf16(u"\\EFI\\debian\\shimx64.efi"));
   Append(Path, Hex("00 00  7f ff 04 00"));
   EXPECT_EQ(Held("Boot0002"), VariableFile(0x7, Option(0x1, u"debian", Path, {})));

@@ -137,4 +137,24 @@ inline optionbytes::Bytes GuidBytes(const std::string &Text) {
   return Guid;
 }
 
+// The hard drive node of partition Number as sfdisk's reading of its table says it must be, laid
+// out field by field.
+inline optionbytes::Bytes PartitionNode(const nlohmann::json &Table,
+                                        const nlohmann::json &Partition, unsigned Number) {
+  using namespace optionbytes;
+  Bytes Node = Hex("04 01 2a 00");
+  PutLittleEndian(Node, Number, 4);
+  PutLittleEndian(Node, Partition["start"].get<std::uint64_t>(), 8);
+  PutLittleEndian(Node, Partition["size"].get<std::uint64_t>(), 8);
+  if (Table["label"] == "gpt") {
+    Append(Node, GuidBytes(Partition["uuid"].get<std::string>()));
+    Append(Node, Hex("02 02"));
+  } else {
+    PutLittleEndian(Node, std::stoul(Table["id"].get<std::string>(), nullptr, 16), 4);
+    Append(Node, Bytes(12, 0));
+    Append(Node, Hex("01 01"));
+  }
+  return Node;
+}
+
 } // namespace scratchefivars
