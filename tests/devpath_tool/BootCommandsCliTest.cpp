@@ -18,6 +18,7 @@ namespace {
 
 using namespace optionbytes;
 using namespace scratchefivars;
+using testsupport::ReadFileText;
 using testsupport::ToolRun;
 
 class BootCli : public ::testing::Test {
@@ -43,7 +44,7 @@ protected:
   void Variable(const std::string &Name, const Bytes &Data) const {
     WriteFile(File(Name), VariableFile(0x7, Data));
   }
-  std::string Held(const std::string &Name) const { return ReadAll(File(Name)); }
+  std::string Held(const std::string &Name) const { return ReadFileText(File(Name)); }
   // BootCurrent 0001, BootOrder 0001, 0000, and the two entries.
   void Machine() const {
     Variable("BootCurrent", Hex("01 00"));
@@ -304,7 +305,7 @@ TEST_F(BootCli, LoadOptionJsonCreatesTheSameEntryAgain) {
   ASSERT_EQ(Json.ExitCode, 0) << Json.Err;
   const ToolRun Created = Boot({"create", "--from-json", "-"}, Json.Out);
   ASSERT_EQ(Created.ExitCode, 0) << Created.Err;
-  EXPECT_EQ(Held("Boot0002"), ReadAll(Original));
+  EXPECT_EQ(Held("Boot0002"), ReadFileText(Original));
 
   const std::pair<std::string, std::string> Refused[] = {
       {"{\"attributes\": 1, \"description\": \"x\"", "devpath: standard input: not JSON: "},

@@ -6,6 +6,8 @@
 
 #include "OptionBytes.h"
 
+#include "support/ToolRun.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -20,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace scratchefivars {
@@ -28,13 +29,6 @@ namespace scratchefivars {
 namespace fs = std::filesystem;
 
 inline constexpr const char *Global = "-8be4df61-93ca-11d2-aa0d-00e098032b8c";
-
-inline std::string ReadAll(const fs::path &Path) {
-  std::ifstream Stream(Path, std::ios::binary);
-  std::ostringstream Text;
-  Text << Stream.rdbuf();
-  return Text.str();
-}
 
 inline void WriteFile(const fs::path &Path, const std::string &Contents) {
   fs::create_directories(Path.parent_path());
@@ -45,7 +39,7 @@ inline void WriteFile(const fs::path &Path, const std::string &Contents) {
 inline std::map<std::string, std::string> Snapshot(const fs::path &Folder) {
   std::map<std::string, std::string> Files;
   for (const fs::directory_entry &Entry : fs::directory_iterator(Folder)) {
-    Files[Entry.path().filename().string()] = ReadAll(Entry.path());
+    Files[Entry.path().filename().string()] = testsupport::ReadFileText(Entry.path());
   }
   return Files;
 }
