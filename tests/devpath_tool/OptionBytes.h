@@ -65,6 +65,9 @@ inline Bytes Option(std::uint32_t Attributes, std::u16string_view Description, c
   return Data;
 }
 
+// The end of an efivarfs file's name for a variable of the global variable GUID.
+inline constexpr const char *Global = "-8be4df61-93ca-11d2-aa0d-00e098032b8c";
+
 // An efivarfs file: the attribute word, then the data.
 inline std::string VariableFile(std::uint32_t Attributes, const Bytes &Data) {
   Bytes File;

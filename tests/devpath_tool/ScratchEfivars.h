@@ -28,8 +28,6 @@ namespace scratchefivars {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char *Global = "-8be4df61-93ca-11d2-aa0d-00e098032b8c";
-
 inline void WriteFile(const fs::path &Path, const std::string &Contents) {
   fs::create_directories(Path.parent_path());
   std::ofstream(Path, std::ios::binary) << Contents;
