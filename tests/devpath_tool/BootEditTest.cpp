@@ -29,6 +29,7 @@ using pathtool::FileCalls;
 using pathtool::Plan;
 using pathtool::RunResult;
 using testsupport::ReadFileText;
+using testsupport::Shell;
 
 // A load option's paths as the tests write them: PciRoot(0x0)/Pci(0x1F,0x2).
 const char *const ShellPath = "PciRoot(0x0)/Pci(0x1F,0x2)";

@@ -19,6 +19,7 @@ namespace {
 
 using namespace optionbytes;
 using namespace scratchefivars;
+using testsupport::Shell;
 
 // The partition's number from sfdisk's node name: "disk.img5" is 5.
 unsigned NodeNumber(const nlohmann::json &Partition, const fs::path &Image) {

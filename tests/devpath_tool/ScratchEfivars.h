@@ -13,11 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -85,21 +83,6 @@ private:
   fs::path At;
 };
 
-// What a shell command printed, and its exit status.
-inline std::pair<int, std::string> Shell(const std::string &Command) {
-  std::string Output;
-  FILE *Pipe = ::popen(Command.c_str(), "r");
-  if (Pipe == nullptr) {
-    return {-1, ""};
-  }
-  char Chunk[4096];
-  for (std::size_t Count; (Count = std::fread(Chunk, 1, sizeof(Chunk), Pipe)) > 0;) {
-    Output.append(Chunk, Count);
-  }
-  const int Status = ::pclose(Pipe);
-  return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Output};
-}
-
 // A disk image of Sectors 512-byte sectors partitioned by sfdisk from Script, and sfdisk's own
 // --json description of it ("partitiontable").
 inline nlohmann::json MakeDisk(const fs::path &Image, std::size_t Sectors,
@@ -110,9 +93,9 @@ inline nlohmann::json MakeDisk(const fs::path &Image, std::size_t Sectors,
   const fs::path ScriptFile = Image.string() + ".sfdisk";
   WriteFile(ScriptFile, Script);
   const auto [Status, Output] =
-      Shell("sfdisk -q '" + Image.string() + "' < '" + ScriptFile.string() + "' 2>&1");
+      testsupport::Shell("sfdisk -q '" + Image.string() + "' < '" + ScriptFile.string() + "' 2>&1");
   EXPECT_EQ(Status, 0) << Output;
-  const auto [Listed, Json] = Shell("sfdisk --json '" + Image.string() + "'");
+  const auto [Listed, Json] = testsupport::Shell("sfdisk --json '" + Image.string() + "'");
   EXPECT_EQ(Listed, 0) << Json;
   return Listed == 0 ? nlohmann::json::parse(Json)["partitiontable"] : nlohmann::json();
 }
