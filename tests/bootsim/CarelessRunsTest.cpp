@@ -15,8 +15,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -133,12 +133,7 @@ ToolRun RunWithoutFileSpace(const std::vector<std::string> &Arguments) {
   }
   Command += " 2>&1; echo \"exit $?\") | cat";
   ToolRun Result;
-  FILE *Pipe = ::popen(Command.c_str(), "r");
-  char Block[4096];
-  for (std::size_t Count; (Count = std::fread(Block, 1, sizeof(Block), Pipe)) > 0;) {
-    Result.Out.append(Block, Count);
-  }
-  Result.ExitCode = ::pclose(Pipe);
+  std::tie(Result.ExitCode, Result.Out) = testsupport::Shell(Command);
   return Result;
 }
 

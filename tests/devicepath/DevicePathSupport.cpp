@@ -122,6 +122,15 @@ std::string CaseName(std::u16string_view Text) {
   return Name.empty() ? "empty" : Name;
 }
 
+std::optional<Bytes> ParseNode(const std::string &Text) {
+  DevicePathNode *Node = nullptr;
+  UINTN Position = 0;
+  if (TextToNode(sim::WideFromUtf8(Text).c_str(), &Node, &Position) != EFI_SUCCESS) {
+    return std::nullopt;
+  }
+  return TakeNode(Node);
+}
+
 std::optional<Bytes> ParsePath(const std::string &Text) {
   DevicePathNode *Path = nullptr;
   UINTN Position = 0;
@@ -175,6 +184,26 @@ void CheckRoundTrip(const RoundTripCase &Case) {
   UINTN Position = 0;
   ASSERT_EQ(TextToNode(sim::WideFromUtf8(Case.Text).c_str(), &Again, &Position), EFI_SUCCESS);
   EXPECT_EQ(SpacedHex(TakeNode(Again)), SpacedHex(*Node)) << "read back from " << Case.Text;
+}
+
+void PrintTo(const NodeTextCase &Case, std::ostream *Out) {
+  *Out << CaseName(Case.Reason);
+}
+
+void CheckNodeText(const NodeTextCase &Case) {
+  SCOPED_TRACE(Case.Reason);
+  const Bytes Node = HexBytes(Case.Node);
+  ASSERT_EQ(Node.size(), size_t(Node[2] | Node[3] << 8)) << "the case's Length is its size";
+  EXPECT_EQ(NodeText(Node), Case.Text);
+  EXPECT_EQ(NodeText(Node, true), Case.DisplayText != nullptr ? Case.DisplayText : Case.Text);
+  // Every text reads back; the generic form into the very same bytes.
+  DevicePathNode *Again = nullptr;
+  UINTN Position = 0;
+  ASSERT_EQ(TextToNode(sim::WideFromUtf8(Case.Text).c_str(), &Again, &Position), EFI_SUCCESS);
+  const Bytes Back = TakeNode(Again);
+  if (std::string_view(Case.Text).starts_with("Msg(")) {
+    EXPECT_EQ(SpacedHex(Back), SpacedHex(Node));
+  }
 }
 
 UINTN SweepParser(sim::Firmware &Firmware, const std::string &Keyword,

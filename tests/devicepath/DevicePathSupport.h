@@ -39,6 +39,9 @@ std::string NodeText(const Bytes &Node, bool DisplayOnly = false, bool AllowShor
 std::string ConverterText(NodeConverter Converter, const Bytes &Node, bool DisplayOnly = false,
                           bool AllowShortcuts = false);
 
+// The bytes of the node a text builds through TextToNode, or nothing when it is refused.
+std::optional<Bytes> ParseNode(const std::string &Text);
+
 // The bytes of the path a text builds through TextToPath, or nothing when it is refused (with
 // no path handed out); on success the size it reports must be the path's.
 std::optional<Bytes> ParsePath(const std::string &Text);
@@ -117,6 +120,21 @@ void PrintTo(const RoundTripCase &Case, std::ostream *Out);
 
 // Checks all of the above, with both AllowShortcuts values.
 void CheckRoundTrip(const RoundTripCase &Case);
+
+// Bytes that no parser writes, held in a block of exactly their Length: their text, with and
+// without DisplayOnly, and the text reads back (the generic form into the very same bytes).
+struct NodeTextCase {
+  const char *Node;
+  const char *Text;
+  const char *DisplayText; // null when the same as Text
+  const char *Reason;
+};
+
+// Names the case in test output by its reason.
+void PrintTo(const NodeTextCase &Case, std::ostream *Out);
+
+// Checks all of the above.
+void CheckNodeText(const NodeTextCase &Case);
 
 // One whole path both ways: the text gives the bytes, the bytes give the text in each form, and
 // the forms that keep every byte read back into the same bytes. The path test files instantiate

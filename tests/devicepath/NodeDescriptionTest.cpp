@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
 
 using namespace devicepath_test;
@@ -48,11 +46,7 @@ Bytes ParseSample(const std::u16string &Arguments) {
 }
 
 std::string SampleText(const Bytes &Node) {
-  auto Block = std::make_unique<UINT8[]>(Node.size());
-  std::memcpy(Block.get(), Node.data(), Node.size());
-  PoolText Text = {};
-  DescribedNodeToText<SampleKind>(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()));
-  return TakeText(Text);
+  return ConverterText(DescribedNodeToText<SampleKind>, Node);
 }
 
 class DescribedKind : public FirmwareTest {};
@@ -287,11 +281,7 @@ constexpr NodeDescription PairKind = Pair(PairFields, "Pair(0x%lx,0x%lx)", 6);
 static_assert(FormatIs(DescribedRecordOf<PairKind>.Format, "Pair(0x%lx,0x%lx)"));
 
 std::string AddressText(const Bytes &Node) {
-  auto Block = std::make_unique<UINT8[]>(Node.size());
-  std::memcpy(Block.get(), Node.data(), Node.size());
-  PoolText Text = {};
-  DescribedNodeToText<AddressKind>(&Text, reinterpret_cast<const DevicePathNode *>(Block.get()));
-  return TakeText(Text);
+  return ConverterText(DescribedNodeToText<AddressKind>, Node);
 }
 
 TEST_F(DescribedKind, PrintsARunOfBytesWhereItsDirectiveStands) {

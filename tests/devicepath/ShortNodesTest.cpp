@@ -78,16 +78,6 @@ Bytes LetterNode(const NodeToTextRow &Row, UINTN Length) {
   return LetterNode(Row.Type, Row.SubType, Length);
 }
 
-// The text read back into a node, or nothing when it does not parse.
-std::optional<Bytes> ReadBack(const std::string &Text) {
-  DevicePathNode *Node = nullptr;
-  UINTN Position = 0;
-  if (TextToNode(sim::WideFromUtf8(Text).c_str(), &Node, &Position) != EFI_SUCCESS) {
-    return std::nullopt;
-  }
-  return TakeNode(Node);
-}
-
 class ShortNodes : public FirmwareTest {};
 
 TEST_F(ShortNodes, EveryConverterWritesTheGenericFormBelowWhatItReads) {
@@ -98,7 +88,7 @@ TEST_F(ShortNodes, EveryConverterWritesTheGenericFormBelowWhatItReads) {
       const Bytes Node = LetterNode(*Row, Length);
       const std::string Text = ConverterText(Row->Converter, Node);
       EXPECT_EQ(sim::Utf8FromWide(GenericTypeName(Row->Type)), Text.substr(0, Text.find('(')));
-      const auto Again = ReadBack(Text);
+      const auto Again = ParseNode(Text);
       ASSERT_TRUE(Again.has_value()) << Text;
       EXPECT_EQ(SpacedHex(*Again), SpacedHex(Node)) << Text;
     }
@@ -131,7 +121,7 @@ TEST_F(ShortNodes, AKindOfFixedLengthPrintsGenericWhenTheNodeIsLonger) {
       for (bool DisplayOnly : {false, true}) {
         const std::string Text = ConverterText(Converter, Node, DisplayOnly, TRUE);
         EXPECT_EQ(sim::Utf8FromWide(GenericTypeName(Kind.Type)), Text.substr(0, Text.find('(')));
-        const auto Again = ReadBack(Text);
+        const auto Again = ParseNode(Text);
         ASSERT_TRUE(Again.has_value()) << Text;
         EXPECT_EQ(SpacedHex(*Again), SpacedHex(Node)) << Text;
       }
@@ -152,7 +142,7 @@ TEST_F(ShortNodes, EveryConverterReadsOnlyInsideNodesOfAnyLength) {
         for (bool DisplayOnly : {false, true}) {
           const std::string Text = ConverterText(Row->Converter, Node, DisplayOnly, TRUE);
           ASSERT_FALSE(Text.empty());
-          EXPECT_TRUE(ReadBack(Text).has_value()) << Text;
+          EXPECT_TRUE(ParseNode(Text).has_value()) << Text;
         }
       }
     }

@@ -81,15 +81,6 @@ void PrintTo(const VendorCase &Case, std::ostream *Out) {
   *Out << CaseName(Case.Keyword + "(" + Case.Arguments + ")");
 }
 
-std::optional<Bytes> ReadBack(const std::string &Text) {
-  DevicePathNode *Node = nullptr;
-  UINTN Position = 0;
-  if (TextToNode(sim::WideFromUtf8(Text).c_str(), &Node, &Position) != EFI_SUCCESS) {
-    return std::nullopt;
-  }
-  return TakeNode(Node);
-}
-
 class VendorNodes : public FirmwareTest, public ::testing::WithParamInterface<VendorCase> {};
 
 TEST_P(VendorNodes, ConvertBothWays) {
@@ -103,8 +94,8 @@ TEST_P(VendorNodes, ConvertBothWays) {
     EXPECT_EQ(NodeText(*Node, DisplayOnly, false), Case.Text);
     EXPECT_EQ(NodeText(*Node, DisplayOnly, true), ShortText);
   }
-  EXPECT_EQ(ReadBack(Case.Text), Node) << Case.Text;
-  const auto Again = ReadBack(ShortText);
+  EXPECT_EQ(ParseNode(Case.Text), Node) << Case.Text;
+  const auto Again = ParseNode(ShortText);
   ASSERT_TRUE(Again.has_value()) << ShortText;
   EXPECT_EQ(*Again == *Node, Case.ShortReadsBack) << ShortText;
 }
@@ -278,7 +269,7 @@ TEST_F(VendorBounds, KnownGuidsTooShortForTheirFieldsPrintEveryByteInTheVendorFo
       const Bytes Node = HexBytes(MessagingHex(Guid, Data));
       const std::string Expected = "VenMsg(" + Guid + (Data.empty() ? "" : "," + Data) + ")";
       EXPECT_EQ(NodeText(Node, false, true), Expected);
-      EXPECT_EQ(ReadBack(Expected), Node);
+      EXPECT_EQ(ParseNode(Expected), Node);
     }
   }
 }
@@ -305,7 +296,7 @@ TEST_F(VendorBounds, DataStopsAtWhatTheLengthHolds) {
   // The largest node prints every byte and reads back.
   const std::string Text = NodeText(*Largest);
   EXPECT_EQ(Text.size(), std::string("VenHw(" + Sample + ",)").size() + 2 * 65515);
-  EXPECT_EQ(ReadBack(Text), Largest);
+  EXPECT_EQ(ParseNode(Text), Largest);
 }
 
 } // namespace

@@ -122,36 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "/)",
                       nullptr, true, "a character above 0x7F keeps its 8 bits"}));
 
-// Bytes that no parser writes, held in a block of exactly their Length.
-struct NodeTextCase {
-  const char *Node;
-  const char *Text;
-  const char *DisplayText; // null when the same as Text
-  const char *Reason;
-};
-
-void PrintTo(const NodeTextCase &Case, std::ostream *Out) {
-  *Out << CaseName(Case.Reason);
-}
-
 class WirelessNodeTexts : public FirmwareTest,
                           public ::testing::WithParamInterface<NodeTextCase> {};
 
 TEST_P(WirelessNodeTexts, ShowWhatTheirLengthHolds) {
-  const NodeTextCase &Case = GetParam();
-  SCOPED_TRACE(Case.Reason);
-  const Bytes Node = HexBytes(Case.Node);
-  ASSERT_EQ(Node.size(), size_t(Node[2] | Node[3] << 8)) << "the case's Length is its size";
-  EXPECT_EQ(NodeText(Node), Case.Text);
-  EXPECT_EQ(NodeText(Node, true), Case.DisplayText != nullptr ? Case.DisplayText : Case.Text);
-  // Every text reads back; the generic form into the very same bytes.
-  DevicePathNode *Again = nullptr;
-  UINTN Position = 0;
-  ASSERT_EQ(TextToNode(sim::WideFromUtf8(Case.Text).c_str(), &Again, &Position), EFI_SUCCESS);
-  const Bytes Back = TakeNode(Again);
-  if (std::string_view(Case.Text).starts_with("Msg(")) {
-    EXPECT_EQ(SpacedHex(Back), SpacedHex(Node));
-  }
+  CheckNodeText(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,16 +11,6 @@ namespace {
 
 using namespace devicepath_test;
 
-// The node a text builds, or nothing when it builds none.
-std::optional<Bytes> NodeOf(const std::string &Text) {
-  DevicePathNode *Node = nullptr;
-  UINTN Position = 0;
-  if (TextToNode(sim::WideFromUtf8(Text).c_str(), &Node, &Position) != EFI_SUCCESS) {
-    return std::nullopt;
-  }
-  return TakeNode(Node);
-}
-
 struct PrintedForm {
   const char *Node;
   bool AllowShortcuts;
@@ -40,11 +30,11 @@ TEST_P(PrintedForms, CarryEveryByteWhereTheWrittenFormWouldNot) {
   SCOPED_TRACE(Case.Reason);
   const Bytes Node = HexBytes(Case.Node);
   EXPECT_EQ(NodeText(Node, false, Case.AllowShortcuts), Case.Ours);
-  const auto Ours = NodeOf(Case.Ours);
+  const auto Ours = ParseNode(Case.Ours);
   ASSERT_TRUE(Ours.has_value());
   EXPECT_EQ(SpacedHex(*Ours), SpacedHex(Node));
   if (Case.Written != nullptr) {
-    const auto Written = NodeOf(Case.Written);
+    const auto Written = ParseNode(Case.Written);
     EXPECT_TRUE(!Written.has_value() || *Written != Node) << Case.Written << " reads back";
   }
 }
@@ -94,7 +84,7 @@ class ReadForms : public FirmwareTest, public ::testing::WithParamInterface<Read
 TEST_P(ReadForms, BuildWhatReadsBack) {
   const ReadForm &Case = GetParam();
   SCOPED_TRACE(Case.Reason);
-  const std::optional<Bytes> Built = Case.WholePath ? ParsePath(Case.Text) : NodeOf(Case.Text);
+  const std::optional<Bytes> Built = Case.WholePath ? ParsePath(Case.Text) : ParseNode(Case.Text);
   if (Case.Ours == nullptr) {
     EXPECT_FALSE(Built.has_value());
     return;
@@ -102,7 +92,7 @@ TEST_P(ReadForms, BuildWhatReadsBack) {
   ASSERT_TRUE(Built.has_value());
   EXPECT_EQ(SpacedHex(*Built), SpacedHex(HexBytes(Case.Ours)));
   const std::string Text = NodeText(*Built);
-  EXPECT_EQ(NodeOf(Text), Built) << Text;
+  EXPECT_EQ(ParseNode(Text), Built) << Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

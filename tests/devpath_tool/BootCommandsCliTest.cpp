@@ -18,6 +18,7 @@ namespace {
 
 using namespace optionbytes;
 using namespace scratchefivars;
+using testsupport::ReadFileText;
 using testsupport::ToolRun;
 
 class BootCli : public ::testing::Test {
@@ -43,7 +44,7 @@ protected:
   void Variable(const std::string &Name, const Bytes &Data) const {
     WriteFile(File(Name), VariableFile(0x7, Data));
   }
-  std::string Held(const std::string &Name) const { return ReadAll(File(Name)); }
+  std::string Held(const std::string &Name) const { return ReadFileText(File(Name)); }
   // BootCurrent 0001, BootOrder 0001, 0000, and the two entries.
   void Machine() const {
     Variable("BootCurrent", Hex("01 00"));
@@ -63,12 +64,6 @@ fs::path BackupOf(const ToolRun &Run) {
   return Run.Out.substr(8, Run.Out.find('\n') - 8);
 }
 
-void PutLittleEndian64(Bytes &To, std::uint64_t Value) {
-  for (int Index = 0; Index < 8; ++Index) {
-    To.push_back(static_cast<std::uint8_t>(Value >> (8 * Index)));
-  }
-}
-
 TEST_F(BootCli, CreateFromADiskWritesTheEntryThenPutsItFirst) {
   Machine();
   const fs::path Image = Scratch->Path() / "disk.img";
@@ -79,11 +74,8 @@ TEST_F(BootCli, CreateFromADiskWritesTheEntryThenPutsItFirst) {
   const ToolRun Result = Boot({"create", "--description", "debian", "--disk", Image.string(),
                                "--partition", "2", "--loader", "/EFI/debian/shimx64.efi"});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
-  Bytes Path = Hex("04 01 2a 00  02 00 00 00");
-  PutLittleEndian64(Path, Second["start"].get<std::uint64_t>());
-  PutLittleEndian64(Path, Second["size"].get<std::uint64_t>());
-  Append(Path, GuidBytes(Second["uuid"].get<std::string>()));
-  Append(Path, Hex("02 02  04 04 34 00"));
+  Bytes Path = PartitionNode(Table, Second, 2);
+  Append(Path, Hex("04 04 34 00"));
   Append(Path, Utf16(u"\\EFI\\debian\\shimx64.efi"));
   Append(Path, Hex("00 00  7f ff 04 00"));
   EXPECT_EQ(Held("Boot0002"), VariableFile(0x7, Option(0x1, u"debian", Path, {})));
@@ -313,7 +305,7 @@ TEST_F(BootCli, LoadOptionJsonCreatesTheSameEntryAgain) {
   ASSERT_EQ(Json.ExitCode, 0) << Json.Err;
   const ToolRun Created = Boot({"create", "--from-json", "-"}, Json.Out);
   ASSERT_EQ(Created.ExitCode, 0) << Created.Err;
-  EXPECT_EQ(Held("Boot0002"), ReadAll(Original));
+  EXPECT_EQ(Held("Boot0002"), ReadFileText(Original));
 
   const std::pair<std::string, std::string> Refused[] = {
       {"{\"attributes\": 1, \"description\": \"x\"", "devpath: standard input: not JSON: "},

@@ -28,6 +28,8 @@ using namespace scratchefivars;
 using pathtool::FileCalls;
 using pathtool::Plan;
 using pathtool::RunResult;
+using testsupport::ReadFileText;
+using testsupport::Shell;
 
 // A load option's paths as the tests write them: PciRoot(0x0)/Pci(0x1F,0x2).
 const char *const ShellPath = "PciRoot(0x0)/Pci(0x1F,0x2)";
@@ -127,8 +129,8 @@ TEST_F(BootEdit, EachVariableIsWrittenInOneCallOfItsAttributeWordAndData) {
       {std::string("BootOrder") + Global, VariableFile(0x7, Hex("02 00 01 00 00 00"))},
   };
   EXPECT_EQ(Recorder.Writes, Expected);
-  EXPECT_EQ(ReadAll(Folder / (std::string("Boot0002") + Global)), Expected[0].second);
-  EXPECT_EQ(ReadAll(Folder / (std::string("BootOrder") + Global)), Expected[1].second);
+  EXPECT_EQ(ReadFileText(Folder / (std::string("Boot0002") + Global)), Expected[0].second);
+  EXPECT_EQ(ReadFileText(Folder / (std::string("BootOrder") + Global)), Expected[1].second);
   EXPECT_EQ(Result.Output,
             "backup: " + Result.BackupFolder + "\nBoot0002: written\nBootOrder: written\n");
 }
@@ -256,7 +258,7 @@ TEST_F(BootEdit, TheImmutableAttributeIsClearedForTheWriteAndPutBack) {
   EXPECT_LT(::open(Order.c_str(), O_WRONLY), 0);
   const RunResult Result = Run(DeletePlan());
   ASSERT_EQ(Result.Status, 0) << testing::PrintToString(Result.Messages);
-  EXPECT_EQ(ReadAll(Order), VariableFile(0x7, Hex("01 00")));
+  EXPECT_EQ(ReadFileText(Order), VariableFile(0x7, Hex("01 00")));
   EXPECT_TRUE(Immutable(Order));
   EXPECT_FALSE(fs::exists(Next)) << "removed, though it was immutable";
   EXPECT_TRUE(Result.Messages.empty()) << testing::PrintToString(Result.Messages);
@@ -274,7 +276,8 @@ TEST_F(BootEdit, AFileSystemWithoutTheImmutableAttributeIsSaidOnceInOneLine) {
             std::vector<std::string>{"note: " + Folder.string() +
                                      ": the file system has no immutable attribute (Inappropriate "
                                      "ioctl for device), so none is cleared before a write"});
-  EXPECT_EQ(ReadAll(Folder / (std::string("BootOrder") + Global)), VariableFile(0x7, Hex("01 00")));
+  EXPECT_EQ(ReadFileText(Folder / (std::string("BootOrder") + Global)),
+            VariableFile(0x7, Hex("01 00")));
 }
 
 TEST_F(BootEdit, AReadOnlyFolderIsRefusedBeforeAnythingIsSaved) {

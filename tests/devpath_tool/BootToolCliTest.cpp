@@ -20,8 +20,6 @@ using testsupport::ToolRun;
 
 namespace fs = std::filesystem;
 
-constexpr const char *Global = "-8be4df61-93ca-11d2-aa0d-00e098032b8c";
-
 class BootTool : public ::testing::Test {
 protected:
   void SetUp() override { Scratch = std::make_unique<testsupport::ScratchFolder>("boot-tool"); }

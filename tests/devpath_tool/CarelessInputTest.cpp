@@ -25,8 +25,6 @@ using testsupport::ToolRun;
 
 namespace fs = std::filesystem;
 
-constexpr const char *Global = "-8be4df61-93ca-11d2-aa0d-00e098032b8c";
-
 // The NVMe path of the README, as its bytes (hand-assembled from the node layouts).
 const char *const NvmeHex = "02010c00d041030a0000000001010600001d0101060000000317100001000000214fb0"
                             "915b3825a87fff0400";

@@ -19,34 +19,12 @@ namespace {
 
 using namespace optionbytes;
 using namespace scratchefivars;
-
-void PutLittleEndian64(Bytes &To, std::uint64_t Value) {
-  for (int Index = 0; Index < 8; ++Index) {
-    To.push_back(static_cast<std::uint8_t>(Value >> (8 * Index)));
-  }
-}
+using testsupport::Shell;
 
 // The partition's number from sfdisk's node name: "disk.img5" is 5.
 unsigned NodeNumber(const nlohmann::json &Partition, const fs::path &Image) {
   return static_cast<unsigned>(
       std::stoul(Partition["node"].get<std::string>().substr(Image.string().size())));
-}
-
-// The node as sfdisk's reading says it must be, laid out field by field.
-Bytes ExpectedNode(const nlohmann::json &Table, const nlohmann::json &Partition, unsigned Number) {
-  Bytes Node = Hex("04 01 2a 00");
-  PutLittleEndian(Node, Number, 4);
-  PutLittleEndian64(Node, Partition["start"].get<std::uint64_t>());
-  PutLittleEndian64(Node, Partition["size"].get<std::uint64_t>());
-  if (Table["label"] == "gpt") {
-    Append(Node, GuidBytes(Partition["uuid"].get<std::string>()));
-    Append(Node, Hex("02 02"));
-  } else {
-    PutLittleEndian(Node, std::stoul(Table["id"].get<std::string>(), nullptr, 16), 4);
-    Append(Node, Bytes(12, 0));
-    Append(Node, Hex("01 01"));
-  }
-  return Node;
 }
 
 std::string ExpectedText(const nlohmann::json &Table, const nlohmann::json &Partition,
@@ -110,7 +88,7 @@ TEST_P(DiskImage, EveryPartitionGivesTheNodeSfdiskDescribes) {
     }
     ASSERT_TRUE(std::holds_alternative<Bytes>(Path)) << std::get<std::string>(Path);
     const Bytes &Built = std::get<Bytes>(Path);
-    Bytes Expected = ExpectedNode(Table, Partition, Number);
+    Bytes Expected = PartitionNode(Table, Partition, Number);
     Append(Expected, Hex("04 04 34 00"));
     Append(Expected, Utf16(u"\\EFI\\debian\\shimx64.efi"));
     Append(Expected, Hex("00 00  7f ff 04 00"));

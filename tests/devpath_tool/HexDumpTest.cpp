@@ -2,6 +2,8 @@
 // and paste damages them: a line lost, a line doubled, a squeezed run without its end.
 #include "HexDump.h"
 
+#include "sim/Text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,15 +15,6 @@ struct DumpCase {
   const char *Refusal; // the start of the message, with its line
   std::size_t Line;
 };
-
-std::string HexOf(const std::vector<std::uint8_t> &Bytes) {
-  std::string Text;
-  for (std::uint8_t Byte : Bytes) {
-    Text += "0123456789abcdef"[Byte >> 4];
-    Text += "0123456789abcdef"[Byte & 0xF];
-  }
-  return Text;
-}
 
 void PrintTo(const DumpCase &Case, std::ostream *Out) {
   *Out << Case.Name;
@@ -35,7 +28,7 @@ TEST_P(HexDumps, ReadAsOneInputOrRefuseWithTheLine) {
   if (Case.Bytes != nullptr) {
     ASSERT_TRUE(std::holds_alternative<hexdump::Dump>(Read))
         << std::get<hexdump::Fault>(Read).Message;
-    EXPECT_EQ(HexOf(std::get<hexdump::Dump>(Read).Bytes), Case.Bytes);
+    EXPECT_EQ(sim::FormatHex(std::get<hexdump::Dump>(Read).Bytes), Case.Bytes);
     return;
   }
   ASSERT_TRUE(std::holds_alternative<hexdump::Fault>(Read));

@@ -34,7 +34,7 @@ inline void Append(Bytes &To, const Bytes &From) {
   To.insert(To.end(), From.begin(), From.end());
 }
 
-inline void PutLittleEndian(Bytes &To, std::uint32_t Value, int Width) {
+inline void PutLittleEndian(Bytes &To, std::uint64_t Value, int Width) {
   for (int Index = 0; Index < Width; ++Index) {
     To.push_back(static_cast<std::uint8_t>(Value >> (8 * Index)));
   }
@@ -64,6 +64,9 @@ inline Bytes Option(std::uint32_t Attributes, std::u16string_view Description, c
   Append(Data, OptionalData);
   return Data;
 }
+
+// The end of an efivarfs file's name for a variable of the global variable GUID.
+inline constexpr const char *Global = "-8be4df61-93ca-11d2-aa0d-00e098032b8c";
 
 // An efivarfs file: the attribute word, then the data.
 inline std::string VariableFile(std::uint32_t Attributes, const Bytes &Data) {

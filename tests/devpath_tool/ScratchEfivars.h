@@ -6,35 +6,25 @@
 
 #include "OptionBytes.h"
 
+#include "support/ToolRun.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace scratchefivars {
 
 namespace fs = std::filesystem;
-
-inline constexpr const char *Global = "-8be4df61-93ca-11d2-aa0d-00e098032b8c";
-
-inline std::string ReadAll(const fs::path &Path) {
-  std::ifstream Stream(Path, std::ios::binary);
-  std::ostringstream Text;
-  Text << Stream.rdbuf();
-  return Text.str();
-}
 
 inline void WriteFile(const fs::path &Path, const std::string &Contents) {
   fs::create_directories(Path.parent_path());
@@ -45,7 +35,7 @@ inline void WriteFile(const fs::path &Path, const std::string &Contents) {
 inline std::map<std::string, std::string> Snapshot(const fs::path &Folder) {
   std::map<std::string, std::string> Files;
   for (const fs::directory_entry &Entry : fs::directory_iterator(Folder)) {
-    Files[Entry.path().filename().string()] = ReadAll(Entry.path());
+    Files[Entry.path().filename().string()] = testsupport::ReadFileText(Entry.path());
   }
   return Files;
 }
@@ -93,21 +83,6 @@ private:
   fs::path At;
 };
 
-// What a shell command printed, and its exit status.
-inline std::pair<int, std::string> Shell(const std::string &Command) {
-  std::string Output;
-  FILE *Pipe = ::popen(Command.c_str(), "r");
-  if (Pipe == nullptr) {
-    return {-1, ""};
-  }
-  char Chunk[4096];
-  for (std::size_t Count; (Count = std::fread(Chunk, 1, sizeof(Chunk), Pipe)) > 0;) {
-    Output.append(Chunk, Count);
-  }
-  const int Status = ::pclose(Pipe);
-  return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Output};
-}
-
 // A disk image of Sectors 512-byte sectors partitioned by sfdisk from Script, and sfdisk's own
 // --json description of it ("partitiontable").
 inline nlohmann::json MakeDisk(const fs::path &Image, std::size_t Sectors,
@@ -118,9 +93,9 @@ inline nlohmann::json MakeDisk(const fs::path &Image, std::size_t Sectors,
   const fs::path ScriptFile = Image.string() + ".sfdisk";
   WriteFile(ScriptFile, Script);
   const auto [Status, Output] =
-      Shell("sfdisk -q '" + Image.string() + "' < '" + ScriptFile.string() + "' 2>&1");
+      testsupport::Shell("sfdisk -q '" + Image.string() + "' < '" + ScriptFile.string() + "' 2>&1");
   EXPECT_EQ(Status, 0) << Output;
-  const auto [Listed, Json] = Shell("sfdisk --json '" + Image.string() + "'");
+  const auto [Listed, Json] = testsupport::Shell("sfdisk --json '" + Image.string() + "'");
   EXPECT_EQ(Listed, 0) << Json;
   return Listed == 0 ? nlohmann::json::parse(Json)["partitiontable"] : nlohmann::json();
 }
@@ -135,6 +110,26 @@ inline optionbytes::Bytes GuidBytes(const std::string &Text) {
                              Written[5], Written[4], Written[7], Written[6]};
   Guid.insert(Guid.end(), Written.begin() + 8, Written.end());
   return Guid;
+}
+
+// The hard drive node of partition Number as sfdisk's reading of its table says it must be, laid
+// out field by field.
+inline optionbytes::Bytes PartitionNode(const nlohmann::json &Table,
+                                        const nlohmann::json &Partition, unsigned Number) {
+  using namespace optionbytes;
+  Bytes Node = Hex("04 01 2a 00");
+  PutLittleEndian(Node, Number, 4);
+  PutLittleEndian(Node, Partition["start"].get<std::uint64_t>(), 8);
+  PutLittleEndian(Node, Partition["size"].get<std::uint64_t>(), 8);
+  if (Table["label"] == "gpt") {
+    Append(Node, GuidBytes(Partition["uuid"].get<std::string>()));
+    Append(Node, Hex("02 02"));
+  } else {
+    PutLittleEndian(Node, std::stoul(Table["id"].get<std::string>(), nullptr, 16), 4);
+    Append(Node, Bytes(12, 0));
+    Append(Node, Hex("01 01"));
+  }
+  return Node;
 }
 
 } // namespace scratchefivars

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 using namespace driver_scenario;
@@ -30,12 +28,6 @@ sim::VariableStore StoreWithCurrentResults() {
   Store.Put({ConfigChangeVariableName, ConfigChangeVariableGuid, CacheVariableAttributes,
              sim::Bytes(4, 0)});
   return Store;
-}
-
-std::size_t CountCalls(const BootReport &Report, const std::string &Service) {
-  return static_cast<std::size_t>(
-      std::count_if(Report.Trace.begin(), Report.Trace.end(),
-                    [&](const sim::TraceEntry &Entry) { return Entry.Service == Service; }));
 }
 
 // Bytes of a HOB whose HobLength is too short to be a HOB at all. Whatever lies HobLength bytes

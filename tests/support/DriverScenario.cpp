@@ -78,6 +78,12 @@ void ExpectStep(const Step &Expected, const sim::BootReport &Report,
   EXPECT_EQ(Report.LiveBlocks.size(), Expected.HandedBack ? 1u : 0u) << "pool blocks kept";
 }
 
+std::size_t CountCalls(const sim::BootReport &Report, const std::string &Service) {
+  return static_cast<std::size_t>(
+      std::count_if(Report.Trace.begin(), Report.Trace.end(),
+                    [&](const sim::TraceEntry &Entry) { return Entry.Service == Service; }));
+}
+
 namespace {
 
 EFI_GET_VARIABLE TrueGetVariable = nullptr;
@@ -89,12 +95,6 @@ EFI_STATUS EFIAPI GetVariableReportingAllOnes(const CHAR16 *Name, const EFI_GUID
     *DataSize = MAX_UINTN;
   }
   return Status;
-}
-
-std::size_t CountCalls(const sim::BootReport &Report, const std::string &Service) {
-  return static_cast<std::size_t>(
-      std::count_if(Report.Trace.begin(), Report.Trace.end(),
-                    [&](const sim::TraceEntry &Entry) { return Entry.Service == Service; }));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace driver_scenario {
@@ -47,6 +48,8 @@ constexpr UINT32 OsAttributes = CacheVariableAttributes | EFI_VARIABLE_RUNTIME_A
 void EraseFlag(sim::VariableStore &Store);
 void ExpectStep(const Step &Expected, const sim::BootReport &Report,
                 const sim::VariableStore &Store);
+// How many times the boot called Service, as its trace shows.
+std::size_t CountCalls(const sim::BootReport &Report, const std::string &Service);
 
 using BootFunction = std::function<sim::BootReport(sim::VariableStore &, const sim::BootOptions &)>;
 // Runs the boots in order over one store, each prepared, booted and checked against its Step.

@@ -7,6 +7,7 @@
 #include "devicepath/PathText.h"
 #include "print/Format.h"
 #include "print/PoolText.h"
+#include "sim/Text.h"
 #include "support/GuardedBlock.h"
 
 #include <utf8.h>
@@ -35,13 +36,7 @@ struct Slots {
 };
 
 std::string HexOf(const std::uint8_t *Bytes, std::size_t Size) {
-  static const char Digits[] = "0123456789abcdef";
-  std::string Text;
-  for (std::size_t Index = 0; Index < Size; ++Index) {
-    Text.push_back(Digits[Bytes[Index] >> 4]);
-    Text.push_back(Digits[Bytes[Index] & 0xF]);
-  }
-  return Text;
+  return sim::FormatHex(sim::Bytes(Bytes, Bytes + Size));
 }
 
 std::string StatusText(EFI_STATUS Status) {

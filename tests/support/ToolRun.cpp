@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -62,6 +63,20 @@ ToolRun RunTool(const std::string &Program, const std::vector<std::string> &Argu
   fs::remove(Out);
   fs::remove(Err);
   return Result;
+}
+
+std::pair<int, std::string> Shell(const std::string &Command) {
+  std::string Output;
+  FILE *Pipe = ::popen(Command.c_str(), "r");
+  if (Pipe == nullptr) {
+    return {-1, ""};
+  }
+  char Chunk[4096];
+  for (std::size_t Count; (Count = std::fread(Chunk, 1, sizeof(Chunk), Pipe)) > 0;) {
+    Output.append(Chunk, Count);
+  }
+  const int Status = ::pclose(Pipe);
+  return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Output};
 }
 
 ScratchFolder::ScratchFolder(const std::string &Prefix) {

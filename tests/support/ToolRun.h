@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -22,6 +23,10 @@ struct ToolInput {
 // Runs Program with Arguments, using Scratch (an existing folder) for the redirections.
 ToolRun RunTool(const std::string &Program, const std::vector<std::string> &Arguments,
                 const std::filesystem::path &Scratch, const ToolInput &Input = {});
+
+// What a shell command line printed on standard output, and its exit status (-1 when it did not
+// exit normally or could not be started).
+std::pair<int, std::string> Shell(const std::string &Command);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string &Text);
