@@ -7,6 +7,7 @@
 // status, position, text, bytes, count, capacity, the incomplete mark or the allocations made
 // fails, and so does a leak or a broken pool rule in either build.
 #include "devicepath/Tables.h"
+#include "fuzz/InputText.h"
 #include "support/FirmwareTest.h"
 #include "support/ImageDifferential.h"
 #include "support/RealImage.h"
@@ -357,7 +358,7 @@ TEST_F(TheImagesLibrary, TakesEverySeedOfTheDevicePathCorporaAsTheHostBuildDoes)
     Expect(Differential->PathToText(Node, DisplayOnly, AllowShortcuts));
   }
   for (const std::vector<std::uint8_t> &Seed : SeedsOf("devpath_text")) {
-    ExpectTextEverywhere(testsupport::WideFromFuzzBytes(Seed));
+    ExpectTextEverywhere(fuzz_support::WideFromFuzzBytes(Seed));
   }
 }
 

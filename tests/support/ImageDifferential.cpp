@@ -10,11 +10,8 @@
 #include "sim/Text.h"
 #include "support/GuardedBlock.h"
 
-#include <utf8.h>
-
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace testsupport {
 namespace {
@@ -102,22 +99,6 @@ std::string EscapedText(std::u16string_view Text) {
     }
   }
   return Escaped;
-}
-
-std::u16string WideFromFuzzBytes(std::span<const std::uint8_t> Bytes) {
-  std::u16string Wide;
-  const std::uint8_t *Valid = Bytes.data();
-  const std::uint8_t *const End = Bytes.data() + Bytes.size();
-  while (Valid != End) {
-    const std::uint8_t *const Invalid = utf8::find_invalid(Valid, End);
-    utf8::unchecked::utf8to16(Valid, Invalid, std::back_inserter(Wide));
-    if (Invalid == End) {
-      break;
-    }
-    Wide.push_back(*Invalid);
-    Valid = Invalid + 1;
-  }
-  return Wide;
 }
 
 LibraryEntries HostEntries() {

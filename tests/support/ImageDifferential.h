@@ -106,8 +106,4 @@ private:
 // Printable ASCII as it is, anything else as \uXXXX, so that a difference reads on one line.
 [[nodiscard]] std::string EscapedText(std::u16string_view Text);
 
-// The text that fuzz input bytes stand for, as the text targets read them: UTF-8, with each byte
-// that is not valid UTF-8 taken as the character of its value.
-[[nodiscard]] std::u16string WideFromFuzzBytes(std::span<const std::uint8_t> Bytes);
-
 } // namespace testsupport
