@@ -5,7 +5,6 @@
 #if DEVICEPATH_FIELD_NAMES
 
 #include "base/Pool.h"
-#include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "devicepath/CheckedFormat.h"
 #include "devicepath/NodeExplain.h"
@@ -414,9 +413,7 @@ EFI_STATUS ReadHexDump(const Character *Text, UINTN Length, DumpReading *Read) {
     AppendCharacters(&Read->Fault, Problem.Str, Problem.Count);
     Read->Fault.Incomplete = Read->Fault.Incomplete || Problem.Incomplete;
   }
-  if (Problem.Str != nullptr) {
-    BootServicesPtr->FreePool(Problem.Str);
-  }
+  ReleaseText(&Problem);
   Read->Bytes = Reader.Out.Bytes;
   Read->Size = Reader.Out.Size;
   if (Reader.Out.Exhausted || Read->Fault.Incomplete) {

@@ -673,9 +673,7 @@ EFI_STATUS ExplainNode(const UINT8 *Node, UINTN Length, UINTN Visible, const Nod
 }
 
 VOID FreeNodeExplanation(NodeExplanation *Explained) {
-  if (Explained->Texts.Str != nullptr) {
-    BootServicesPtr->FreePool(Explained->Texts.Str);
-  }
+  ReleaseText(&Explained->Texts);
   if (Explained->Fields != nullptr) {
     BootServicesPtr->FreePool(Explained->Fields);
   }

@@ -10,17 +10,6 @@
 #include "devicepath/PathText.h"
 #include "print/PoolText.h"
 
-namespace {
-
-VOID Release(PoolText *Text) {
-  if (Text->Str != nullptr) {
-    BootServicesPtr->FreePool(Text->Str);
-  }
-  *Text = {};
-}
-
-} // namespace
-
 UINTN FirstUnprintable(const CHAR16 *Text, UINTN Count) {
   for (UINTN Index = 0; Index < Count; ++Index) {
     const UINT32 Unit = Text[Index];
@@ -49,7 +38,7 @@ VOID AppendPrintableNodeText(PoolText *Text, const DevicePathNode *Node, BOOLEAN
   if (Generic != nullptr) {
     *Generic = Shown ? FALSE : TRUE;
   }
-  Release(&Own);
+  ReleaseText(&Own);
 }
 
 EFI_STATUS AppendPrintablePath(PoolText *Text, const UINT8 *Path, UINTN Size, BOOLEAN DisplayOnly,
@@ -66,7 +55,7 @@ EFI_STATUS AppendPrintablePath(PoolText *Text, const UINT8 *Path, UINTN Size, BO
       *Text = Written;
     } else {
       AppendCharacters(Text, Written.Str, Written.Count);
-      Release(&Written);
+      ReleaseText(&Written);
     }
     return Text->Incomplete && !EFI_ERROR(Status) ? EFI_OUT_OF_RESOURCES : Status;
   }
@@ -94,7 +83,7 @@ EFI_STATUS AppendPrintablePath(PoolText *Text, const UINT8 *Path, UINTN Size, BO
   if (Own != nullptr) {
     *Own = Written;
   } else {
-    Release(&Written);
+    ReleaseText(&Written);
   }
   return Text->Incomplete && !EFI_ERROR(Status) ? EFI_OUT_OF_RESOURCES : Status;
 }

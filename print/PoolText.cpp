@@ -5,6 +5,7 @@
 
 #include "base/Memory.h"
 #include "base/Pool.h"
+#include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "print/Format.h"
 
@@ -126,6 +127,13 @@ CHAR16 *AppendNarrowText(PoolText *Text, const CHAR8 *Characters) {
     Slots[Index] = static_cast<UINT8>(Characters[Index]);
   }
   return Text->Str;
+}
+
+VOID ReleaseText(PoolText *Text) {
+  if (Text->Str != nullptr) {
+    BootServicesPtr->FreePool(Text->Str);
+  }
+  *Text = {};
 }
 
 UINTN FormatWide(CHAR16 *Buffer, UINTN BufferSize, const CHAR16 *Format, ...) {

@@ -31,3 +31,6 @@ CHAR16 *AppendSlots(PoolText *Text, UINTN Count);
 // Count characters as they are, with no directives, as one piece; a CHAR8 text is widened.
 CHAR16 *AppendCharacters(PoolText *Text, const CHAR16 *Characters, UINTN Count);
 CHAR16 *AppendNarrowText(PoolText *Text, const CHAR8 *Characters);
+
+// Frees the text's block, if it has one, and empties the text.
+VOID ReleaseText(PoolText *Text);

@@ -1,7 +1,6 @@
 // Commas come before every member but a level's first; a key's value follows it with none.
 #include "web/PageJson.h"
 
-#include "base/ServiceTables.h"
 #include "devicepath/CheckedFormat.h"
 #include "devicepath/NodeExplain.h"
 
@@ -32,13 +31,6 @@ VOID AfterKey(Json *Out) {
 }
 
 } // namespace
-
-VOID ReleaseText(PoolText *Text) {
-  if (Text->Str != nullptr) {
-    BootServicesPtr->FreePool(Text->Str);
-  }
-  *Text = {};
-}
 
 VOID BeginObject(Json *Out) {
   Begin(Out, true);

@@ -21,9 +21,6 @@ struct Json {
   UINT32 Objects; // a bit a level: an object, not an array
 };
 
-// Frees the text's block, and empties it.
-VOID ReleaseText(PoolText *Text);
-
 VOID BeginObject(Json *Out);
 VOID BeginArray(Json *Out);
 VOID End(Json *Out); // the object or array last begun
