@@ -49,14 +49,6 @@ std::string Hex32(std::uint32_t Value) {
   return Text;
 }
 
-std::string EntryNames(const std::vector<unsigned> &Numbers) {
-  std::string Text;
-  for (unsigned Number : Numbers) {
-    Text += (Text.empty() ? "" : ", ") + EntryName(Number);
-  }
-  return Text.empty() ? "empty" : Text;
-}
-
 bool IsEntryName(const std::string &Name) {
   return ParseEntryNumber(Name).has_value() && Name.starts_with("Boot") && Name.size() == 8;
 }
@@ -79,7 +71,7 @@ std::string Decoded(const std::string &Name, const std::string &File, const std:
   }
   if (Name == "BootOrder") {
     return Data.size() % 2 != 0 ? "damaged: an odd number of bytes\n"
-                                : EntryNames(ReadWords(Data)) + "\n";
+                                : EntryList(ReadWords(Data)) + "\n";
   }
   if (Data.size() != 2) {
     return "damaged: " + std::to_string(Data.size()) + " bytes, not the 2 of a UINT16\n";

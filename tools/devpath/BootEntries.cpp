@@ -133,23 +133,6 @@ BootEntry ReadEntry(const fs::path &Directory, unsigned Number, bool Exists) {
   return Entry;
 }
 
-std::string EntryList(const std::vector<unsigned> &Numbers) {
-  std::string Text;
-  for (unsigned Number : Numbers) {
-    Text += (Text.empty() ? "" : ", ") + EntryName(Number);
-  }
-  return Text.empty() ? "empty" : Text;
-}
-
-const BootEntry *FindEntry(const BootListing &Listing, unsigned Number) {
-  for (const BootEntry &Entry : Listing.Entries) {
-    if (Entry.Number == Number) {
-      return &Entry;
-    }
-  }
-  return nullptr;
-}
-
 // "Boot0001", or "Boot0007 (no such entry)" when no variable of that name exists.
 std::string EntryReference(const BootListing &Listing, unsigned Number) {
   const BootEntry *Entry = FindEntry(Listing, Number);
@@ -232,6 +215,23 @@ std::variant<BootListing, std::string> ReadBootEntries(const std::string &Direct
     Entry.Current = Listing.BootCurrent == Entry.Number;
   }
   return Listing;
+}
+
+std::string EntryList(const std::vector<unsigned> &Numbers) {
+  std::string Text;
+  for (unsigned Number : Numbers) {
+    Text += (Text.empty() ? "" : ", ") + EntryName(Number);
+  }
+  return Text.empty() ? "empty" : Text;
+}
+
+const BootEntry *FindEntry(const BootListing &Listing, unsigned Number) {
+  for (const BootEntry &Entry : Listing.Entries) {
+    if (Entry.Number == Number) {
+      return &Entry;
+    }
+  }
+  return nullptr;
 }
 
 bool HasDamage(const BootListing &Listing) {

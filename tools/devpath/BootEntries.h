@@ -54,6 +54,13 @@ struct BootListing {
 // "Boot000A": the four upper-case hex digits a boot entry's name carries.
 [[nodiscard]] std::string EntryName(unsigned Number);
 
+// "Boot0003, Boot0001": the entries' names joined with commas, or "empty" for none.
+[[nodiscard]] std::string EntryList(const std::vector<unsigned> &Numbers);
+
+// The listing's entry of that number (one BootOrder names without a variable among them), or
+// null.
+[[nodiscard]] const BootEntry *FindEntry(const BootListing &Listing, unsigned Number);
+
 // True when the listing holds a damaged variable or entry.
 [[nodiscard]] bool HasDamage(const BootListing &Listing);
 // One line a damaged variable or entry, for standard error: "Boot0002: ...".

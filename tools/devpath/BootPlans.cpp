@@ -25,17 +25,8 @@ constexpr unsigned EntryCount = 0x10000;
 // Far above any manifest a run writes.
 constexpr std::size_t ManifestLimit = 1 << 24;
 
-const BootEntry *Find(const BootListing &Listing, unsigned Number) {
-  for (const BootEntry &Entry : Listing.Entries) {
-    if (Entry.Number == Number) {
-      return &Entry;
-    }
-  }
-  return nullptr;
-}
-
 bool HasVariable(const BootListing &Listing, unsigned Number) {
-  const BootEntry *Entry = Find(Listing, Number);
+  const BootEntry *Entry = FindEntry(Listing, Number);
   return Entry != nullptr && Entry->State != EntryState::Missing;
 }
 
@@ -253,7 +244,7 @@ std::variant<StoredEntry, std::string> ReadStoredEntry(const BootListing &Listin
                                                        const VariableFolder &Folder,
                                                        unsigned Number, const char *Doing) {
   const std::string Name = EntryName(Number);
-  const BootEntry *Entry = Find(Listing, Number);
+  const BootEntry *Entry = FindEntry(Listing, Number);
   if (Entry == nullptr || Entry->State == EntryState::Missing) {
     return "there is no entry " + Name;
   }
@@ -422,15 +413,7 @@ std::variant<Plan, std::string> PlanOrder(const BootListing &Listing, const Orde
   if (Request.Remove) {
     if (std::count(Order.begin(), Order.end(), *Request.Remove) == 0) {
       return EntryName(*Request.Remove) + " is not in BootOrder (" +
-             (Order.empty() ? std::string("which is empty")
-                            : "which holds " +
-                                  [&] {
-                                    std::string Names;
-                                    for (unsigned Number : Order) {
-                                      Names += (Names.empty() ? "" : ", ") + EntryName(Number);
-                                    }
-                                    return Names;
-                                  }()) +
+             (Order.empty() ? std::string("which is empty") : "which holds " + EntryList(Order)) +
              ")";
     }
     Order = Without(Order, *Request.Remove);
