@@ -35,14 +35,6 @@ Bytes Words(const std::vector<unsigned> &Numbers) {
   return Data;
 }
 
-std::vector<unsigned> ReadWords(const Bytes &Data) {
-  std::vector<unsigned> Numbers;
-  for (std::size_t Index = 0; Index + 1 < Data.size(); Index += 2) {
-    Numbers.push_back(Data[Index] | Data[Index + 1] << 8);
-  }
-  return Numbers;
-}
-
 std::string Hex32(std::uint32_t Value) {
   char Text[16];
   std::snprintf(Text, sizeof(Text), "0x%08X", Value);
@@ -71,12 +63,12 @@ std::string Decoded(const std::string &Name, const std::string &File, const std:
   }
   if (Name == "BootOrder") {
     return Data.size() % 2 != 0 ? "damaged: an odd number of bytes\n"
-                                : EntryList(ReadWords(Data)) + "\n";
+                                : EntryList(LittleEndianWords(Data)) + "\n";
   }
   if (Data.size() != 2) {
     return "damaged: " + std::to_string(Data.size()) + " bytes, not the 2 of a UINT16\n";
   }
-  const unsigned Number = ReadWords(Data)[0];
+  const unsigned Number = LittleEndianWords(Data)[0];
   return (Name == "Timeout" ? std::to_string(Number) + " seconds" : EntryName(Number)) + "\n";
 }
 
@@ -134,11 +126,12 @@ std::variant<Built, std::string> Build(const VariableChange &Change) {
   }
   if (const auto *List = std::get_if<NumberListMeaning>(&Change.Meant)) {
     const Bytes Data = Words(List->Numbers);
-    return Check(Data, ReadWords(Data) == List->Numbers ? "" : "an entry number above 0xFFFF");
+    return Check(Data,
+                 LittleEndianWords(Data) == List->Numbers ? "" : "an entry number above 0xFFFF");
   }
   if (const auto *Number = std::get_if<NumberMeaning>(&Change.Meant)) {
     const Bytes Data = Words({Number->Number});
-    return Check(Data, ReadWords(Data)[0] == Number->Number ? "" : "a number above 0xFFFF");
+    return Check(Data, LittleEndianWords(Data)[0] == Number->Number ? "" : "a number above 0xFFFF");
   }
   if (const auto *Exact = std::get_if<ExactMeaning>(&Change.Meant)) {
     return Built{Exact->File};

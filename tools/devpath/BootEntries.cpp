@@ -57,14 +57,6 @@ std::variant<VariableData, std::string> ReadVariable(const fs::path &Directory,
   return *Split;
 }
 
-std::vector<unsigned> LittleEndianWords(const sim::Bytes &Data) {
-  std::vector<unsigned> Words;
-  for (std::size_t Index = 0; Index + 1 < Data.size(); Index += 2) {
-    Words.push_back(Data[Index] | Data[Index + 1] << 8);
-  }
-  return Words;
-}
-
 // BootCurrent, BootNext and Timeout: one UINT16.
 void ReadWord(BootListing &Listing, const fs::path &Directory, const std::set<std::string> &Present,
               const std::string &Variable, std::optional<unsigned> &Value) {
@@ -215,6 +207,14 @@ std::variant<BootListing, std::string> ReadBootEntries(const std::string &Direct
     Entry.Current = Listing.BootCurrent == Entry.Number;
   }
   return Listing;
+}
+
+std::vector<unsigned> LittleEndianWords(const sim::Bytes &Data) {
+  std::vector<unsigned> Words;
+  for (std::size_t Index = 0; Index + 1 < Data.size(); Index += 2) {
+    Words.push_back(Data[Index] | Data[Index + 1] << 8);
+  }
+  return Words;
 }
 
 std::string EntryList(const std::vector<unsigned> &Numbers) {

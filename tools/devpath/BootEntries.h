@@ -54,6 +54,10 @@ struct BootListing {
 // "Boot000A": the four upper-case hex digits a boot entry's name carries.
 [[nodiscard]] std::string EntryName(unsigned Number);
 
+// The UINT16 values of a variable's data (BootOrder, BootNext, ...), little-endian; a last odd
+// byte is left out.
+[[nodiscard]] std::vector<unsigned> LittleEndianWords(const sim::Bytes &Data);
+
 // "Boot0003, Boot0001": the entries' names joined with commas, or "empty" for none.
 [[nodiscard]] std::string EntryList(const std::vector<unsigned> &Numbers);
 
