@@ -320,28 +320,6 @@ std::variant<EntryMeaning, std::string> SplitEntry(const Bytes &Data) {
   return Entry;
 }
 
-std::optional<unsigned> ParseEntryNumber(std::string_view Text) {
-  if (Text.starts_with("Boot")) {
-    Text.remove_prefix(4);
-    if (Text.size() != 4) {
-      return std::nullopt;
-    }
-  }
-  if (Text.empty() || Text.size() > 4) {
-    return std::nullopt;
-  }
-  unsigned Number = 0;
-  for (char Digit : Text) {
-    const bool Decimal = Digit >= '0' && Digit <= '9';
-    const char Lower = static_cast<char>(Digit | 0x20);
-    if (!Decimal && !(Lower >= 'a' && Lower <= 'f')) {
-      return std::nullopt;
-    }
-    Number = Number << 4 | static_cast<unsigned>(Decimal ? Digit - '0' : Lower - 'a' + 10);
-  }
-  return Number;
-}
-
 RunResult RunChanges(const RunSettings &Settings, const Plan &Planned, const FileCalls &Calls) {
   RunResult Result;
   for (const std::string &Warning : Planned.Warnings) {

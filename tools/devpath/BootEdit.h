@@ -86,9 +86,6 @@ struct RunResult {
 // An entry's stored bytes as its fields, each path as the bytes it has; or what is wrong.
 [[nodiscard]] std::variant<EntryMeaning, std::string> SplitEntry(const sim::Bytes &Data);
 
-// "Boot0003", "0003", "3" or "a": an entry number (hex, 1 to 4 digits); null otherwise.
-[[nodiscard]] std::optional<unsigned> ParseEntryNumber(std::string_view Text);
-
 // The fields a create or an edit gives; what is not given is taken from the entry edited (or,
 // for a create, must be given). JSON is load-option --json's object; the options given beside
 // it win over its fields.

@@ -18,25 +18,17 @@ using json = nlohmann::ordered_json;
 
 // Far above any variable a platform's flash holds, yet a bound on what a damaged file costs.
 constexpr std::size_t VariableFileLimit = 1 << 20;
-constexpr std::size_t EntryNumberDigits = 4;
 
 std::string FileName(const std::string &Variable) {
   return Variable + "-" + GlobalVariableGuidText;
 }
 
-// The number of a "Boot####" name: four upper-case hex digits, as the firmware writes them.
+// The number of a "Boot####" name: four upper-case hex digits, as the firmware writes them, so
+// the name is the one EntryName gives its number.
 std::optional<unsigned> EntryNumber(const std::string &Variable) {
-  if (Variable.size() != 4 + EntryNumberDigits || !Variable.starts_with("Boot")) {
+  const auto Number = ParseEntryNumber(Variable);
+  if (!Number || EntryName(*Number) != Variable) {
     return std::nullopt;
-  }
-  unsigned Number = 0;
-  for (std::size_t Index = 4; Index < Variable.size(); ++Index) {
-    const char Digit = Variable[Index];
-    const bool Decimal = Digit >= '0' && Digit <= '9', Upper = Digit >= 'A' && Digit <= 'F';
-    if (!Decimal && !Upper) {
-      return std::nullopt;
-    }
-    Number = Number << 4 | static_cast<unsigned>(Decimal ? Digit - '0' : Digit - 'A' + 10);
   }
   return Number;
 }
@@ -160,6 +152,28 @@ std::string EntryName(unsigned Number) {
   char Name[16];
   std::snprintf(Name, sizeof(Name), "Boot%04X", Number & 0xFFFF);
   return Name;
+}
+
+std::optional<unsigned> ParseEntryNumber(std::string_view Text) {
+  if (Text.starts_with("Boot")) {
+    Text.remove_prefix(4);
+    if (Text.size() != 4) {
+      return std::nullopt;
+    }
+  }
+  if (Text.empty() || Text.size() > 4) {
+    return std::nullopt;
+  }
+  unsigned Number = 0;
+  for (char Digit : Text) {
+    const bool Decimal = Digit >= '0' && Digit <= '9';
+    const char Lower = static_cast<char>(Digit | 0x20);
+    if (!Decimal && !(Lower >= 'a' && Lower <= 'f')) {
+      return std::nullopt;
+    }
+    Number = Number << 4 | static_cast<unsigned>(Decimal ? Digit - '0' : Lower - 'a' + 10);
+  }
+  return Number;
 }
 
 std::variant<BootListing, std::string> ReadBootEntries(const std::string &Directory) {

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct BootListing {
 
 // "Boot000A": the four upper-case hex digits a boot entry's name carries.
 [[nodiscard]] std::string EntryName(unsigned Number);
+
+// "Boot0003", "0003", "3" or "a": an entry number (hex, 1 to 4 digits); null otherwise.
+[[nodiscard]] std::optional<unsigned> ParseEntryNumber(std::string_view Text);
 
 // The UINT16 values of a variable's data (BootOrder, BootNext, ...), little-endian; a last odd
 // byte is left out.
