@@ -152,18 +152,13 @@ VariableRead VariableFolder::Read(const std::string &Name) const {
     Result.Error = File.Error;
     return Result;
   }
-  if (File.Data->size() < AttributeWordSize) {
+  auto Split = SplitVariableFile(*File.Data);
+  if (!Split) {
     Result.Error = FilePath(Name) + ": " + std::to_string(File.Data->size()) +
                    " bytes, shorter than the 4-byte attribute word";
     return Result;
   }
-  VariableValue Value;
-  for (std::size_t Index = 0; Index < AttributeWordSize; ++Index) {
-    Value.Attributes |= static_cast<std::uint32_t>(static_cast<std::uint8_t>((*File.Data)[Index]))
-                        << (8 * Index);
-  }
-  Value.Data.assign(File.Data->begin() + AttributeWordSize, File.Data->end());
-  Result.Value = std::move(Value);
+  Result.Value = VariableValue{*Split->Attributes, std::move(Split->Data)};
   return Result;
 }
 
