@@ -2,6 +2,7 @@
 // names the file and the byte, and writes its output through the checked standard output.
 #include "BootCommands.h"
 
+#include "EfiVariables.h"
 #include "Explain.h"
 #include "HexDump.h"
 #include "Inputs.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr std::size_t OptionFileLimit = 1 << 20;
 
 constexpr std::string_view MakeLoadOptionName = "make-load-option";
-
-void PutWord(std::string &Out, std::uint32_t Value) {
-  for (int Shift = 0; Shift < 32; Shift += 8) {
-    Out.push_back(static_cast<char>(Value >> Shift));
-  }
-}
 
 // Whether a file's bytes are a hex dump rather than a variable: only hex digits, blanks and line
 // ends, or an annotated dump's first line. A variable file begins with its attribute word, whose
@@ -274,11 +269,9 @@ int RunMakeLoadOption(const MakeLoadOptionCommand &Command) {
     return tool::ExitFailure;
   }
   const sim::Bytes &Option = std::get<sim::Bytes>(Built);
-  std::string Contents;
-  if (!Command.DataOnly) {
-    PutWord(Contents, DefaultVariableAttributes);
-  }
-  Contents.append(Option.begin(), Option.end());
+  const std::string Contents = Command.DataOnly
+                                   ? std::string(Option.begin(), Option.end())
+                                   : VariableFileBytes({DefaultVariableAttributes, Option});
   if (ToStandardOutput) {
     tool::Emit(Contents);
     return tool::ExitSuccess;
