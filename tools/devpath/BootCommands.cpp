@@ -6,8 +6,10 @@
 #include "Explain.h"
 #include "HexDump.h"
 #include "Inputs.h"
+#include "LibraryText.h"
 #include "Variables.h"
 
+#include "devicepath/LoadOptionText.h"
 #include "sim/HostFiles.h"
 #include "tools/CommandLine.h"
 
@@ -62,10 +64,10 @@ std::variant<VariableData, std::string> ReadOptionFile(const LoadOptionCommand &
   }
   auto Split = SplitVariableFile(Contents);
   if (!Split) {
-    return sim::FileLabel(Path) + ": " + std::to_string(Contents.size()) +
-           (Contents.size() == 1 ? " byte" : " bytes") +
-           ", shorter than the 4-byte attribute word of an efivarfs file (--data reads the "
-           "variable's data alone)";
+    return sim::FileLabel(Path) + ": " + LibraryText([&](PoolText *Message) {
+             AppendShortVariableFile(Message, Contents.size());
+           }) +
+           " (--data reads the variable's data alone)";
   }
   return *Split;
 }
