@@ -280,16 +280,7 @@ Bytes ComposeLoadOption(const EntryMeaning &Entry) {
   for (const Bytes &Path : Entry.Paths) {
     List.insert(List.end(), Path.begin(), Path.end());
   }
-  Bytes Data;
-  PutLittleEndian(Data, Entry.Attributes, 4);
-  PutLittleEndian(Data, static_cast<std::uint32_t>(List.size()), 2);
-  for (char16_t Character : Entry.Description) {
-    PutLittleEndian(Data, Character, 2);
-  }
-  PutLittleEndian(Data, 0, 2);
-  Data.insert(Data.end(), List.begin(), List.end());
-  Data.insert(Data.end(), Entry.OptionalData.begin(), Entry.OptionalData.end());
-  return Data;
+  return LoadOptionBytes(Entry.Attributes, Entry.Description, List, Entry.OptionalData);
 }
 
 std::variant<EntryMeaning, std::string> SplitEntry(const Bytes &Data) {

@@ -198,6 +198,20 @@ std::optional<Bytes> TextAsOptionalData(const std::string &Text) {
   return Data;
 }
 
+Bytes LoadOptionBytes(std::uint32_t Attributes, const std::u16string &Description,
+                      const Bytes &PathList, const Bytes &OptionalData) {
+  Bytes Option;
+  PutLittleEndian(Option, Attributes, sizeof(std::uint32_t));
+  PutLittleEndian(Option, static_cast<std::uint32_t>(PathList.size()), sizeof(std::uint16_t));
+  for (char16_t Character : Description) {
+    PutLittleEndian(Option, Character, sizeof(char16_t));
+  }
+  PutLittleEndian(Option, 0, sizeof(char16_t));
+  Option.insert(Option.end(), PathList.begin(), PathList.end());
+  Option.insert(Option.end(), OptionalData.begin(), OptionalData.end());
+  return Option;
+}
+
 std::variant<Bytes, Failure> BuildLoadOption(const OptionRequest &Request) {
   std::size_t Invalid = 0;
   const auto Description = sim::DecodeUtf8(Request.Description, &Invalid);
@@ -232,16 +246,7 @@ std::variant<Bytes, Failure> BuildLoadOption(const OptionRequest &Request) {
     return Failure{"the paths take " + std::to_string(List.size()) +
                    " bytes, more than FilePathListLength holds (65535)"};
   }
-  Bytes Option;
-  PutLittleEndian(Option, Request.Attributes, sizeof(std::uint32_t));
-  PutLittleEndian(Option, static_cast<std::uint32_t>(List.size()), sizeof(std::uint16_t));
-  for (char16_t Character : *Description) {
-    PutLittleEndian(Option, Character, sizeof(char16_t));
-  }
-  PutLittleEndian(Option, 0, sizeof(char16_t));
-  Option.insert(Option.end(), List.begin(), List.end());
-  Option.insert(Option.end(), Request.OptionalData.begin(), Request.OptionalData.end());
-  return Option;
+  return LoadOptionBytes(Request.Attributes, *Description, List, Request.OptionalData);
 }
 
 } // namespace pathtool

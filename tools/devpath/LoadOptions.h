@@ -80,6 +80,13 @@ struct OptionRequest {
   bool Strict = false; // each path's bytes must read back as the text given
 };
 
+// A load option's bytes: Attributes, FilePathListLength, the description and its NUL, the paths
+// one after another (PathList, at most 65535 bytes), then the optional data.
+[[nodiscard]] sim::Bytes LoadOptionBytes(std::uint32_t Attributes,
+                                         const std::u16string &Description,
+                                         const sim::Bytes &PathList,
+                                         const sim::Bytes &OptionalData);
+
 // The load option's bytes (the variable's data), or the first text that cannot be used.
 [[nodiscard]] std::variant<sim::Bytes, Failure> BuildLoadOption(const OptionRequest &Request);
 
