@@ -93,11 +93,7 @@ bool ShowExplanation(const ExplainCommand &Command, const Explanation &Result,
   }
   // The dump ends with the fault; where its reader also reads standard error, once is enough.
   if (Result.Error && (Command.Json || Result.Report.empty() || !OutputIsErrorOutput())) {
-    std::string Where = Source.Number ? "line " + std::to_string(*Source.Number) + ": " : "";
-    if (!Source.Label.empty()) {
-      Where = Source.Label + ": ";
-    }
-    tool::PrintMessage(ToolName, Where + Result.Error->Message);
+    tool::PrintMessage(ToolName, InputPlace(Source) + Result.Error->Message);
   }
   return !Result.Error;
 }

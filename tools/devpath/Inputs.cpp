@@ -27,6 +27,13 @@ std::variant<hexdump::Dump, Failure> ReadDump(std::string_view Text, const std::
 
 } // namespace
 
+std::string InputPlace(const Input &Source) {
+  if (!Source.Label.empty()) {
+    return Source.Label + ": ";
+  }
+  return Source.Number ? "line " + std::to_string(*Source.Number) + ": " : "";
+}
+
 std::optional<std::variant<std::vector<std::uint8_t>, Failure>>
 ArgumentDump(const std::string &Argument) {
   if (TrimLine(Argument).find('\n') == std::string::npos) {

@@ -24,6 +24,10 @@ struct Input {
   std::string Label; // "standard input (xxd -p dump)", a file name, or empty for a line
 };
 
+// What a message about the input begins with: "line 3: " for a line of standard input, its
+// label and ": " for bytes read whole, nothing for an argument.
+[[nodiscard]] std::string InputPlace(const Input &Source);
+
 // The bytes of a dump given as one argument (a text holding line ends): a Failure when it does
 // not read as one. Null when the argument is a single line.
 [[nodiscard]] std::optional<std::variant<std::vector<std::uint8_t>, Failure>>

@@ -99,10 +99,7 @@ json LineJson(const Request &Given, const pathtool::LineResult &Result,
 // Prints one input's result; false when it failed or, with --strict, did not read back.
 bool Report(const Request &Given, const pathtool::LineResult &Result,
             const pathtool::Input &Source) {
-  std::string Where = Source.Number ? "line " + std::to_string(*Source.Number) + ": " : "";
-  if (!Source.Label.empty()) {
-    Where = Source.Label + ": ";
-  }
+  const std::string Where = pathtool::InputPlace(Source);
   if (Result.Error) {
     tool::PrintMessage(Tool, Where + Result.Error->Message);
   }
