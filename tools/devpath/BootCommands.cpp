@@ -284,15 +284,12 @@ int RunMakeLoadOption(const MakeLoadOptionCommand &Command) {
 int RunExplain(const ExplainCommand &Command) {
   const auto Run = [&Command](const Input &Source) { return ExplainInput(Command, Source); };
   if (Command.Binary) {
-    auto Read = ReadBinaryFile(*Command.Binary);
+    const auto Read = BinaryInput(*Command.Binary);
     if (const auto *Problem = std::get_if<std::string>(&Read)) {
       tool::PrintMessage(ToolName, *Problem);
       return tool::ExitFailure;
     }
-    return Run({std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(Read)), std::nullopt,
-                sim::FileLabel(*Command.Binary)})
-               ? tool::ExitSuccess
-               : tool::ExitFailure;
+    return Run(std::get<Input>(Read)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   if (Command.Argument && *Command.Argument != "-") {
     Input Source{*Command.Argument, std::nullopt, std::nullopt, {}};

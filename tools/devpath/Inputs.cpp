@@ -124,12 +124,13 @@ bool ForEachStandardInput(bool Node, bool Dumps, const std::function<bool(const 
                     "standard input (" + std::string(hexdump::FormName(Whole.Shape)) + " dump)"});
 }
 
-std::variant<std::vector<std::uint8_t>, std::string> ReadBinaryFile(const std::string &Path) {
+std::variant<Input, std::string> BinaryInput(const std::string &Path) {
   const sim::FileContents File = sim::ReadWholeFile(Path, BinaryInputLimit);
   if (!File.Data) {
     return File.Error;
   }
-  return std::vector<std::uint8_t>(File.Data->begin(), File.Data->end());
+  return Input{std::nullopt, std::vector<std::uint8_t>(File.Data->begin(), File.Data->end()),
+               std::nullopt, sim::FileLabel(Path)};
 }
 
 } // namespace pathtool

@@ -43,8 +43,8 @@ ArgumentDump(const std::string &Argument);
 [[nodiscard]] bool ForEachStandardInput(bool Node, bool Dumps,
                                         const std::function<bool(const Input &)> &Each);
 
-// A whole file's bytes ("-" for standard input), or the one-line error.
-[[nodiscard]] std::variant<std::vector<std::uint8_t>, std::string>
-ReadBinaryFile(const std::string &Path);
+// A whole file's bytes ("-" for standard input) as one input that the file names, or the
+// one-line error.
+[[nodiscard]] std::variant<Input, std::string> BinaryInput(const std::string &Path);
 
 } // namespace pathtool

@@ -21,7 +21,6 @@
 #include "Help.h"
 #include "Inputs.h"
 
-#include "sim/HostFiles.h"
 #include "tools/CommandLine.h"
 
 #include <nlohmann/json.hpp>
@@ -127,15 +126,12 @@ int Convert(const Request &Given) {
     return Report(Given, ConvertInput(Given, Source), Source);
   };
   if (Given.Binary) {
-    auto Read = pathtool::ReadBinaryFile(*Given.Binary);
+    const auto Read = pathtool::BinaryInput(*Given.Binary);
     if (const auto *Problem = std::get_if<std::string>(&Read)) {
       tool::PrintMessage(Tool, *Problem);
       return tool::ExitFailure;
     }
-    return Run({std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(Read)), std::nullopt,
-                sim::FileLabel(*Given.Binary)})
-               ? tool::ExitSuccess
-               : tool::ExitFailure;
+    return Run(std::get<pathtool::Input>(Read)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   if (Given.Argument && *Given.Argument != "-") {
     pathtool::Input Source{*Given.Argument, std::nullopt, std::nullopt, {}};
