@@ -70,17 +70,11 @@ VariableChange OrderChange(std::vector<unsigned> Order) {
 }
 
 std::variant<Bytes, std::string> PathBytes(const std::string &Text, const std::string &Which) {
-  if (TrimLine(Text).empty()) {
-    return Which + ": an empty path (it would hold its end node alone)";
+  auto Path = OptionPathBytes(Text, true);
+  if (const auto *Fault = std::get_if<Failure>(&Path)) {
+    return Which + ": " + Fault->Message;
   }
-  const LineResult Built = FromText(Text, {.Strict = true});
-  if (Built.Error) {
-    return Which + ": " + Built.Error->Message;
-  }
-  if (Built.Strict) {
-    return Which + ": " + Built.Strict->Message;
-  }
-  return *sim::ParseHex(*Built.Output);
+  return std::move(std::get<Bytes>(Path));
 }
 
 std::variant<std::u16string, std::string> DescriptionText(const std::string &Text,

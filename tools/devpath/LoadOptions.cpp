@@ -198,6 +198,21 @@ std::optional<Bytes> TextAsOptionalData(const std::string &Text) {
   return Data;
 }
 
+std::variant<Bytes, Failure> OptionPathBytes(const std::string &Text, bool Strict) {
+  if (TrimLine(Text).empty()) {
+    return Failure{"an empty path (it would hold its end node alone)"};
+  }
+  // What a machine will boot is never built from an argument the library did not read whole.
+  const LineResult Built = FromText(Text, {.Strict = Strict, .CheckArguments = true});
+  if (Built.Error) {
+    return *Built.Error;
+  }
+  if (Built.Strict) {
+    return Failure{Built.Strict->Message, Built.Strict->Kind, Built.Strict->At};
+  }
+  return *sim::ParseHex(*Built.Output);
+}
+
 Bytes LoadOptionBytes(std::uint32_t Attributes, const std::u16string &Description,
                       const Bytes &PathList, const Bytes &OptionalData) {
   Bytes Option;
@@ -224,23 +239,13 @@ std::variant<Bytes, Failure> BuildLoadOption(const OptionRequest &Request) {
   }
   Bytes List;
   for (std::size_t Index = 0; Index < Request.Paths.size(); ++Index) {
-    const std::string Which = "--path " + std::to_string(Index + 1) + ": ";
-    if (TrimLine(Request.Paths[Index]).empty()) {
-      return Failure{Which + "an empty path (it would hold its end node alone)"};
+    auto Path = OptionPathBytes(Request.Paths[Index], Request.Strict);
+    if (auto *Fault = std::get_if<Failure>(&Path)) {
+      Fault->Message = "--path " + std::to_string(Index + 1) + ": " + Fault->Message;
+      return std::move(*Fault);
     }
-    // What a machine will boot is never built from an argument the library did not read whole.
-    const LineResult Built =
-        FromText(Request.Paths[Index], {.Strict = Request.Strict, .CheckArguments = true});
-    if (Built.Error) {
-      Failure Fault = *Built.Error;
-      Fault.Message = Which + Fault.Message;
-      return Fault;
-    }
-    if (Built.Strict) {
-      return Failure{Which + Built.Strict->Message, Built.Strict->Kind, Built.Strict->At};
-    }
-    const Bytes Path = *sim::ParseHex(*Built.Output);
-    List.insert(List.end(), Path.begin(), Path.end());
+    const Bytes &Built = std::get<Bytes>(Path);
+    List.insert(List.end(), Built.begin(), Built.end());
   }
   if (List.size() > 0xFFFF) {
     return Failure{"the paths take " + std::to_string(List.size()) +
