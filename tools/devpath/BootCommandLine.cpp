@@ -518,14 +518,13 @@ int BootCommandLine::RunEntryCommand(const CLI::App *Which) const {
   if (Attributes) {
     Request.Attributes = ParseNumber32(*Attributes);
     if (!Request.Attributes) {
-      return Usage("--attributes: \"" + *Attributes + "\" is not a number from 0 to 0xFFFFFFFF");
+      return Usage(AttributesMistake(*Attributes));
     }
   }
   if (OptionalDataHex) {
     Request.OptionalData = ParseSpacedHex(*OptionalDataHex);
     if (!Request.OptionalData) {
-      return Usage("--optional-data-hex: malformed hex (hex digits, two a "
-                   "byte, blanks allowed)");
+      return Usage(OptionalDataHexMistake);
     }
   } else if (OptionalDataText) {
     Request.OptionalData = TextAsOptionalData(*OptionalDataText);

@@ -107,6 +107,10 @@ bool ExplainInput(const ExplainCommand &Command, const Input &Source) {
 
 } // namespace
 
+std::string AttributesMistake(const std::string &Given) {
+  return "--attributes: \"" + Given + "\" is not a number from 0 to 0xFFFFFFFF";
+}
+
 std::optional<std::uint32_t> ParseNumber32(std::string_view Text) {
   int Base = 10;
   if (Text.starts_with("0x") || Text.starts_with("0X")) {
@@ -225,19 +229,13 @@ int RunMakeLoadOption(const MakeLoadOptionCommand &Command) {
   Request.Strict = Command.Strict;
   const auto Attributes = ParseNumber32(Command.Attributes);
   if (!Attributes) {
-    return tool::UsageError(ToolName,
-                            "--attributes: \"" + Command.Attributes +
-                                "\" is not a number from 0 to 0xFFFFFFFF",
-                            MakeLoadOptionName);
+    return tool::UsageError(ToolName, AttributesMistake(Command.Attributes), MakeLoadOptionName);
   }
   Request.Attributes = *Attributes;
   if (Command.OptionalDataHex) {
     const auto Data = ParseSpacedHex(*Command.OptionalDataHex);
     if (!Data) {
-      return tool::UsageError(ToolName,
-                              "--optional-data-hex: malformed hex (hex digits, two a "
-                              "byte, blanks allowed)",
-                              MakeLoadOptionName);
+      return tool::UsageError(ToolName, OptionalDataHexMistake, MakeLoadOptionName);
     }
     Request.OptionalData = *Data;
   } else if (Command.OptionalDataText) {
