@@ -108,14 +108,12 @@ enum class OrderPlace { First, Last, None };
 // Each returns the plan, or one line saying why the command cannot go on (nothing written).
 [[nodiscard]] std::variant<Plan, std::string>
 PlanCreate(const BootListing &Listing, const EntryRequest &Request, OrderPlace Place);
-[[nodiscard]] std::variant<Plan, std::string> PlanEdit(const BootListing &Listing,
-                                                       const VariableFolder &Folder,
-                                                       unsigned Number,
+[[nodiscard]] std::variant<Plan, std::string> PlanEdit(const BootListing &Listing, unsigned Number,
                                                        const EntryRequest &Request);
 [[nodiscard]] std::variant<Plan, std::string> PlanDelete(const BootListing &Listing,
                                                          unsigned Number, bool Force);
-[[nodiscard]] std::variant<Plan, std::string>
-PlanActive(const BootListing &Listing, const VariableFolder &Folder, unsigned Number, bool Active);
+[[nodiscard]] std::variant<Plan, std::string> PlanActive(const BootListing &Listing,
+                                                         unsigned Number, bool Active);
 
 struct OrderRequest {
   std::optional<std::vector<unsigned>> Set;

@@ -114,6 +114,7 @@ BootEntry ReadEntry(const fs::path &Directory, unsigned Number, bool Exists) {
   }
   Entry.State = EntryState::Ok;
   Entry.Option = std::move(std::get<DecodedOption>(Decoded));
+  Entry.Data = Variable.Data;
   return Entry;
 }
 

@@ -30,6 +30,7 @@ struct BootEntry {
   bool Current = false;
   EntryState State = EntryState::Ok;
   std::optional<DecodedOption> Option; // when Ok
+  sim::Bytes Data;                     // when Ok: the load option's bytes, as read
   std::optional<std::uint32_t> VariableAttributes;
   std::optional<Failure> Problem; // when Missing or Damaged
 };

@@ -234,9 +234,8 @@ struct StoredEntry {
   json Shown;
 };
 
-std::variant<StoredEntry, std::string> ReadStoredEntry(const BootListing &Listing,
-                                                       const VariableFolder &Folder,
-                                                       unsigned Number, const char *Doing) {
+std::variant<StoredEntry, std::string> ReadStoredEntry(const BootListing &Listing, unsigned Number,
+                                                       const char *Doing) {
   const std::string Name = EntryName(Number);
   const BootEntry *Entry = FindEntry(Listing, Number);
   if (Entry == nullptr || Entry->State == EntryState::Missing) {
@@ -246,20 +245,13 @@ std::variant<StoredEntry, std::string> ReadStoredEntry(const BootListing &Listin
     return Name + " is damaged (" + Entry->Problem->Message + "), so it cannot be " + Doing +
            " (devpath boot delete removes it)";
   }
-  const VariableRead Read = Folder.Read(Name);
-  if (!Read.Value) {
-    return Read.Error.value_or(Name + " has gone since it was listed");
-  }
-  auto Split = SplitEntry(Read.Value->Data);
+  // The bytes the listing read and decoded moments ago.
+  auto Split = SplitEntry(Entry->Data);
   if (const auto *Error = std::get_if<std::string>(&Split)) {
     return Name + ": " + *Error;
   }
-  const auto Decoded = DecodeLoadOption(Read.Value->Data);
-  if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
-    return Name + ": " + Fault->Message;
-  }
   return StoredEntry{std::get<EntryMeaning>(Split),
-                     json(OptionJson(std::get<DecodedOption>(Decoded), Read.Value->Attributes))};
+                     json(OptionJson(*Entry->Option, Entry->VariableAttributes))};
 }
 
 } // namespace
@@ -313,9 +305,9 @@ std::variant<Plan, std::string> PlanCreate(const BootListing &Listing, const Ent
   return Made;
 }
 
-std::variant<Plan, std::string> PlanEdit(const BootListing &Listing, const VariableFolder &Folder,
-                                         unsigned Number, const EntryRequest &Request) {
-  auto Stored = ReadStoredEntry(Listing, Folder, Number, "edited");
+std::variant<Plan, std::string> PlanEdit(const BootListing &Listing, unsigned Number,
+                                         const EntryRequest &Request) {
+  auto Stored = ReadStoredEntry(Listing, Number, "edited");
   if (const auto *Error = std::get_if<std::string>(&Stored)) {
     return *Error;
   }
@@ -327,9 +319,9 @@ std::variant<Plan, std::string> PlanEdit(const BootListing &Listing, const Varia
   return Plan{{{EntryName(Number), std::get<EntryMeaning>(Entry)}}, {}};
 }
 
-std::variant<Plan, std::string> PlanActive(const BootListing &Listing, const VariableFolder &Folder,
-                                           unsigned Number, bool Active) {
-  auto Stored = ReadStoredEntry(Listing, Folder, Number, Active ? "activated" : "deactivated");
+std::variant<Plan, std::string> PlanActive(const BootListing &Listing, unsigned Number,
+                                           bool Active) {
+  auto Stored = ReadStoredEntry(Listing, Number, Active ? "activated" : "deactivated");
   if (const auto *Error = std::get_if<std::string>(&Stored)) {
     return *Error;
   }
