@@ -43,8 +43,7 @@ std::variant<VariableData, std::string> ReadVariable(const fs::path &Directory,
   }
   auto Split = SplitVariableFile(*File.Data);
   if (!Split) {
-    return std::to_string(File.Data->size()) + (File.Data->size() == 1 ? " byte" : " bytes") +
-           ", shorter than the 4-byte attribute word";
+    return sim::ByteCount(File.Data->size()) + ", shorter than the 4-byte attribute word";
   }
   return *Split;
 }
@@ -62,9 +61,8 @@ void ReadWord(BootListing &Listing, const fs::path &Directory, const std::set<st
   }
   const sim::Bytes &Data = std::get<VariableData>(Read).Data;
   if (Data.size() != 2) {
-    Listing.Problems.push_back({Variable, std::to_string(Data.size()) +
-                                              (Data.size() == 1 ? " byte" : " bytes") +
-                                              " of data, not the 2 of a UINT16"});
+    Listing.Problems.push_back(
+        {Variable, sim::ByteCount(Data.size()) + " of data, not the 2 of a UINT16"});
     return;
   }
   Value = LittleEndianWords(Data)[0];
@@ -82,8 +80,7 @@ void ReadOrder(BootListing &Listing, const fs::path &Directory,
   }
   const sim::Bytes &Data = std::get<VariableData>(Read).Data;
   if (Data.size() % 2 != 0) {
-    Listing.Problems.push_back({"BootOrder", std::to_string(Data.size()) +
-                                                 (Data.size() == 1 ? " byte" : " bytes") +
+    Listing.Problems.push_back({"BootOrder", sim::ByteCount(Data.size()) +
                                                  " of data, not a whole number of 2-byte entries"});
     return;
   }

@@ -181,7 +181,7 @@ std::variant<Rendered, Failure> PathText(const Bytes &Data, const TextOptions &O
 std::variant<Rendered, Failure> NodeText(const Bytes &Data, const TextOptions &Options) {
   if (Data.size() < 4) {
     Failure Fault = At("node header runs past the input", PositionKind::Byte, 0);
-    Fault.Message += " (" + std::to_string(Data.size()) + (Data.size() == 1 ? " byte)" : " bytes)");
+    Fault.Message += " (" + sim::ByteCount(Data.size()) + ")";
     return Fault;
   }
   const std::size_t Length = NodeLength(Data, 0);

@@ -38,10 +38,6 @@ Failure AtByte(const std::string &What, std::size_t Offset) {
                  PositionKind::Byte, Offset};
 }
 
-std::string Plural(std::size_t Count, const char *One, const char *Many) {
-  return std::to_string(Count) + " " + (Count == 1 ? One : Many);
-}
-
 // What a refused split means, in the library's words.
 Failure SplitFault(const Bytes &Data, EFI_STATUS Status, std::size_t Position,
                    const LoadOptionFields &Fields) {
@@ -153,9 +149,9 @@ std::string OptionReport(const DecodedOption &Option,
     Line("path " + std::to_string(Index), Option.Paths[Index]);
   }
   const Bytes &Data = Option.OptionalData;
-  Line("optional data", Data.empty() ? std::string("none")
-                                     : Plural(Data.size(), "byte", "bytes") + ": " +
-                                           SpacedHex(Data.data(), Data.size()));
+  Line("optional data",
+       Data.empty() ? std::string("none")
+                    : sim::ByteCount(Data.size()) + ": " + SpacedHex(Data.data(), Data.size()));
   if (const auto Text = OptionalDataText(Data)) {
     Line(std::string("optional data as ") + Text->Encoding, sim::Utf8FromWide(Text->Text));
   }

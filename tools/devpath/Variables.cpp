@@ -41,8 +41,7 @@ std::uint32_t DoubleWord(const sim::Bytes &Data, std::size_t At) {
 }
 
 Failure SizeFault(const std::string &Name, std::size_t Size, const std::string &Wanted) {
-  return Failure{Name + ": " + std::to_string(Size) + (Size == 1 ? " byte" : " bytes") +
-                 " of data, not " + Wanted};
+  return Failure{Name + ": " + sim::ByteCount(Size) + " of data, not " + Wanted};
 }
 
 // The kinds other than those decoded, as the globally defined variables lay them out.
@@ -253,8 +252,7 @@ std::variant<DecodedVariable, Failure> DecodeVariableFile(const std::string &Pat
     }
   }
   Variable.Kind = "other";
-  Variable.Report = "  " + std::to_string(Data.size()) + (Data.size() == 1 ? " byte" : " bytes") +
-                    ": " + Format + "\n";
+  Variable.Report = "  " + sim::ByteCount(Data.size()) + ": " + Format + "\n";
   Variable.Value = {{"format", Format}, {"hex", sim::FormatHex(Data)}};
   return Variable;
 }
