@@ -3,6 +3,8 @@
 // library's argument splitter splits them.
 #include "ArgumentCheck.h"
 
+#include "LibraryText.h"
+
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Scanners.h"
@@ -103,11 +105,7 @@ std::u16string ConvertNode(const std::vector<std::uint8_t> &Node, bool Shortcuts
   PoolText Text = {};
   NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Node.data()), FALSE,
              Shortcuts ? TRUE : FALSE);
-  std::u16string Result = sim::WideFromPointer(Text.Str);
-  if (Text.Str != nullptr) {
-    BootServicesPtr->FreePool(Text.Str);
-  }
-  return Result;
+  return TakeText(Text);
 }
 
 // A number as TextToNumber reads it (decimal, or hexadecimal after 0x), read to its end but for

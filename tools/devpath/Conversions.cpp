@@ -127,14 +127,6 @@ Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
                  PositionKind::Byte, Offset};
 }
 
-std::u16string TakeText(PoolText &Text) {
-  std::u16string Result = sim::WideFromPointer(Text.Str);
-  if (Text.Str != nullptr) {
-    BootServicesPtr->FreePool(Text.Str);
-  }
-  return Result;
-}
-
 // The library's text to bytes, against a firmware the caller has attached.
 std::variant<Bytes, Failure> BuildBytes(const Line &Given, bool Node) {
   DevicePathNode *Built = nullptr;

@@ -6,7 +6,6 @@
 #include "LibraryText.h"
 #include "LoadOptions.h"
 
-#include "base/ServiceTables.h"
 #include "devicepath/HexInput.h"
 #include "devicepath/NodeExplain.h"
 #include "devicepath/PathFaults.h"
@@ -125,11 +124,7 @@ std::u16string NodeTextOf(const NodeView &Node) {
   std::memcpy(Copy.get(), Node.Start, Node.Length);
   PoolText Text = {};
   NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Copy.get()), FALSE, TRUE);
-  std::u16string Written = sim::WideFromPointer(Text.Str);
-  if (Text.Str != nullptr) {
-    BootServicesPtr->FreePool(Text.Str);
-  }
-  return Written;
+  return TakeText(Text);
 }
 
 nlohmann::ordered_json RowsJson(const std::vector<Row> &Rows) {
