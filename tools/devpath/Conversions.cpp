@@ -117,16 +117,6 @@ std::size_t NodeLength(const Bytes &Data, std::size_t Offset) {
   return Data[Offset + 2] | Data[Offset + 3] << 8;
 }
 
-// What a byte fault at Offset is, in the library's words: the walker's fault, or with
-// EFI_SUCCESS the bytes after the end node.
-Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
-  return Failure{LibraryText([&](PoolText *Message) {
-                   AppendPathFault(Message, Data.data(), Data.size(), Status, Offset, FALSE,
-                                   nullptr);
-                 }),
-                 PositionKind::Byte, Offset};
-}
-
 // The library's text to bytes, against a firmware the caller has attached.
 std::variant<Bytes, Failure> BuildBytes(const Line &Given, bool Node) {
   DevicePathNode *Built = nullptr;
@@ -160,7 +150,7 @@ std::variant<Rendered, Failure> PathText(const Bytes &Data, const TextOptions &O
                           Options.AllowShortcuts, &Position, &Own, &First);
   Rendered Result{TakeText(Printed), TakeText(Own), std::nullopt};
   if (Status != EFI_SUCCESS || Position != Data.size()) {
-    return ByteFault(Data, Status, Position);
+    return PathFault(Data, Status, Position, false);
   }
   if (First.Found) {
     Result.Replaced = std::pair<std::size_t, std::size_t>{First.Index, First.Offset};
@@ -271,6 +261,14 @@ std::optional<Mismatch> CheckTextReadsBack(const Bytes &Data, const TextOptions 
 }
 
 } // namespace
+
+Failure PathFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset, bool Node) {
+  return Failure{LibraryText([&](PoolText *Message) {
+                   AppendPathFault(Message, Data.data(), Data.size(), Status, Offset,
+                                   Node ? TRUE : FALSE, nullptr);
+                 }),
+                 PositionKind::Byte, Offset};
+}
 
 std::string TrimLine(const std::string &Given) {
   const auto [Start, End] = TrimBounds(Given);

@@ -8,7 +8,6 @@
 
 #include "devicepath/HexInput.h"
 #include "devicepath/NodeExplain.h"
-#include "devicepath/PathFaults.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
 #include "sim/Firmware.h"
@@ -179,15 +178,6 @@ std::string ExplainNode(const NodeView &Node, std::size_t Index, const NodeDescr
   return Text;
 }
 
-// The fault of the walk at Offset in the library's words, as the walker's Status says it.
-Failure WalkFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset, bool Node) {
-  return Failure{LibraryText([&](PoolText *Message) {
-                   AppendPathFault(Message, Data.data(), Data.size(), Status, Offset,
-                                   Node ? TRUE : FALSE, nullptr);
-                 }),
-                 PositionKind::Byte, Offset};
-}
-
 } // namespace
 
 std::string FieldValueText(const NodeField &Field, const std::uint8_t *Data) {
@@ -218,13 +208,13 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
   for (std::size_t Index = 0;; ++Index) {
     const std::size_t Left = Data.size() - Offset;
     if (Left == 0) {
-      Result.Error = WalkFault(Data, EFI_NOT_FOUND, Offset, Node);
+      Result.Error = PathFault(Data, EFI_NOT_FOUND, Offset, Node);
       break;
     }
     if (Left < NodeHeaderSize) {
       Text += Format("node %zu at byte %zu: header cut short  [", Index, Offset) +
               SpacedHex(Data.data() + Offset, Left) + "]\n";
-      Result.Error = WalkFault(Data, EFI_BUFFER_TOO_SMALL, Offset, Node);
+      Result.Error = PathFault(Data, EFI_BUFFER_TOO_SMALL, Offset, Node);
       break;
     }
     const std::uint8_t *Start = Data.data() + Offset;
@@ -234,7 +224,7 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
     Text += ExplainNode(View, Index, FindNodeDescription(Start[0], Start[1]), &NodeJson);
     Result.Json["nodes"].push_back(std::move(NodeJson));
     if (Length < NodeHeaderSize || Length > Left) {
-      Result.Error = WalkFault(
+      Result.Error = PathFault(
           Data, Length < NodeHeaderSize ? EFI_BAD_BUFFER_SIZE : EFI_BUFFER_TOO_SMALL, Offset, Node);
       break;
     }
@@ -247,7 +237,7 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
       const std::size_t Extra = Data.size() - Offset;
       Text += "after the " + std::string(Node ? "node" : "end node") +
               Format(", at byte %zu: ", Offset) + SpacedHex(Data.data() + Offset, Extra) + "\n";
-      Result.Error = WalkFault(Data, EFI_SUCCESS, Offset, Node);
+      Result.Error = PathFault(Data, EFI_SUCCESS, Offset, Node);
     }
     break;
   }
