@@ -250,33 +250,28 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
 
 Explanation Explain(const std::string &Line, bool Node) {
   const std::string Trimmed = TrimLine(Line);
-  Bytes Data;
   Explanation Result;
+  std::variant<Bytes, Failure> Read;
   if (IsHexLine(Trimmed.data(), Trimmed.size())) {
-    auto Parsed = HexLineBytes(Line, Result.Input);
-    if (auto *Fault = std::get_if<Failure>(&Parsed)) {
-      Result.Error = *Fault;
-      Result.Json = {{"input", Result.Input},
-                     {"bytes", nullptr},
-                     {"nodes", nullptr},
-                     {"fault", {{"message", Fault->Message}}}};
-      return Result;
-    }
-    Data = std::move(std::get<Bytes>(Parsed));
+    Read = HexLineBytes(Line, Result.Input);
   } else {
     const LineResult Built = FromText(Line, {.Node = Node});
     Result.Input = Built.Input;
     if (Built.Error) {
-      Result.Error = Built.Error;
-      Result.Json = {{"input", Result.Input},
-                     {"bytes", nullptr},
-                     {"nodes", nullptr},
-                     {"fault", {{"message", Built.Error->Message}}}};
-      return Result;
+      Read = *Built.Error;
+    } else {
+      Read = *sim::ParseHex(*Built.Output);
     }
-    Data = *sim::ParseHex(*Built.Output);
   }
-  Explanation Dump = ExplainBytes(Data, Node);
+  if (const auto *Fault = std::get_if<Failure>(&Read)) {
+    Result.Error = *Fault;
+    Result.Json = {{"input", Result.Input},
+                   {"bytes", nullptr},
+                   {"nodes", nullptr},
+                   {"fault", {{"message", Fault->Message}}}};
+    return Result;
+  }
+  Explanation Dump = ExplainBytes(std::get<Bytes>(Read), Node);
   Dump.Input = Result.Input;
   Dump.Json["input"] = Result.Input;
   return Dump;
