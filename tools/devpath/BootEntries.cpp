@@ -180,12 +180,12 @@ std::variant<BootListing, std::string> ReadBootEntries(const std::string &Direct
   if (Error) {
     return Directory + ": cannot read the directory: " + Error.message();
   }
-  const std::string Suffix = std::string("-") + GlobalVariableGuidText;
   std::set<std::string> Present;
   for (fs::directory_iterator End; Files != End; Files.increment(Error)) {
     const std::string Name = Files->path().filename().string();
-    if (Name.size() > Suffix.size() && Name.ends_with(Suffix)) {
-      Present.insert(Name.substr(0, Name.size() - Suffix.size()));
+    if (const std::size_t Length = GlobalVariableNameLength(Name.data(), Name.size());
+        Length != 0) {
+      Present.insert(Name.substr(0, Length));
     }
   }
   if (Error) {
