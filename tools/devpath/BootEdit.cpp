@@ -235,7 +235,7 @@ Backup SaveBackup(const FileCalls &Calls, const RunSettings &Settings,
   for (const Step &Change : Steps) {
     json Entry = {{"name", Change.Name}, {"existed", Change.Old.has_value()}};
     if (Change.Old) {
-      const std::string File = Change.Name + "-" + GlobalVariableGuidText;
+      const std::string File = VariableFileName(Change.Name);
       Saved.Error = WriteWholeFile(Calls, Saved.Folder + "/" + File, *Change.Old);
       if (!Saved.Error.empty()) {
         return Saved;

@@ -19,10 +19,6 @@ using json = nlohmann::ordered_json;
 // Far above any variable a platform's flash holds, yet a bound on what a damaged file costs.
 constexpr std::size_t VariableFileLimit = 1 << 20;
 
-std::string FileName(const std::string &Variable) {
-  return Variable + "-" + GlobalVariableGuidText;
-}
-
 // The number of a "Boot####" name: four upper-case hex digits, as the firmware writes them, so
 // the name is the one EntryName gives its number.
 std::optional<unsigned> EntryNumber(const std::string &Variable) {
@@ -37,7 +33,7 @@ std::optional<unsigned> EntryNumber(const std::string &Variable) {
 std::variant<VariableData, std::string> ReadVariable(const fs::path &Directory,
                                                      const std::string &Variable) {
   const sim::FileContents File =
-      sim::ReadWholeFile((Directory / FileName(Variable)).string(), VariableFileLimit);
+      sim::ReadWholeFile((Directory / VariableFileName(Variable)).string(), VariableFileLimit);
   if (!File.Data) {
     return File.Error;
   }
@@ -145,6 +141,10 @@ json Optional(const std::optional<unsigned> &Value) {
 }
 
 } // namespace
+
+std::string VariableFileName(const std::string &Variable) {
+  return Variable + "-" + GlobalVariableGuidName;
+}
 
 std::string EntryName(unsigned Number) {
   char Name[16];

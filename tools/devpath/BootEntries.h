@@ -19,8 +19,9 @@
 namespace pathtool {
 
 constexpr const char *DefaultVariableDirectory = "/sys/firmware/efi/efivars";
-// The global-variable GUID as efivarfs writes it in file names.
-constexpr const char *GlobalVariableGuidText = GlobalVariableGuidName;
+
+// "Boot0001-8be4df61-93ca-11d2-aa0d-00e098032b8c": the efivarfs file name of a global variable.
+[[nodiscard]] std::string VariableFileName(const std::string &Variable);
 
 enum class EntryState { Ok, Missing, Damaged };
 

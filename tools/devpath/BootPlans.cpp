@@ -479,7 +479,7 @@ std::variant<Plan, std::string> PlanRestore(const std::string &BackupFolder,
       return Where + ": \"file_hex\" expected";
     }
     const std::string Value(Contents->begin(), Contents->end());
-    const std::string SavedFile = BackupFolder + "/" + Name + "-" + GlobalVariableGuidText;
+    const std::string SavedFile = BackupFolder + "/" + VariableFileName(Name);
     const sim::FileContents Copy = sim::ReadWholeFile(SavedFile, ManifestLimit);
     if (!Copy.Data) {
       return Copy.Error;

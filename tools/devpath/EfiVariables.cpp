@@ -135,7 +135,7 @@ VariableFolder::VariableFolder(std::string Directory, const FileCalls &Calls)
     : Folder(std::move(Directory)), Calls(Calls) {}
 
 std::string VariableFolder::FilePath(const std::string &Name) const {
-  return Folder + "/" + Name + "-" + GlobalVariableGuidText;
+  return Folder + "/" + VariableFileName(Name);
 }
 
 FileRead VariableFolder::ReadFile(const std::string &Name) const {
