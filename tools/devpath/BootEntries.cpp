@@ -16,9 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-// Far above any variable a platform's flash holds, yet a bound on what a damaged file costs.
-constexpr std::size_t VariableFileLimit = 1 << 20;
-
 // The number of a "Boot####" name: four upper-case hex digits, as the firmware writes them, so
 // the name is the one EntryName gives its number.
 std::optional<unsigned> EntryNumber(const std::string &Variable) {

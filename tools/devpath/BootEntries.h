@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@
 namespace pathtool {
 
 constexpr const char *DefaultVariableDirectory = "/sys/firmware/efi/efivars";
+
+// The most bytes an efivarfs file is read with: far above any variable a platform's flash holds,
+// yet a bound on what a damaged file costs.
+constexpr std::size_t VariableFileLimit = 1 << 20;
 
 // "Boot0001-8be4df61-93ca-11d2-aa0d-00e098032b8c": the efivarfs file name of a global variable.
 [[nodiscard]] std::string VariableFileName(const std::string &Variable);

@@ -18,8 +18,6 @@
 namespace pathtool {
 namespace {
 
-// Far above any variable a platform's flash holds, yet a bound on what a damaged file costs.
-constexpr std::size_t VariableFileLimit = 1 << 20;
 constexpr std::size_t AttributeWordSize = 4;
 
 std::string Reason(int Error) {

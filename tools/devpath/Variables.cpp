@@ -23,9 +23,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// Far above any variable a platform's flash holds.
-constexpr std::size_t VariableFileLimit = 1 << 20;
-
 std::string Numbered(const std::string &Prefix, unsigned Number) {
   char Text[32];
   std::snprintf(Text, sizeof(Text), "%s%04X", Prefix.c_str(), Number & 0xFFFF);
