@@ -4,6 +4,8 @@
 
 #include "BootEntries.h"
 
+#include "devicepath/LoadOptionText.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -17,8 +19,6 @@
 
 namespace pathtool {
 namespace {
-
-constexpr std::size_t AttributeWordSize = 4;
 
 std::string Reason(int Error) {
   return std::strerror(Error);
@@ -62,7 +62,7 @@ const FileCalls &SystemFileCalls() {
 
 std::string VariableFileBytes(const VariableValue &Value) {
   std::string Contents;
-  for (std::size_t Shift = 0; Shift < 8 * AttributeWordSize; Shift += 8) {
+  for (std::size_t Shift = 0; Shift < 8 * VariableAttributeWordSize; Shift += 8) {
     Contents.push_back(static_cast<char>(Value.Attributes >> Shift));
   }
   Contents.append(Value.Data.begin(), Value.Data.end());
