@@ -26,9 +26,9 @@
 
 namespace pathtool {
 
-// The variable attributes of every boot variable this tool writes: non-volatile, boot-service
-// and runtime access.
-constexpr std::uint32_t BootVariableAttributes = 0x7;
+// The variable attributes of every boot variable this tool writes: those make-load-option gives
+// an efivarfs file, non-volatile, boot-service and runtime access.
+constexpr std::uint32_t BootVariableAttributes = DefaultVariableAttributes;
 
 // What a variable must hold after the change.
 struct EntryMeaning { // a Boot#### variable: a load option
