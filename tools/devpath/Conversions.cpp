@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 #include <variant>
 
 namespace pathtool {
@@ -377,19 +376,7 @@ std::vector<KeywordInfo> Keywords() {
     if ((Kind.Flags & KindSubTypeFromText) == 0) {
       Info.SubType = Kind.SubType;
     }
-    if (Kind.Arguments != nullptr) {
-      std::istringstream Names(Kind.Arguments);
-      for (std::string Name; std::getline(Names, Name, ',');) {
-        Info.Arguments.push_back(Name);
-      }
-    } else {
-      for (std::size_t Index = 0; Index < Kind.FieldCount; ++Index) {
-        const NodeField &Field = Kind.Fields[Index];
-        if (node_description_checks::ReadsArgument(Field.Source)) {
-          Info.Arguments.emplace_back(Field.Name);
-        }
-      }
-    }
+    Info.Arguments = ArgumentNames(Kind);
     All.push_back(std::move(Info));
   }
   return All;
