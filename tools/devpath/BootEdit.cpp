@@ -41,8 +41,9 @@ std::string Hex32(std::uint32_t Value) {
   return Text;
 }
 
+// "Boot" and four hex digits: ParseEntryNumber reads exactly four after the prefix.
 bool IsEntryName(const std::string &Name) {
-  return ParseEntryNumber(Name).has_value() && Name.starts_with("Boot") && Name.size() == 8;
+  return Name.starts_with("Boot") && ParseEntryNumber(Name).has_value();
 }
 
 // A variable's file decoded as its name says, for the dry run: one text, lines after the first
