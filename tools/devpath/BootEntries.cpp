@@ -143,6 +143,10 @@ std::string VariableFileName(const std::string &Variable) {
   return Variable + "-" + GlobalVariableGuidName;
 }
 
+std::string TimeoutText(unsigned Seconds) {
+  return Seconds == 0xFFFF ? "65535 (wait for a key)" : std::to_string(Seconds) + " seconds";
+}
+
 std::string EntryName(unsigned Number) {
   char Name[16];
   std::snprintf(Name, sizeof(Name), "Boot%04X", Number & 0xFFFF);
@@ -287,12 +291,7 @@ std::string BootListingReport(const BootListing &Listing) {
                  Listing.BootCurrent ? EntryReference(Listing, *Listing.BootCurrent) : "");
   Report += Word("BootNext", Listing.BootNext,
                  Listing.BootNext ? EntryReference(Listing, *Listing.BootNext) : "");
-  std::string Timeout;
-  if (Listing.Timeout) {
-    Timeout = *Listing.Timeout == 0xFFFF ? "65535 (wait for a key)"
-                                         : std::to_string(*Listing.Timeout) + " seconds";
-  }
-  Report += Word("Timeout", Listing.Timeout, Timeout);
+  Report += Word("Timeout", Listing.Timeout, Listing.Timeout ? TimeoutText(*Listing.Timeout) : "");
   Report += Word("BootOrder", Listing.BootOrder ? std::optional<unsigned>(0) : std::nullopt,
                  Listing.BootOrder ? EntryList(*Listing.BootOrder) : "");
   for (const BootEntry &Entry : Listing.Entries) {

@@ -59,6 +59,9 @@ struct BootListing {
 // The listing, or one line saying why the directory cannot be read.
 [[nodiscard]] std::variant<BootListing, std::string> ReadBootEntries(const std::string &Directory);
 
+// "5 seconds", or "65535 (wait for a key)": a Timeout as the listing shows it.
+[[nodiscard]] std::string TimeoutText(unsigned Seconds);
+
 // "Boot000A": the four upper-case hex digits a boot entry's name carries.
 [[nodiscard]] std::string EntryName(unsigned Number);
 

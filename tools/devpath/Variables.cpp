@@ -144,10 +144,7 @@ std::variant<DecodedVariable, Failure> WordVariable(DecodedVariable Variable,
   const unsigned Value = Word(Data, 0);
   if (Variable.Name == "Timeout") {
     Variable.Kind = "timeout";
-    Variable.Report = "  " +
-                      (Value == 0xFFFF ? std::string("65535 (wait for a key)")
-                                       : std::to_string(Value) + " seconds") +
-                      "\n";
+    Variable.Report = "  " + TimeoutText(Value) + "\n";
     Variable.Value = {{"seconds", Value}};
   } else {
     Variable.Kind = "boot entry";
