@@ -290,16 +290,12 @@ int RunExplain(const ExplainCommand &Command) {
     return Run(std::get<Input>(Read)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   if (Command.Argument && *Command.Argument != "-") {
-    Input Source{*Command.Argument, std::nullopt, std::nullopt, {}};
-    if (auto Dump = ArgumentDump(*Command.Argument)) {
-      if (const auto *Fault = std::get_if<Failure>(&*Dump)) {
-        tool::PrintMessage(ToolName, Fault->Message);
-        return tool::ExitFailure;
-      }
-      Source = {
-          std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(*Dump)), std::nullopt, {}};
+    const auto Source = ArgumentInput(*Command.Argument);
+    if (const auto *Fault = std::get_if<Failure>(&Source)) {
+      tool::PrintMessage(ToolName, Fault->Message);
+      return tool::ExitFailure;
     }
-    return Run(Source) ? tool::ExitSuccess : tool::ExitFailure;
+    return Run(std::get<Input>(Source)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   return ForEachStandardInput(Command.Node, true, Run) ? tool::ExitSuccess : tool::ExitFailure;
 }

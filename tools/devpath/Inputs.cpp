@@ -34,10 +34,9 @@ std::string InputPlace(const Input &Source) {
   return Source.Number ? "line " + std::to_string(*Source.Number) + ": " : "";
 }
 
-std::optional<std::variant<std::vector<std::uint8_t>, Failure>>
-ArgumentDump(const std::string &Argument) {
+std::variant<Input, Failure> ArgumentInput(const std::string &Argument) {
   if (TrimLine(Argument).find('\n') == std::string::npos) {
-    return std::nullopt;
+    return Input{Argument, std::nullopt, std::nullopt, {}};
   }
   // Read as given: the blank that begins each od line shows its form, and lines count from the
   // argument's first.
@@ -45,7 +44,7 @@ ArgumentDump(const std::string &Argument) {
   if (auto *Fault = std::get_if<Failure>(&Read)) {
     return std::move(*Fault);
   }
-  return std::move(std::get<hexdump::Dump>(Read).Bytes);
+  return Input{std::nullopt, std::move(std::get<hexdump::Dump>(Read).Bytes), std::nullopt, {}};
 }
 
 bool FirstLineShowsDump(const std::string &Line, bool Node) {

@@ -28,10 +28,9 @@ struct Input {
 // label and ": " for bytes read whole, nothing for an argument.
 [[nodiscard]] std::string InputPlace(const Input &Source);
 
-// The bytes of a dump given as one argument (a text holding line ends): a Failure when it does
-// not read as one. Null when the argument is a single line.
-[[nodiscard]] std::optional<std::variant<std::vector<std::uint8_t>, Failure>>
-ArgumentDump(const std::string &Argument);
+// One argument as one input: its line, or the bytes of the dump it holds when it is a text of
+// several lines; a Failure when such a text does not read as a dump.
+[[nodiscard]] std::variant<Input, Failure> ArgumentInput(const std::string &Argument);
 
 // Whether a first line shows a dump rather than one path of a batch: an annotated dump's offset,
 // or exactly the 60 digits of an xxd -p line that is not a whole path (Node: not a whole node).

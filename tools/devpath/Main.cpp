@@ -134,19 +134,18 @@ int Convert(const Request &Given) {
     return Run(std::get<pathtool::Input>(Read)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   if (Given.Argument && *Given.Argument != "-") {
-    pathtool::Input Source{*Given.Argument, std::nullopt, std::nullopt, {}};
-    if (Given.Way == Direction::ToText) {
-      if (auto Dump = pathtool::ArgumentDump(*Given.Argument)) {
-        if (const auto *Fault = std::get_if<pathtool::Failure>(&*Dump)) {
-          tool::PrintMessage(Tool, Fault->Message);
-          tool::Emit("\n");
-          return tool::ExitFailure;
-        }
-        Source = {
-            std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(*Dump)), std::nullopt, {}};
-      }
+    // Text is never a dump; hex may be.
+    if (Given.Way == Direction::FromText) {
+      return Run({*Given.Argument, std::nullopt, std::nullopt, {}}) ? tool::ExitSuccess
+                                                                    : tool::ExitFailure;
     }
-    return Run(Source) ? tool::ExitSuccess : tool::ExitFailure;
+    const auto Source = pathtool::ArgumentInput(*Given.Argument);
+    if (const auto *Fault = std::get_if<pathtool::Failure>(&Source)) {
+      tool::PrintMessage(Tool, Fault->Message);
+      tool::Emit("\n");
+      return tool::ExitFailure;
+    }
+    return Run(std::get<pathtool::Input>(Source)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   // Text is never a dump; hex on standard input may be.
   return pathtool::ForEachStandardInput(Given.Options.Node, Given.Way == Direction::ToText, Run)
