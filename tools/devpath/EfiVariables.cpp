@@ -140,26 +140,6 @@ FileRead VariableFolder::ReadFile(const std::string &Name) const {
   return ReadFileThrough(Calls, FilePath(Name));
 }
 
-VariableRead VariableFolder::Read(const std::string &Name) const {
-  const FileRead File = ReadFile(Name);
-  VariableRead Result;
-  if (File.Missing) {
-    return Result;
-  }
-  if (!File.Data) {
-    Result.Error = File.Error;
-    return Result;
-  }
-  auto Split = SplitVariableFile(*File.Data);
-  if (!Split) {
-    Result.Error = FilePath(Name) + ": " + std::to_string(File.Data->size()) +
-                   " bytes, shorter than the 4-byte attribute word";
-    return Result;
-  }
-  Result.Value = VariableValue{*Split->Attributes, std::move(Split->Data)};
-  return Result;
-}
-
 VariableFolder::Unlocked VariableFolder::ClearImmutable(const std::string &Path) {
   Unlocked Found;
   const int File = Calls.Open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
