@@ -3,6 +3,8 @@
 // library's argument splitter splits them.
 #include "ArgumentCheck.h"
 
+#include "LibraryText.h"
+
 #include "base/ServiceTables.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Scanners.h"
@@ -103,11 +105,7 @@ std::u16string ConvertNode(const std::vector<std::uint8_t> &Node, bool Shortcuts
   PoolText Text = {};
   NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Node.data()), FALSE,
              Shortcuts ? TRUE : FALSE);
-  std::u16string Result = sim::WideFromPointer(Text.Str);
-  if (Text.Str != nullptr) {
-    BootServicesPtr->FreePool(Text.Str);
-  }
-  return Result;
+  return TakeText(Text);
 }
 
 // A number as TextToNumber reads it (decimal, or hexadecimal after 0x), read to its end but for
@@ -344,21 +342,7 @@ std::string ArgumentName(const NodeDescription *Kind, std::size_t Index) {
   if (Kind == nullptr) {
     return {};
   }
-  std::vector<std::string> Names;
-  if (Kind->Arguments != nullptr) {
-    std::string_view All = Kind->Arguments;
-    while (!All.empty()) {
-      const std::size_t Comma = All.find(',');
-      Names.emplace_back(All.substr(0, Comma));
-      All = Comma == std::string_view::npos ? std::string_view() : All.substr(Comma + 1);
-    }
-  } else {
-    for (std::size_t Field = 0; Field < Kind->FieldCount; ++Field) {
-      if (node_description_checks::ReadsArgument(Kind->Fields[Field].Source)) {
-        Names.emplace_back(Kind->Fields[Field].Name);
-      }
-    }
-  }
+  const std::vector<std::string> Names = ArgumentNames(*Kind);
   if (Index < Names.size()) {
     return Names[Index];
   }
@@ -552,6 +536,25 @@ std::optional<ArgumentFault> CheckNode(const std::u16string &Text, const NodeTex
 }
 
 } // namespace
+
+std::vector<std::string> ArgumentNames(const NodeDescription &Kind) {
+  std::vector<std::string> Names;
+  if (Kind.Arguments != nullptr) {
+    std::string_view All = Kind.Arguments;
+    while (!All.empty()) {
+      const std::size_t Comma = All.find(',');
+      Names.emplace_back(All.substr(0, Comma));
+      All = Comma == std::string_view::npos ? std::string_view() : All.substr(Comma + 1);
+    }
+    return Names;
+  }
+  for (std::size_t Field = 0; Field < Kind.FieldCount; ++Field) {
+    if (node_description_checks::ReadsArgument(Kind.Fields[Field].Source)) {
+      Names.emplace_back(Kind.Fields[Field].Name);
+    }
+  }
+  return Names;
+}
 
 std::optional<ArgumentFault> CheckArguments(const std::u16string &Text) {
   for (const NodeText &Each : KeywordNodes(Text)) {

@@ -10,9 +10,12 @@
 // it fills. Nothing here is a second grammar: every value is read by the library's scanners.
 #pragma once
 
+#include "devicepath/NodeDescription.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pathtool {
 
@@ -23,6 +26,11 @@ struct ArgumentFault {
   std::string Argument;
   std::string Problem;
 };
+
+// The names of the arguments a keyword reads, from its description: its Arguments text split at
+// the commas (a last "ADR..." takes every argument from its place on), or else the names of the
+// fields it reads from the text, in order.
+[[nodiscard]] std::vector<std::string> ArgumentNames(const NodeDescription &Kind);
 
 // Text must be one the library has read (a path, or one node); a pool must be attached. The first
 // argument not read whole, or nothing.

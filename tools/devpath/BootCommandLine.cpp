@@ -218,15 +218,13 @@ int Print(const RunResult &Result) {
 // Reads the configuration, plans with it and runs the plan.
 int Change(const std::string &Directory, const std::string &BackupRoot, bool DryRun,
            const std::string &Command,
-           const std::function<std::variant<Plan, std::string>(const BootListing &,
-                                                               const VariableFolder &)> &Make) {
+           const std::function<std::variant<Plan, std::string>(const BootListing &)> &Make) {
   const auto Read = ReadBootEntries(Directory);
   if (const auto *Problem = std::get_if<std::string>(&Read)) {
     tool::PrintMessage(ToolName, *Problem);
     return tool::ExitFailure;
   }
-  const VariableFolder Folder(Directory);
-  const auto Planned = Make(std::get<BootListing>(Read), Folder);
+  const auto Planned = Make(std::get<BootListing>(Read));
   if (const auto *Problem = std::get_if<std::string>(&Planned)) {
     tool::PrintMessage(ToolName, *Problem + "; nothing is written");
     return tool::ExitFailure;
@@ -457,9 +455,7 @@ int BootCommandLine::RunOrder() const {
     return PrintListingLine(Directory, "BootOrder");
   }
   return Change(Directory, BackupRoot, DryRun, "order",
-                [&](const BootListing &Listing, const VariableFolder &) {
-                  return PlanOrder(Listing, Request);
-                });
+                [&](const BootListing &Listing) { return PlanOrder(Listing, Request); });
 }
 
 int BootCommandLine::RunNext() const {
@@ -474,9 +470,7 @@ int BootCommandLine::RunNext() const {
     return PrintListingLine(Directory, "BootNext");
   }
   return Change(Directory, BackupRoot, DryRun, "next",
-                [&](const BootListing &Listing, const VariableFolder &) {
-                  return PlanNext(Listing, Number, Force);
-                });
+                [&](const BootListing &Listing) { return PlanNext(Listing, Number, Force); });
 }
 
 int BootCommandLine::RunTimeout() const {
@@ -488,7 +482,7 @@ int BootCommandLine::RunTimeout() const {
     return Usage("SECONDS: \"" + *Seconds + "\" is not a number from 0 to 65535");
   }
   return Change(Directory, BackupRoot, DryRun, "timeout",
-                [&](const BootListing &, const VariableFolder &) { return PlanTimeout(*Value); });
+                [&](const BootListing &) { return PlanTimeout(*Value); });
 }
 
 int BootCommandLine::RunEntryCommand(const CLI::App *Which) const {
@@ -501,16 +495,12 @@ int BootCommandLine::RunEntryCommand(const CLI::App *Which) const {
   }
   if (Which == Delete) {
     return Change(Directory, BackupRoot, DryRun, "delete",
-                  [&](const BootListing &Listing, const VariableFolder &) {
-                    return PlanDelete(Listing, *Number, Force);
-                  });
+                  [&](const BootListing &Listing) { return PlanDelete(Listing, *Number, Force); });
   }
   if (Which == Activate || Which == Deactivate) {
     const bool On = Which == Activate;
     return Change(Directory, BackupRoot, DryRun, On ? "activate" : "deactivate",
-                  [&](const BootListing &Listing, const VariableFolder &Folder) {
-                    return PlanActive(Listing, Folder, *Number, On);
-                  });
+                  [&](const BootListing &Listing) { return PlanActive(Listing, *Number, On); });
   }
   EntryRequest Request;
   Request.Description = Description;
@@ -518,14 +508,13 @@ int BootCommandLine::RunEntryCommand(const CLI::App *Which) const {
   if (Attributes) {
     Request.Attributes = ParseNumber32(*Attributes);
     if (!Request.Attributes) {
-      return Usage("--attributes: \"" + *Attributes + "\" is not a number from 0 to 0xFFFFFFFF");
+      return Usage(AttributesMistake(*Attributes));
     }
   }
   if (OptionalDataHex) {
     Request.OptionalData = ParseSpacedHex(*OptionalDataHex);
     if (!Request.OptionalData) {
-      return Usage("--optional-data-hex: malformed hex (hex digits, two a "
-                   "byte, blanks allowed)");
+      return Usage(OptionalDataHexMistake);
     }
   } else if (OptionalDataText) {
     Request.OptionalData = TextAsOptionalData(*OptionalDataText);
@@ -562,14 +551,10 @@ int BootCommandLine::RunEntryCommand(const CLI::App *Which) const {
                              : AddLast  ? OrderPlace::Last
                                         : OrderPlace::First;
     return Change(Directory, BackupRoot, DryRun, "create",
-                  [&](const BootListing &Listing, const VariableFolder &) {
-                    return PlanCreate(Listing, Request, Place);
-                  });
+                  [&](const BootListing &Listing) { return PlanCreate(Listing, Request, Place); });
   }
   return Change(Directory, BackupRoot, DryRun, "edit",
-                [&](const BootListing &Listing, const VariableFolder &Folder) {
-                  return PlanEdit(Listing, Folder, *Number, Request);
-                });
+                [&](const BootListing &Listing) { return PlanEdit(Listing, *Number, Request); });
 }
 
 int BootCommandLine::RunRestore() const {

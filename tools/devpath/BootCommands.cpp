@@ -2,11 +2,14 @@
 // names the file and the byte, and writes its output through the checked standard output.
 #include "BootCommands.h"
 
+#include "EfiVariables.h"
 #include "Explain.h"
 #include "HexDump.h"
 #include "Inputs.h"
+#include "LibraryText.h"
 #include "Variables.h"
 
+#include "devicepath/LoadOptionText.h"
 #include "sim/HostFiles.h"
 #include "tools/CommandLine.h"
 
@@ -22,12 +25,6 @@ namespace {
 constexpr std::size_t OptionFileLimit = 1 << 20;
 
 constexpr std::string_view MakeLoadOptionName = "make-load-option";
-
-void PutWord(std::string &Out, std::uint32_t Value) {
-  for (int Shift = 0; Shift < 32; Shift += 8) {
-    Out.push_back(static_cast<char>(Value >> Shift));
-  }
-}
 
 // Whether a file's bytes are a hex dump rather than a variable: only hex digits, blanks and line
 // ends, or an annotated dump's first line. A variable file begins with its attribute word, whose
@@ -67,10 +64,10 @@ std::variant<VariableData, std::string> ReadOptionFile(const LoadOptionCommand &
   }
   auto Split = SplitVariableFile(Contents);
   if (!Split) {
-    return sim::FileLabel(Path) + ": " + std::to_string(Contents.size()) +
-           (Contents.size() == 1 ? " byte" : " bytes") +
-           ", shorter than the 4-byte attribute word of an efivarfs file (--data reads the "
-           "variable's data alone)";
+    return sim::FileLabel(Path) + ": " + LibraryText([&](PoolText *Message) {
+             AppendShortVariableFile(Message, Contents.size());
+           }) +
+           " (--data reads the variable's data alone)";
   }
   return *Split;
 }
@@ -96,11 +93,7 @@ bool ShowExplanation(const ExplainCommand &Command, const Explanation &Result,
   }
   // The dump ends with the fault; where its reader also reads standard error, once is enough.
   if (Result.Error && (Command.Json || Result.Report.empty() || !OutputIsErrorOutput())) {
-    std::string Where = Source.Number ? "line " + std::to_string(*Source.Number) + ": " : "";
-    if (!Source.Label.empty()) {
-      Where = Source.Label + ": ";
-    }
-    tool::PrintMessage(ToolName, Where + Result.Error->Message);
+    tool::PrintMessage(ToolName, InputPlace(Source) + Result.Error->Message);
   }
   return !Result.Error;
 }
@@ -113,6 +106,10 @@ bool ExplainInput(const ExplainCommand &Command, const Input &Source) {
 }
 
 } // namespace
+
+std::string AttributesMistake(const std::string &Given) {
+  return "--attributes: \"" + Given + "\" is not a number from 0 to 0xFFFFFFFF";
+}
 
 std::optional<std::uint32_t> ParseNumber32(std::string_view Text) {
   int Base = 10;
@@ -232,19 +229,13 @@ int RunMakeLoadOption(const MakeLoadOptionCommand &Command) {
   Request.Strict = Command.Strict;
   const auto Attributes = ParseNumber32(Command.Attributes);
   if (!Attributes) {
-    return tool::UsageError(ToolName,
-                            "--attributes: \"" + Command.Attributes +
-                                "\" is not a number from 0 to 0xFFFFFFFF",
-                            MakeLoadOptionName);
+    return tool::UsageError(ToolName, AttributesMistake(Command.Attributes), MakeLoadOptionName);
   }
   Request.Attributes = *Attributes;
   if (Command.OptionalDataHex) {
     const auto Data = ParseSpacedHex(*Command.OptionalDataHex);
     if (!Data) {
-      return tool::UsageError(ToolName,
-                              "--optional-data-hex: malformed hex (hex digits, two a "
-                              "byte, blanks allowed)",
-                              MakeLoadOptionName);
+      return tool::UsageError(ToolName, OptionalDataHexMistake, MakeLoadOptionName);
     }
     Request.OptionalData = *Data;
   } else if (Command.OptionalDataText) {
@@ -274,11 +265,9 @@ int RunMakeLoadOption(const MakeLoadOptionCommand &Command) {
     return tool::ExitFailure;
   }
   const sim::Bytes &Option = std::get<sim::Bytes>(Built);
-  std::string Contents;
-  if (!Command.DataOnly) {
-    PutWord(Contents, DefaultVariableAttributes);
-  }
-  Contents.append(Option.begin(), Option.end());
+  const std::string Contents = Command.DataOnly
+                                   ? std::string(Option.begin(), Option.end())
+                                   : VariableFileBytes({DefaultVariableAttributes, Option});
   if (ToStandardOutput) {
     tool::Emit(Contents);
     return tool::ExitSuccess;
@@ -293,27 +282,20 @@ int RunMakeLoadOption(const MakeLoadOptionCommand &Command) {
 int RunExplain(const ExplainCommand &Command) {
   const auto Run = [&Command](const Input &Source) { return ExplainInput(Command, Source); };
   if (Command.Binary) {
-    auto Read = ReadBinaryFile(*Command.Binary);
+    const auto Read = BinaryInput(*Command.Binary);
     if (const auto *Problem = std::get_if<std::string>(&Read)) {
       tool::PrintMessage(ToolName, *Problem);
       return tool::ExitFailure;
     }
-    return Run({std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(Read)), std::nullopt,
-                sim::FileLabel(*Command.Binary)})
-               ? tool::ExitSuccess
-               : tool::ExitFailure;
+    return Run(std::get<Input>(Read)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   if (Command.Argument && *Command.Argument != "-") {
-    Input Source{*Command.Argument, std::nullopt, std::nullopt, {}};
-    if (auto Dump = ArgumentDump(*Command.Argument)) {
-      if (const auto *Fault = std::get_if<Failure>(&*Dump)) {
-        tool::PrintMessage(ToolName, Fault->Message);
-        return tool::ExitFailure;
-      }
-      Source = {
-          std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(*Dump)), std::nullopt, {}};
+    const auto Source = ArgumentInput(*Command.Argument);
+    if (const auto *Fault = std::get_if<Failure>(&Source)) {
+      tool::PrintMessage(ToolName, Fault->Message);
+      return tool::ExitFailure;
     }
-    return Run(Source) ? tool::ExitSuccess : tool::ExitFailure;
+    return Run(std::get<Input>(Source)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   return ForEachStandardInput(Command.Node, true, Run) ? tool::ExitSuccess : tool::ExitFailure;
 }

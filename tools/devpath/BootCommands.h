@@ -56,6 +56,11 @@ struct VariableCommand {
 // Why -o FILE cannot be written, in words a user can act on, or empty (CheckReplaceable).
 [[nodiscard]] std::string OutputFileProblem(const std::string &Path);
 
+// The usage errors of the options make-load-option and boot create and edit both take.
+[[nodiscard]] std::string AttributesMistake(const std::string &Given);
+inline constexpr const char *OptionalDataHexMistake =
+    "--optional-data-hex: malformed hex (hex digits, two a byte, blanks allowed)";
+
 // A number of 32 bits, decimal or hexadecimal after 0x; null for anything else.
 [[nodiscard]] std::optional<std::uint32_t> ParseNumber32(std::string_view Text);
 

@@ -35,30 +35,15 @@ Bytes Words(const std::vector<unsigned> &Numbers) {
   return Data;
 }
 
-std::vector<unsigned> ReadWords(const Bytes &Data) {
-  std::vector<unsigned> Numbers;
-  for (std::size_t Index = 0; Index + 1 < Data.size(); Index += 2) {
-    Numbers.push_back(Data[Index] | Data[Index + 1] << 8);
-  }
-  return Numbers;
-}
-
 std::string Hex32(std::uint32_t Value) {
   char Text[16];
   std::snprintf(Text, sizeof(Text), "0x%08X", Value);
   return Text;
 }
 
-std::string EntryNames(const std::vector<unsigned> &Numbers) {
-  std::string Text;
-  for (unsigned Number : Numbers) {
-    Text += (Text.empty() ? "" : ", ") + EntryName(Number);
-  }
-  return Text.empty() ? "empty" : Text;
-}
-
+// "Boot" and four hex digits: ParseEntryNumber reads exactly four after the prefix.
 bool IsEntryName(const std::string &Name) {
-  return ParseEntryNumber(Name).has_value() && Name.starts_with("Boot") && Name.size() == 8;
+  return Name.starts_with("Boot") && ParseEntryNumber(Name).has_value();
 }
 
 // A variable's file decoded as its name says, for the dry run: one text, lines after the first
@@ -79,12 +64,12 @@ std::string Decoded(const std::string &Name, const std::string &File, const std:
   }
   if (Name == "BootOrder") {
     return Data.size() % 2 != 0 ? "damaged: an odd number of bytes\n"
-                                : EntryNames(ReadWords(Data)) + "\n";
+                                : EntryList(LittleEndianWords(Data)) + "\n";
   }
   if (Data.size() != 2) {
     return "damaged: " + std::to_string(Data.size()) + " bytes, not the 2 of a UINT16\n";
   }
-  const unsigned Number = ReadWords(Data)[0];
+  const unsigned Number = LittleEndianWords(Data)[0];
   return (Name == "Timeout" ? std::to_string(Number) + " seconds" : EntryName(Number)) + "\n";
 }
 
@@ -142,11 +127,12 @@ std::variant<Built, std::string> Build(const VariableChange &Change) {
   }
   if (const auto *List = std::get_if<NumberListMeaning>(&Change.Meant)) {
     const Bytes Data = Words(List->Numbers);
-    return Check(Data, ReadWords(Data) == List->Numbers ? "" : "an entry number above 0xFFFF");
+    return Check(Data,
+                 LittleEndianWords(Data) == List->Numbers ? "" : "an entry number above 0xFFFF");
   }
   if (const auto *Number = std::get_if<NumberMeaning>(&Change.Meant)) {
     const Bytes Data = Words({Number->Number});
-    return Check(Data, ReadWords(Data)[0] == Number->Number ? "" : "a number above 0xFFFF");
+    return Check(Data, LittleEndianWords(Data)[0] == Number->Number ? "" : "a number above 0xFFFF");
   }
   if (const auto *Exact = std::get_if<ExactMeaning>(&Change.Meant)) {
     return Built{Exact->File};
@@ -250,7 +236,7 @@ Backup SaveBackup(const FileCalls &Calls, const RunSettings &Settings,
   for (const Step &Change : Steps) {
     json Entry = {{"name", Change.Name}, {"existed", Change.Old.has_value()}};
     if (Change.Old) {
-      const std::string File = Change.Name + "-" + GlobalVariableGuidText;
+      const std::string File = VariableFileName(Change.Name);
       Saved.Error = WriteWholeFile(Calls, Saved.Folder + "/" + File, *Change.Old);
       if (!Saved.Error.empty()) {
         return Saved;
@@ -295,16 +281,7 @@ Bytes ComposeLoadOption(const EntryMeaning &Entry) {
   for (const Bytes &Path : Entry.Paths) {
     List.insert(List.end(), Path.begin(), Path.end());
   }
-  Bytes Data;
-  PutLittleEndian(Data, Entry.Attributes, 4);
-  PutLittleEndian(Data, static_cast<std::uint32_t>(List.size()), 2);
-  for (char16_t Character : Entry.Description) {
-    PutLittleEndian(Data, Character, 2);
-  }
-  PutLittleEndian(Data, 0, 2);
-  Data.insert(Data.end(), List.begin(), List.end());
-  Data.insert(Data.end(), Entry.OptionalData.begin(), Entry.OptionalData.end());
-  return Data;
+  return LoadOptionBytes(Entry.Attributes, Entry.Description, List, Entry.OptionalData);
 }
 
 std::variant<EntryMeaning, std::string> SplitEntry(const Bytes &Data) {
@@ -333,28 +310,6 @@ std::variant<EntryMeaning, std::string> SplitEntry(const Bytes &Data) {
   Entry.OptionalData.assign(Data.begin() + static_cast<std::ptrdiff_t>(Fields.OptionalDataOffset),
                             Data.end());
   return Entry;
-}
-
-std::optional<unsigned> ParseEntryNumber(std::string_view Text) {
-  if (Text.starts_with("Boot")) {
-    Text.remove_prefix(4);
-    if (Text.size() != 4) {
-      return std::nullopt;
-    }
-  }
-  if (Text.empty() || Text.size() > 4) {
-    return std::nullopt;
-  }
-  unsigned Number = 0;
-  for (char Digit : Text) {
-    const bool Decimal = Digit >= '0' && Digit <= '9';
-    const char Lower = static_cast<char>(Digit | 0x20);
-    if (!Decimal && !(Lower >= 'a' && Lower <= 'f')) {
-      return std::nullopt;
-    }
-    Number = Number << 4 | static_cast<unsigned>(Decimal ? Digit - '0' : Lower - 'a' + 10);
-  }
-  return Number;
 }
 
 RunResult RunChanges(const RunSettings &Settings, const Plan &Planned, const FileCalls &Calls) {

@@ -26,9 +26,9 @@
 
 namespace pathtool {
 
-// The variable attributes of every boot variable this tool writes: non-volatile, boot-service
-// and runtime access.
-constexpr std::uint32_t BootVariableAttributes = 0x7;
+// The variable attributes of every boot variable this tool writes: those make-load-option gives
+// an efivarfs file, non-volatile, boot-service and runtime access.
+constexpr std::uint32_t BootVariableAttributes = DefaultVariableAttributes;
 
 // What a variable must hold after the change.
 struct EntryMeaning { // a Boot#### variable: a load option
@@ -86,9 +86,6 @@ struct RunResult {
 // An entry's stored bytes as its fields, each path as the bytes it has; or what is wrong.
 [[nodiscard]] std::variant<EntryMeaning, std::string> SplitEntry(const sim::Bytes &Data);
 
-// "Boot0003", "0003", "3" or "a": an entry number (hex, 1 to 4 digits); null otherwise.
-[[nodiscard]] std::optional<unsigned> ParseEntryNumber(std::string_view Text);
-
 // The fields a create or an edit gives; what is not given is taken from the entry edited (or,
 // for a create, must be given). JSON is load-option --json's object; the options given beside
 // it win over its fields.
@@ -111,14 +108,12 @@ enum class OrderPlace { First, Last, None };
 // Each returns the plan, or one line saying why the command cannot go on (nothing written).
 [[nodiscard]] std::variant<Plan, std::string>
 PlanCreate(const BootListing &Listing, const EntryRequest &Request, OrderPlace Place);
-[[nodiscard]] std::variant<Plan, std::string> PlanEdit(const BootListing &Listing,
-                                                       const VariableFolder &Folder,
-                                                       unsigned Number,
+[[nodiscard]] std::variant<Plan, std::string> PlanEdit(const BootListing &Listing, unsigned Number,
                                                        const EntryRequest &Request);
 [[nodiscard]] std::variant<Plan, std::string> PlanDelete(const BootListing &Listing,
                                                          unsigned Number, bool Force);
-[[nodiscard]] std::variant<Plan, std::string>
-PlanActive(const BootListing &Listing, const VariableFolder &Folder, unsigned Number, bool Active);
+[[nodiscard]] std::variant<Plan, std::string> PlanActive(const BootListing &Listing,
+                                                         unsigned Number, bool Active);
 
 struct OrderRequest {
   std::optional<std::vector<unsigned>> Set;

@@ -16,27 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-// Far above any variable a platform's flash holds, yet a bound on what a damaged file costs.
-constexpr std::size_t VariableFileLimit = 1 << 20;
-constexpr std::size_t EntryNumberDigits = 4;
-
-std::string FileName(const std::string &Variable) {
-  return Variable + "-" + GlobalVariableGuidText;
-}
-
-// The number of a "Boot####" name: four upper-case hex digits, as the firmware writes them.
+// The number of a "Boot####" name: four upper-case hex digits, as the firmware writes them, so
+// the name is the one EntryName gives its number.
 std::optional<unsigned> EntryNumber(const std::string &Variable) {
-  if (Variable.size() != 4 + EntryNumberDigits || !Variable.starts_with("Boot")) {
+  const auto Number = ParseEntryNumber(Variable);
+  if (!Number || EntryName(*Number) != Variable) {
     return std::nullopt;
-  }
-  unsigned Number = 0;
-  for (std::size_t Index = 4; Index < Variable.size(); ++Index) {
-    const char Digit = Variable[Index];
-    const bool Decimal = Digit >= '0' && Digit <= '9', Upper = Digit >= 'A' && Digit <= 'F';
-    if (!Decimal && !Upper) {
-      return std::nullopt;
-    }
-    Number = Number << 4 | static_cast<unsigned>(Decimal ? Digit - '0' : Digit - 'A' + 10);
   }
   return Number;
 }
@@ -45,24 +30,15 @@ std::optional<unsigned> EntryNumber(const std::string &Variable) {
 std::variant<VariableData, std::string> ReadVariable(const fs::path &Directory,
                                                      const std::string &Variable) {
   const sim::FileContents File =
-      sim::ReadWholeFile((Directory / FileName(Variable)).string(), VariableFileLimit);
+      sim::ReadWholeFile((Directory / VariableFileName(Variable)).string(), VariableFileLimit);
   if (!File.Data) {
     return File.Error;
   }
   auto Split = SplitVariableFile(*File.Data);
   if (!Split) {
-    return std::to_string(File.Data->size()) + (File.Data->size() == 1 ? " byte" : " bytes") +
-           ", shorter than the 4-byte attribute word";
+    return sim::ByteCount(File.Data->size()) + ", shorter than the 4-byte attribute word";
   }
   return *Split;
-}
-
-std::vector<unsigned> LittleEndianWords(const sim::Bytes &Data) {
-  std::vector<unsigned> Words;
-  for (std::size_t Index = 0; Index + 1 < Data.size(); Index += 2) {
-    Words.push_back(Data[Index] | Data[Index + 1] << 8);
-  }
-  return Words;
 }
 
 // BootCurrent, BootNext and Timeout: one UINT16.
@@ -78,9 +54,8 @@ void ReadWord(BootListing &Listing, const fs::path &Directory, const std::set<st
   }
   const sim::Bytes &Data = std::get<VariableData>(Read).Data;
   if (Data.size() != 2) {
-    Listing.Problems.push_back({Variable, std::to_string(Data.size()) +
-                                              (Data.size() == 1 ? " byte" : " bytes") +
-                                              " of data, not the 2 of a UINT16"});
+    Listing.Problems.push_back(
+        {Variable, sim::ByteCount(Data.size()) + " of data, not the 2 of a UINT16"});
     return;
   }
   Value = LittleEndianWords(Data)[0];
@@ -98,8 +73,7 @@ void ReadOrder(BootListing &Listing, const fs::path &Directory,
   }
   const sim::Bytes &Data = std::get<VariableData>(Read).Data;
   if (Data.size() % 2 != 0) {
-    Listing.Problems.push_back({"BootOrder", std::to_string(Data.size()) +
-                                                 (Data.size() == 1 ? " byte" : " bytes") +
+    Listing.Problems.push_back({"BootOrder", sim::ByteCount(Data.size()) +
                                                  " of data, not a whole number of 2-byte entries"});
     return;
   }
@@ -130,24 +104,8 @@ BootEntry ReadEntry(const fs::path &Directory, unsigned Number, bool Exists) {
   }
   Entry.State = EntryState::Ok;
   Entry.Option = std::move(std::get<DecodedOption>(Decoded));
+  Entry.Data = Variable.Data;
   return Entry;
-}
-
-std::string EntryList(const std::vector<unsigned> &Numbers) {
-  std::string Text;
-  for (unsigned Number : Numbers) {
-    Text += (Text.empty() ? "" : ", ") + EntryName(Number);
-  }
-  return Text.empty() ? "empty" : Text;
-}
-
-const BootEntry *FindEntry(const BootListing &Listing, unsigned Number) {
-  for (const BootEntry &Entry : Listing.Entries) {
-    if (Entry.Number == Number) {
-      return &Entry;
-    }
-  }
-  return nullptr;
 }
 
 // "Boot0001", or "Boot0007 (no such entry)" when no variable of that name exists.
@@ -181,10 +139,40 @@ json Optional(const std::optional<unsigned> &Value) {
 
 } // namespace
 
+std::string VariableFileName(const std::string &Variable) {
+  return Variable + "-" + GlobalVariableGuidName;
+}
+
+std::string TimeoutText(unsigned Seconds) {
+  return Seconds == 0xFFFF ? "65535 (wait for a key)" : std::to_string(Seconds) + " seconds";
+}
+
 std::string EntryName(unsigned Number) {
   char Name[16];
   std::snprintf(Name, sizeof(Name), "Boot%04X", Number & 0xFFFF);
   return Name;
+}
+
+std::optional<unsigned> ParseEntryNumber(std::string_view Text) {
+  if (Text.starts_with("Boot")) {
+    Text.remove_prefix(4);
+    if (Text.size() != 4) {
+      return std::nullopt;
+    }
+  }
+  if (Text.empty() || Text.size() > 4) {
+    return std::nullopt;
+  }
+  unsigned Number = 0;
+  for (char Digit : Text) {
+    const bool Decimal = Digit >= '0' && Digit <= '9';
+    const char Lower = static_cast<char>(Digit | 0x20);
+    if (!Decimal && !(Lower >= 'a' && Lower <= 'f')) {
+      return std::nullopt;
+    }
+    Number = Number << 4 | static_cast<unsigned>(Decimal ? Digit - '0' : Lower - 'a' + 10);
+  }
+  return Number;
 }
 
 std::variant<BootListing, std::string> ReadBootEntries(const std::string &Directory) {
@@ -193,12 +181,12 @@ std::variant<BootListing, std::string> ReadBootEntries(const std::string &Direct
   if (Error) {
     return Directory + ": cannot read the directory: " + Error.message();
   }
-  const std::string Suffix = std::string("-") + GlobalVariableGuidText;
   std::set<std::string> Present;
   for (fs::directory_iterator End; Files != End; Files.increment(Error)) {
     const std::string Name = Files->path().filename().string();
-    if (Name.size() > Suffix.size() && Name.ends_with(Suffix)) {
-      Present.insert(Name.substr(0, Name.size() - Suffix.size()));
+    if (const std::size_t Length = GlobalVariableNameLength(Name.data(), Name.size());
+        Length != 0) {
+      Present.insert(Name.substr(0, Length));
     }
   }
   if (Error) {
@@ -232,6 +220,31 @@ std::variant<BootListing, std::string> ReadBootEntries(const std::string &Direct
     Entry.Current = Listing.BootCurrent == Entry.Number;
   }
   return Listing;
+}
+
+std::vector<unsigned> LittleEndianWords(const sim::Bytes &Data) {
+  std::vector<unsigned> Words;
+  for (std::size_t Index = 0; Index + 1 < Data.size(); Index += 2) {
+    Words.push_back(Data[Index] | Data[Index + 1] << 8);
+  }
+  return Words;
+}
+
+std::string EntryList(const std::vector<unsigned> &Numbers) {
+  std::string Text;
+  for (unsigned Number : Numbers) {
+    Text += (Text.empty() ? "" : ", ") + EntryName(Number);
+  }
+  return Text.empty() ? "empty" : Text;
+}
+
+const BootEntry *FindEntry(const BootListing &Listing, unsigned Number) {
+  for (const BootEntry &Entry : Listing.Entries) {
+    if (Entry.Number == Number) {
+      return &Entry;
+    }
+  }
+  return nullptr;
 }
 
 bool HasDamage(const BootListing &Listing) {
@@ -278,12 +291,7 @@ std::string BootListingReport(const BootListing &Listing) {
                  Listing.BootCurrent ? EntryReference(Listing, *Listing.BootCurrent) : "");
   Report += Word("BootNext", Listing.BootNext,
                  Listing.BootNext ? EntryReference(Listing, *Listing.BootNext) : "");
-  std::string Timeout;
-  if (Listing.Timeout) {
-    Timeout = *Listing.Timeout == 0xFFFF ? "65535 (wait for a key)"
-                                         : std::to_string(*Listing.Timeout) + " seconds";
-  }
-  Report += Word("Timeout", Listing.Timeout, Timeout);
+  Report += Word("Timeout", Listing.Timeout, Listing.Timeout ? TimeoutText(*Listing.Timeout) : "");
   Report += Word("BootOrder", Listing.BootOrder ? std::optional<unsigned>(0) : std::nullopt,
                  Listing.BootOrder ? EntryList(*Listing.BootOrder) : "");
   for (const BootEntry &Entry : Listing.Entries) {

@@ -25,17 +25,8 @@ constexpr unsigned EntryCount = 0x10000;
 // Far above any manifest a run writes.
 constexpr std::size_t ManifestLimit = 1 << 24;
 
-const BootEntry *Find(const BootListing &Listing, unsigned Number) {
-  for (const BootEntry &Entry : Listing.Entries) {
-    if (Entry.Number == Number) {
-      return &Entry;
-    }
-  }
-  return nullptr;
-}
-
 bool HasVariable(const BootListing &Listing, unsigned Number) {
-  const BootEntry *Entry = Find(Listing, Number);
+  const BootEntry *Entry = FindEntry(Listing, Number);
   return Entry != nullptr && Entry->State != EntryState::Missing;
 }
 
@@ -79,17 +70,11 @@ VariableChange OrderChange(std::vector<unsigned> Order) {
 }
 
 std::variant<Bytes, std::string> PathBytes(const std::string &Text, const std::string &Which) {
-  if (TrimLine(Text).empty()) {
-    return Which + ": an empty path (it would hold its end node alone)";
+  auto Path = OptionPathBytes(Text, true);
+  if (const auto *Fault = std::get_if<Failure>(&Path)) {
+    return Which + ": " + Fault->Message;
   }
-  const LineResult Built = FromText(Text, {.Strict = true});
-  if (Built.Error) {
-    return Which + ": " + Built.Error->Message;
-  }
-  if (Built.Strict) {
-    return Which + ": " + Built.Strict->Message;
-  }
-  return *sim::ParseHex(*Built.Output);
+  return std::move(std::get<Bytes>(Path));
 }
 
 std::variant<std::u16string, std::string> DescriptionText(const std::string &Text,
@@ -249,11 +234,10 @@ struct StoredEntry {
   json Shown;
 };
 
-std::variant<StoredEntry, std::string> ReadStoredEntry(const BootListing &Listing,
-                                                       const VariableFolder &Folder,
-                                                       unsigned Number, const char *Doing) {
+std::variant<StoredEntry, std::string> ReadStoredEntry(const BootListing &Listing, unsigned Number,
+                                                       const char *Doing) {
   const std::string Name = EntryName(Number);
-  const BootEntry *Entry = Find(Listing, Number);
+  const BootEntry *Entry = FindEntry(Listing, Number);
   if (Entry == nullptr || Entry->State == EntryState::Missing) {
     return "there is no entry " + Name;
   }
@@ -261,20 +245,13 @@ std::variant<StoredEntry, std::string> ReadStoredEntry(const BootListing &Listin
     return Name + " is damaged (" + Entry->Problem->Message + "), so it cannot be " + Doing +
            " (devpath boot delete removes it)";
   }
-  const VariableRead Read = Folder.Read(Name);
-  if (!Read.Value) {
-    return Read.Error.value_or(Name + " has gone since it was listed");
-  }
-  auto Split = SplitEntry(Read.Value->Data);
+  // The bytes the listing read and decoded moments ago.
+  auto Split = SplitEntry(Entry->Data);
   if (const auto *Error = std::get_if<std::string>(&Split)) {
     return Name + ": " + *Error;
   }
-  const auto Decoded = DecodeLoadOption(Read.Value->Data);
-  if (const auto *Fault = std::get_if<Failure>(&Decoded)) {
-    return Name + ": " + Fault->Message;
-  }
   return StoredEntry{std::get<EntryMeaning>(Split),
-                     json(OptionJson(std::get<DecodedOption>(Decoded), Read.Value->Attributes))};
+                     json(OptionJson(*Entry->Option, Entry->VariableAttributes))};
 }
 
 } // namespace
@@ -328,9 +305,9 @@ std::variant<Plan, std::string> PlanCreate(const BootListing &Listing, const Ent
   return Made;
 }
 
-std::variant<Plan, std::string> PlanEdit(const BootListing &Listing, const VariableFolder &Folder,
-                                         unsigned Number, const EntryRequest &Request) {
-  auto Stored = ReadStoredEntry(Listing, Folder, Number, "edited");
+std::variant<Plan, std::string> PlanEdit(const BootListing &Listing, unsigned Number,
+                                         const EntryRequest &Request) {
+  auto Stored = ReadStoredEntry(Listing, Number, "edited");
   if (const auto *Error = std::get_if<std::string>(&Stored)) {
     return *Error;
   }
@@ -342,9 +319,9 @@ std::variant<Plan, std::string> PlanEdit(const BootListing &Listing, const Varia
   return Plan{{{EntryName(Number), std::get<EntryMeaning>(Entry)}}, {}};
 }
 
-std::variant<Plan, std::string> PlanActive(const BootListing &Listing, const VariableFolder &Folder,
-                                           unsigned Number, bool Active) {
-  auto Stored = ReadStoredEntry(Listing, Folder, Number, Active ? "activated" : "deactivated");
+std::variant<Plan, std::string> PlanActive(const BootListing &Listing, unsigned Number,
+                                           bool Active) {
+  auto Stored = ReadStoredEntry(Listing, Number, Active ? "activated" : "deactivated");
   if (const auto *Error = std::get_if<std::string>(&Stored)) {
     return *Error;
   }
@@ -422,15 +399,7 @@ std::variant<Plan, std::string> PlanOrder(const BootListing &Listing, const Orde
   if (Request.Remove) {
     if (std::count(Order.begin(), Order.end(), *Request.Remove) == 0) {
       return EntryName(*Request.Remove) + " is not in BootOrder (" +
-             (Order.empty() ? std::string("which is empty")
-                            : "which holds " +
-                                  [&] {
-                                    std::string Names;
-                                    for (unsigned Number : Order) {
-                                      Names += (Names.empty() ? "" : ", ") + EntryName(Number);
-                                    }
-                                    return Names;
-                                  }()) +
+             (Order.empty() ? std::string("which is empty") : "which holds " + EntryList(Order)) +
              ")";
     }
     Order = Without(Order, *Request.Remove);
@@ -510,7 +479,7 @@ std::variant<Plan, std::string> PlanRestore(const std::string &BackupFolder,
       return Where + ": \"file_hex\" expected";
     }
     const std::string Value(Contents->begin(), Contents->end());
-    const std::string SavedFile = BackupFolder + "/" + Name + "-" + GlobalVariableGuidText;
+    const std::string SavedFile = BackupFolder + "/" + VariableFileName(Name);
     const sim::FileContents Copy = sim::ReadWholeFile(SavedFile, ManifestLimit);
     if (!Copy.Data) {
       return Copy.Error;

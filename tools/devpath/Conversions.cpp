@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 #include <variant>
 
 namespace pathtool {
@@ -117,24 +116,6 @@ std::size_t NodeLength(const Bytes &Data, std::size_t Offset) {
   return Data[Offset + 2] | Data[Offset + 3] << 8;
 }
 
-// What a byte fault at Offset is, in the library's words: the walker's fault, or with
-// EFI_SUCCESS the bytes after the end node.
-Failure ByteFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset) {
-  return Failure{LibraryText([&](PoolText *Message) {
-                   AppendPathFault(Message, Data.data(), Data.size(), Status, Offset, FALSE,
-                                   nullptr);
-                 }),
-                 PositionKind::Byte, Offset};
-}
-
-std::u16string TakeText(PoolText &Text) {
-  std::u16string Result = sim::WideFromPointer(Text.Str);
-  if (Text.Str != nullptr) {
-    BootServicesPtr->FreePool(Text.Str);
-  }
-  return Result;
-}
-
 // The library's text to bytes, against a firmware the caller has attached.
 std::variant<Bytes, Failure> BuildBytes(const Line &Given, bool Node) {
   DevicePathNode *Built = nullptr;
@@ -168,7 +149,7 @@ std::variant<Rendered, Failure> PathText(const Bytes &Data, const TextOptions &O
                           Options.AllowShortcuts, &Position, &Own, &First);
   Rendered Result{TakeText(Printed), TakeText(Own), std::nullopt};
   if (Status != EFI_SUCCESS || Position != Data.size()) {
-    return ByteFault(Data, Status, Position);
+    return PathFault(Data, Status, Position, false);
   }
   if (First.Found) {
     Result.Replaced = std::pair<std::size_t, std::size_t>{First.Index, First.Offset};
@@ -181,7 +162,7 @@ std::variant<Rendered, Failure> PathText(const Bytes &Data, const TextOptions &O
 std::variant<Rendered, Failure> NodeText(const Bytes &Data, const TextOptions &Options) {
   if (Data.size() < 4) {
     Failure Fault = At("node header runs past the input", PositionKind::Byte, 0);
-    Fault.Message += " (" + std::to_string(Data.size()) + (Data.size() == 1 ? " byte)" : " bytes)");
+    Fault.Message += " (" + sim::ByteCount(Data.size()) + ")";
     return Fault;
   }
   const std::size_t Length = NodeLength(Data, 0);
@@ -279,6 +260,14 @@ std::optional<Mismatch> CheckTextReadsBack(const Bytes &Data, const TextOptions 
 }
 
 } // namespace
+
+Failure PathFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset, bool Node) {
+  return Failure{LibraryText([&](PoolText *Message) {
+                   AppendPathFault(Message, Data.data(), Data.size(), Status, Offset,
+                                   Node ? TRUE : FALSE, nullptr);
+                 }),
+                 PositionKind::Byte, Offset};
+}
 
 std::string TrimLine(const std::string &Given) {
   const auto [Start, End] = TrimBounds(Given);
@@ -387,19 +376,7 @@ std::vector<KeywordInfo> Keywords() {
     if ((Kind.Flags & KindSubTypeFromText) == 0) {
       Info.SubType = Kind.SubType;
     }
-    if (Kind.Arguments != nullptr) {
-      std::istringstream Names(Kind.Arguments);
-      for (std::string Name; std::getline(Names, Name, ',');) {
-        Info.Arguments.push_back(Name);
-      }
-    } else {
-      for (std::size_t Index = 0; Index < Kind.FieldCount; ++Index) {
-        const NodeField &Field = Kind.Fields[Index];
-        if (node_description_checks::ReadsArgument(Field.Source)) {
-          Info.Arguments.emplace_back(Field.Name);
-        }
-      }
-    }
+    Info.Arguments = ArgumentNames(Kind);
     All.push_back(std::move(Info));
   }
   return All;

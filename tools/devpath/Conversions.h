@@ -3,6 +3,8 @@
 // input.
 #pragma once
 
+#include "efi/Types.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -71,6 +73,11 @@ struct TextOptions {
 // print paths of their own (load options): null with the fault when the bytes do not walk.
 [[nodiscard]] std::variant<std::u16string, Failure>
 PrintablePathText(const std::vector<std::uint8_t> &Data, bool AllowShortcuts);
+
+// The fault of a walk of the path (with Node, of the one node) in Data at Offset, in the
+// library's words, as the walker's Status says it; with EFI_SUCCESS, the bytes after its end.
+[[nodiscard]] Failure PathFault(const std::vector<std::uint8_t> &Data, EFI_STATUS Status,
+                                std::size_t Offset, bool Node);
 
 // A line of hex (blanks allowed), trimmed, decoded and checked as to-text checks it, as bytes;
 // Trimmed receives the line as read.

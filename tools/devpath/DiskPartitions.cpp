@@ -1,7 +1,8 @@
-// The partition table is read with util-linux's libfdisk, read-only; the nodes are laid out here
-// from the layouts below, each checked at compile time.
+// The partition table is read with util-linux's libfdisk, read-only; the nodes are laid out from
+// the library's own layouts and descriptions (devicepath/MediaNodes.h).
 #include "DiskPartitions.h"
 
+#include "devicepath/MediaNodes.h"
 #include "devicepath/NodeModel.h"
 
 #include <libfdisk.h>
@@ -17,29 +18,11 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the nodes are copied out as they lie");
 
-constexpr std::uint8_t HardDriveSubType = 0x01;
-constexpr std::uint8_t FilePathSubType = 0x04;
+constexpr std::uint8_t HardDriveSubType = HardDriveDescription.SubType;
+constexpr std::uint8_t FilePathSubType = FilePathDescription.SubType;
 constexpr std::uint8_t FormatMbr = 1, FormatGpt = 2;
 constexpr std::uint8_t SignatureMbr = 1, SignatureGuid = 2;
 constexpr unsigned ProtectiveMbrType = 0xEE;
-
-#pragma pack(push, 1)
-struct HardDriveNode {
-  DevicePathNode Header;
-  std::uint32_t PartitionNumber;
-  std::uint64_t PartitionStart;
-  std::uint64_t PartitionSize;
-  std::uint8_t Signature[16];
-  std::uint8_t PartitionFormat;
-  std::uint8_t SignatureType;
-};
-#pragma pack(pop)
-static_assert(sizeof(HardDriveNode) == 42 && offsetof(HardDriveNode, PartitionNumber) == 4 &&
-              offsetof(HardDriveNode, PartitionStart) == 8 &&
-              offsetof(HardDriveNode, PartitionSize) == 16 &&
-              offsetof(HardDriveNode, Signature) == 24 &&
-              offsetof(HardDriveNode, PartitionFormat) == 40 &&
-              offsetof(HardDriveNode, SignatureType) == 41);
 
 // A node's Length is 16 bits: the longest path a file path node holds, its NUL not counted.
 constexpr std::size_t MaxLoaderCharacters = (0xFFFF - sizeof(DevicePathNode)) / 2 - 1;

@@ -4,6 +4,8 @@
 
 #include "BootEntries.h"
 
+#include "devicepath/LoadOptionText.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -17,10 +19,6 @@
 
 namespace pathtool {
 namespace {
-
-// Far above any variable a platform's flash holds, yet a bound on what a damaged file costs.
-constexpr std::size_t VariableFileLimit = 1 << 20;
-constexpr std::size_t AttributeWordSize = 4;
 
 std::string Reason(int Error) {
   return std::strerror(Error);
@@ -64,7 +62,7 @@ const FileCalls &SystemFileCalls() {
 
 std::string VariableFileBytes(const VariableValue &Value) {
   std::string Contents;
-  for (std::size_t Shift = 0; Shift < 8 * AttributeWordSize; Shift += 8) {
+  for (std::size_t Shift = 0; Shift < 8 * VariableAttributeWordSize; Shift += 8) {
     Contents.push_back(static_cast<char>(Value.Attributes >> Shift));
   }
   Contents.append(Value.Data.begin(), Value.Data.end());
@@ -135,36 +133,11 @@ VariableFolder::VariableFolder(std::string Directory, const FileCalls &Calls)
     : Folder(std::move(Directory)), Calls(Calls) {}
 
 std::string VariableFolder::FilePath(const std::string &Name) const {
-  return Folder + "/" + Name + "-" + GlobalVariableGuidText;
+  return Folder + "/" + VariableFileName(Name);
 }
 
 FileRead VariableFolder::ReadFile(const std::string &Name) const {
   return ReadFileThrough(Calls, FilePath(Name));
-}
-
-VariableRead VariableFolder::Read(const std::string &Name) const {
-  const FileRead File = ReadFile(Name);
-  VariableRead Result;
-  if (File.Missing) {
-    return Result;
-  }
-  if (!File.Data) {
-    Result.Error = File.Error;
-    return Result;
-  }
-  if (File.Data->size() < AttributeWordSize) {
-    Result.Error = FilePath(Name) + ": " + std::to_string(File.Data->size()) +
-                   " bytes, shorter than the 4-byte attribute word";
-    return Result;
-  }
-  VariableValue Value;
-  for (std::size_t Index = 0; Index < AttributeWordSize; ++Index) {
-    Value.Attributes |= static_cast<std::uint32_t>(static_cast<std::uint8_t>((*File.Data)[Index]))
-                        << (8 * Index);
-  }
-  Value.Data.assign(File.Data->begin() + AttributeWordSize, File.Data->end());
-  Result.Value = std::move(Value);
-  return Result;
 }
 
 VariableFolder::Unlocked VariableFolder::ClearImmutable(const std::string &Path) {

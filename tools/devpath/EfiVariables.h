@@ -46,12 +46,6 @@ struct VariableValue {
 // The bytes of an efivarfs file: the little-endian attribute word, then the data.
 [[nodiscard]] std::string VariableFileBytes(const VariableValue &Value);
 
-// What a read found: the variable, none (no such file), or why it cannot be read.
-struct VariableRead {
-  std::optional<VariableValue> Value;
-  std::optional<std::string> Error;
-};
-
 // A whole file read through the calls: its bytes, or Missing (no such file), or an error.
 struct FileRead {
   std::optional<std::string> Data;
@@ -67,8 +61,6 @@ public:
   // "<Directory>/<Name>-8be4df61-93ca-11d2-aa0d-00e098032b8c".
   [[nodiscard]] std::string FilePath(const std::string &Name) const;
 
-  // A file shorter than the attribute word is an error, not a variable.
-  [[nodiscard]] VariableRead Read(const std::string &Name) const;
   // The variable's file as it is, whatever it holds.
   [[nodiscard]] FileRead ReadFile(const std::string &Name) const;
 

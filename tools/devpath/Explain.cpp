@@ -6,10 +6,8 @@
 #include "LibraryText.h"
 #include "LoadOptions.h"
 
-#include "base/ServiceTables.h"
 #include "devicepath/HexInput.h"
 #include "devicepath/NodeExplain.h"
-#include "devicepath/PathFaults.h"
 #include "devicepath/PathText.h"
 #include "devicepath/Tables.h"
 #include "sim/Firmware.h"
@@ -125,11 +123,7 @@ std::u16string NodeTextOf(const NodeView &Node) {
   std::memcpy(Copy.get(), Node.Start, Node.Length);
   PoolText Text = {};
   NodeToText(&Text, reinterpret_cast<const DevicePathNode *>(Copy.get()), FALSE, TRUE);
-  std::u16string Written = sim::WideFromPointer(Text.Str);
-  if (Text.Str != nullptr) {
-    BootServicesPtr->FreePool(Text.Str);
-  }
-  return Written;
+  return TakeText(Text);
 }
 
 nlohmann::ordered_json RowsJson(const std::vector<Row> &Rows) {
@@ -184,15 +178,6 @@ std::string ExplainNode(const NodeView &Node, std::size_t Index, const NodeDescr
   return Text;
 }
 
-// The fault of the walk at Offset in the library's words, as the walker's Status says it.
-Failure WalkFault(const Bytes &Data, EFI_STATUS Status, std::size_t Offset, bool Node) {
-  return Failure{LibraryText([&](PoolText *Message) {
-                   AppendPathFault(Message, Data.data(), Data.size(), Status, Offset,
-                                   Node ? TRUE : FALSE, nullptr);
-                 }),
-                 PositionKind::Byte, Offset};
-}
-
 } // namespace
 
 std::string FieldValueText(const NodeField &Field, const std::uint8_t *Data) {
@@ -223,13 +208,13 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
   for (std::size_t Index = 0;; ++Index) {
     const std::size_t Left = Data.size() - Offset;
     if (Left == 0) {
-      Result.Error = WalkFault(Data, EFI_NOT_FOUND, Offset, Node);
+      Result.Error = PathFault(Data, EFI_NOT_FOUND, Offset, Node);
       break;
     }
     if (Left < NodeHeaderSize) {
       Text += Format("node %zu at byte %zu: header cut short  [", Index, Offset) +
               SpacedHex(Data.data() + Offset, Left) + "]\n";
-      Result.Error = WalkFault(Data, EFI_BUFFER_TOO_SMALL, Offset, Node);
+      Result.Error = PathFault(Data, EFI_BUFFER_TOO_SMALL, Offset, Node);
       break;
     }
     const std::uint8_t *Start = Data.data() + Offset;
@@ -239,7 +224,7 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
     Text += ExplainNode(View, Index, FindNodeDescription(Start[0], Start[1]), &NodeJson);
     Result.Json["nodes"].push_back(std::move(NodeJson));
     if (Length < NodeHeaderSize || Length > Left) {
-      Result.Error = WalkFault(
+      Result.Error = PathFault(
           Data, Length < NodeHeaderSize ? EFI_BAD_BUFFER_SIZE : EFI_BUFFER_TOO_SMALL, Offset, Node);
       break;
     }
@@ -252,7 +237,7 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
       const std::size_t Extra = Data.size() - Offset;
       Text += "after the " + std::string(Node ? "node" : "end node") +
               Format(", at byte %zu: ", Offset) + SpacedHex(Data.data() + Offset, Extra) + "\n";
-      Result.Error = WalkFault(Data, EFI_SUCCESS, Offset, Node);
+      Result.Error = PathFault(Data, EFI_SUCCESS, Offset, Node);
     }
     break;
   }
@@ -265,33 +250,28 @@ Explanation ExplainBytes(const Bytes &Data, bool Node) {
 
 Explanation Explain(const std::string &Line, bool Node) {
   const std::string Trimmed = TrimLine(Line);
-  Bytes Data;
   Explanation Result;
+  std::variant<Bytes, Failure> Read;
   if (IsHexLine(Trimmed.data(), Trimmed.size())) {
-    auto Parsed = HexLineBytes(Line, Result.Input);
-    if (auto *Fault = std::get_if<Failure>(&Parsed)) {
-      Result.Error = *Fault;
-      Result.Json = {{"input", Result.Input},
-                     {"bytes", nullptr},
-                     {"nodes", nullptr},
-                     {"fault", {{"message", Fault->Message}}}};
-      return Result;
-    }
-    Data = std::move(std::get<Bytes>(Parsed));
+    Read = HexLineBytes(Line, Result.Input);
   } else {
     const LineResult Built = FromText(Line, {.Node = Node});
     Result.Input = Built.Input;
     if (Built.Error) {
-      Result.Error = Built.Error;
-      Result.Json = {{"input", Result.Input},
-                     {"bytes", nullptr},
-                     {"nodes", nullptr},
-                     {"fault", {{"message", Built.Error->Message}}}};
-      return Result;
+      Read = *Built.Error;
+    } else {
+      Read = *sim::ParseHex(*Built.Output);
     }
-    Data = *sim::ParseHex(*Built.Output);
   }
-  Explanation Dump = ExplainBytes(Data, Node);
+  if (const auto *Fault = std::get_if<Failure>(&Read)) {
+    Result.Error = *Fault;
+    Result.Json = {{"input", Result.Input},
+                   {"bytes", nullptr},
+                   {"nodes", nullptr},
+                   {"fault", {{"message", Fault->Message}}}};
+    return Result;
+  }
+  Explanation Dump = ExplainBytes(std::get<Bytes>(Read), Node);
   Dump.Input = Result.Input;
   Dump.Json["input"] = Result.Input;
   return Dump;

@@ -3,46 +3,14 @@
 #include "HexDump.h"
 
 #include "base/ServiceTables.h"
-#include "devicepath/HexInput.h"
 #include "sim/MallocPool.h"
 
 #include <new>
 
 namespace hexdump {
-namespace {
-
-Form FormOf(DumpForm Shape) {
-  switch (Shape) {
-  case DumpForm::Plain:
-    break;
-  case DumpForm::Xxd:
-    return Form::Xxd;
-  case DumpForm::HexdumpCanonical:
-    return Form::HexdumpCanonical;
-  case DumpForm::OdBytes:
-    return Form::OdBytes;
-  }
-  return Form::Plain;
-}
-
-DumpForm ShapeOf(Form Shape) {
-  switch (Shape) {
-  case Form::Plain:
-    break;
-  case Form::Xxd:
-    return DumpForm::Xxd;
-  case Form::HexdumpCanonical:
-    return DumpForm::HexdumpCanonical;
-  case Form::OdBytes:
-    return DumpForm::OdBytes;
-  }
-  return DumpForm::Plain;
-}
-
-} // namespace
 
 Form FormOfFirstLine(std::string_view Line) {
-  return FormOf(::FormOfFirstLine(Line.data(), Line.size()));
+  return ::FormOfFirstLine(Line.data(), Line.size());
 }
 
 std::variant<Dump, Fault> ReadHexDump(std::string_view Text) {
@@ -50,7 +18,7 @@ std::variant<Dump, Fault> ReadHexDump(std::string_view Text) {
   DumpReading Read = {};
   const EFI_STATUS Status = ::ReadHexDump(Text.data(), Text.size(), &Read);
   std::variant<Dump, Fault> Result =
-      Dump{FormOf(Read.Form), std::vector<std::uint8_t>(Read.Bytes, Read.Bytes + Read.Size)};
+      Dump{Read.Form, std::vector<std::uint8_t>(Read.Bytes, Read.Bytes + Read.Size)};
   if (Status == EFI_INVALID_PARAMETER) {
     std::string Message;
     for (UINTN Index = 0; Index < Read.Fault.Count; ++Index) {
@@ -70,7 +38,7 @@ std::variant<Dump, Fault> ReadHexDump(std::string_view Text) {
 }
 
 const char *FormName(Form Shape) {
-  return DumpFormName(ShapeOf(Shape));
+  return DumpFormName(Shape);
 }
 
 } // namespace hexdump

@@ -12,6 +12,8 @@
 // explainer page reads its box with; this is its form for the tools, on standard strings.
 #pragma once
 
+#include "devicepath/HexInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +23,8 @@
 
 namespace hexdump {
 
-enum class Form { Plain, Xxd, HexdumpCanonical, OdBytes };
+// Plain, Xxd, HexdumpCanonical or OdBytes: the library's own.
+using Form = DumpForm;
 
 struct Dump {
   Form Shape;

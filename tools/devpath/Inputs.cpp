@@ -17,25 +17,34 @@ namespace {
 // stray file costs.
 constexpr std::size_t BinaryInputLimit = 1 << 24;
 
-std::variant<std::vector<std::uint8_t>, Failure> DumpBytes(std::string_view Text,
-                                                           const std::string &Where) {
+std::variant<hexdump::Dump, Failure> ReadDump(std::string_view Text, const std::string &Where) {
   auto Read = hexdump::ReadHexDump(Text);
   if (auto *Fault = std::get_if<hexdump::Fault>(&Read)) {
     return Failure{Where + "line " + std::to_string(Fault->Line) + ": " + Fault->Message};
   }
-  return std::move(std::get<hexdump::Dump>(Read).Bytes);
+  return std::move(std::get<hexdump::Dump>(Read));
 }
 
 } // namespace
 
-std::optional<std::variant<std::vector<std::uint8_t>, Failure>>
-ArgumentDump(const std::string &Argument) {
+std::string InputPlace(const Input &Source) {
+  if (!Source.Label.empty()) {
+    return Source.Label + ": ";
+  }
+  return Source.Number ? "line " + std::to_string(*Source.Number) + ": " : "";
+}
+
+std::variant<Input, Failure> ArgumentInput(const std::string &Argument) {
   if (TrimLine(Argument).find('\n') == std::string::npos) {
-    return std::nullopt;
+    return Input{Argument, std::nullopt, std::nullopt, {}};
   }
   // Read as given: the blank that begins each od line shows its form, and lines count from the
   // argument's first.
-  return DumpBytes(Argument, "the argument's ");
+  auto Read = ReadDump(Argument, "the argument's ");
+  if (auto *Fault = std::get_if<Failure>(&Read)) {
+    return std::move(*Fault);
+  }
+  return Input{std::nullopt, std::move(std::get<hexdump::Dump>(Read).Bytes), std::nullopt, {}};
 }
 
 bool FirstLineShowsDump(const std::string &Line, bool Node) {
@@ -103,23 +112,24 @@ bool ForEachStandardInput(bool Node, bool Dumps, const std::function<bool(const 
   if (!Dump) {
     return AllDone;
   }
-  auto Bytes = DumpBytes(Pending, "standard input: ");
-  if (auto *Fault = std::get_if<Failure>(&Bytes)) {
+  auto Read = ReadDump(Pending, "standard input: ");
+  if (auto *Fault = std::get_if<Failure>(&Read)) {
     tool::PrintMessage(ToolName, Fault->Message);
     return false;
   }
-  const hexdump::Form Shape = hexdump::FormOfFirstLine(Pending.substr(0, Pending.find('\n')));
-  return Each(Input{std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(Bytes)),
-                    std::nullopt,
-                    "standard input (" + std::string(hexdump::FormName(Shape)) + " dump)"});
+  // The form the reader read the dump in, which its first line showed.
+  hexdump::Dump &Whole = std::get<hexdump::Dump>(Read);
+  return Each(Input{std::nullopt, std::move(Whole.Bytes), std::nullopt,
+                    "standard input (" + std::string(hexdump::FormName(Whole.Shape)) + " dump)"});
 }
 
-std::variant<std::vector<std::uint8_t>, std::string> ReadBinaryFile(const std::string &Path) {
+std::variant<Input, std::string> BinaryInput(const std::string &Path) {
   const sim::FileContents File = sim::ReadWholeFile(Path, BinaryInputLimit);
   if (!File.Data) {
     return File.Error;
   }
-  return std::vector<std::uint8_t>(File.Data->begin(), File.Data->end());
+  return Input{std::nullopt, std::vector<std::uint8_t>(File.Data->begin(), File.Data->end()),
+               std::nullopt, sim::FileLabel(Path)};
 }
 
 } // namespace pathtool

@@ -24,10 +24,13 @@ struct Input {
   std::string Label; // "standard input (xxd -p dump)", a file name, or empty for a line
 };
 
-// The bytes of a dump given as one argument (a text holding line ends): a Failure when it does
-// not read as one. Null when the argument is a single line.
-[[nodiscard]] std::optional<std::variant<std::vector<std::uint8_t>, Failure>>
-ArgumentDump(const std::string &Argument);
+// What a message about the input begins with: "line 3: " for a line of standard input, its
+// label and ": " for bytes read whole, nothing for an argument.
+[[nodiscard]] std::string InputPlace(const Input &Source);
+
+// One argument as one input: its line, or the bytes of the dump it holds when it is a text of
+// several lines; a Failure when such a text does not read as a dump.
+[[nodiscard]] std::variant<Input, Failure> ArgumentInput(const std::string &Argument);
 
 // Whether a first line shows a dump rather than one path of a batch: an annotated dump's offset,
 // or exactly the 60 digits of an xxd -p line that is not a whole path (Node: not a whole node).
@@ -39,8 +42,8 @@ ArgumentDump(const std::string &Argument);
 [[nodiscard]] bool ForEachStandardInput(bool Node, bool Dumps,
                                         const std::function<bool(const Input &)> &Each);
 
-// A whole file's bytes ("-" for standard input), or the one-line error.
-[[nodiscard]] std::variant<std::vector<std::uint8_t>, std::string>
-ReadBinaryFile(const std::string &Path);
+// A whole file's bytes ("-" for standard input) as one input that the file names, or the
+// one-line error.
+[[nodiscard]] std::variant<Input, std::string> BinaryInput(const std::string &Path);
 
 } // namespace pathtool

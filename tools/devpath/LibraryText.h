@@ -1,6 +1,7 @@
 // Texts the device path library writes into a pool text (its explanations, its faults' words), as
 // the tool prints them. Each call takes a pool of its own on the C library for the text, so it
-// may be called with or without a simulated firmware in place.
+// may be called with or without a simulated firmware in place; TakeText is for a caller that
+// already has a pool in place.
 #pragma once
 
 #include "base/ServiceTables.h"
@@ -31,6 +32,15 @@ template <typename Writer> std::u16string LibraryWideText(Writer &&Write) {
 // The same as UTF-8.
 template <typename Writer> std::string LibraryText(Writer &&Write) {
   return sim::Utf8FromWide(LibraryWideText(Write));
+}
+
+// What a library call wrote into Text, up to its first NUL; Text's block is freed.
+inline std::u16string TakeText(PoolText &Text) {
+  std::u16string Result = sim::WideFromPointer(Text.Str);
+  if (Text.Str != nullptr) {
+    BootServicesPtr->FreePool(Text.Str);
+  }
+  return Result;
 }
 
 // A piece of a pool text as UTF-8.

@@ -38,10 +38,6 @@ Failure AtByte(const std::string &What, std::size_t Offset) {
                  PositionKind::Byte, Offset};
 }
 
-std::string Plural(std::size_t Count, const char *One, const char *Many) {
-  return std::to_string(Count) + " " + (Count == 1 ? One : Many);
-}
-
 // What a refused split means, in the library's words.
 Failure SplitFault(const Bytes &Data, EFI_STATUS Status, std::size_t Position,
                    const LoadOptionFields &Fields) {
@@ -153,9 +149,9 @@ std::string OptionReport(const DecodedOption &Option,
     Line("path " + std::to_string(Index), Option.Paths[Index]);
   }
   const Bytes &Data = Option.OptionalData;
-  Line("optional data", Data.empty() ? std::string("none")
-                                     : Plural(Data.size(), "byte", "bytes") + ": " +
-                                           SpacedHex(Data.data(), Data.size()));
+  Line("optional data",
+       Data.empty() ? std::string("none")
+                    : sim::ByteCount(Data.size()) + ": " + SpacedHex(Data.data(), Data.size()));
   if (const auto Text = OptionalDataText(Data)) {
     Line(std::string("optional data as ") + Text->Encoding, sim::Utf8FromWide(Text->Text));
   }
@@ -198,6 +194,35 @@ std::optional<Bytes> TextAsOptionalData(const std::string &Text) {
   return Data;
 }
 
+std::variant<Bytes, Failure> OptionPathBytes(const std::string &Text, bool Strict) {
+  if (TrimLine(Text).empty()) {
+    return Failure{"an empty path (it would hold its end node alone)"};
+  }
+  // What a machine will boot is never built from an argument the library did not read whole.
+  const LineResult Built = FromText(Text, {.Strict = Strict, .CheckArguments = true});
+  if (Built.Error) {
+    return *Built.Error;
+  }
+  if (Built.Strict) {
+    return Failure{Built.Strict->Message, Built.Strict->Kind, Built.Strict->At};
+  }
+  return *sim::ParseHex(*Built.Output);
+}
+
+Bytes LoadOptionBytes(std::uint32_t Attributes, const std::u16string &Description,
+                      const Bytes &PathList, const Bytes &OptionalData) {
+  Bytes Option;
+  PutLittleEndian(Option, Attributes, sizeof(std::uint32_t));
+  PutLittleEndian(Option, static_cast<std::uint32_t>(PathList.size()), sizeof(std::uint16_t));
+  for (char16_t Character : Description) {
+    PutLittleEndian(Option, Character, sizeof(char16_t));
+  }
+  PutLittleEndian(Option, 0, sizeof(char16_t));
+  Option.insert(Option.end(), PathList.begin(), PathList.end());
+  Option.insert(Option.end(), OptionalData.begin(), OptionalData.end());
+  return Option;
+}
+
 std::variant<Bytes, Failure> BuildLoadOption(const OptionRequest &Request) {
   std::size_t Invalid = 0;
   const auto Description = sim::DecodeUtf8(Request.Description, &Invalid);
@@ -210,38 +235,19 @@ std::variant<Bytes, Failure> BuildLoadOption(const OptionRequest &Request) {
   }
   Bytes List;
   for (std::size_t Index = 0; Index < Request.Paths.size(); ++Index) {
-    const std::string Which = "--path " + std::to_string(Index + 1) + ": ";
-    if (TrimLine(Request.Paths[Index]).empty()) {
-      return Failure{Which + "an empty path (it would hold its end node alone)"};
+    auto Path = OptionPathBytes(Request.Paths[Index], Request.Strict);
+    if (auto *Fault = std::get_if<Failure>(&Path)) {
+      Fault->Message = "--path " + std::to_string(Index + 1) + ": " + Fault->Message;
+      return std::move(*Fault);
     }
-    // What a machine will boot is never built from an argument the library did not read whole.
-    const LineResult Built =
-        FromText(Request.Paths[Index], {.Strict = Request.Strict, .CheckArguments = true});
-    if (Built.Error) {
-      Failure Fault = *Built.Error;
-      Fault.Message = Which + Fault.Message;
-      return Fault;
-    }
-    if (Built.Strict) {
-      return Failure{Which + Built.Strict->Message, Built.Strict->Kind, Built.Strict->At};
-    }
-    const Bytes Path = *sim::ParseHex(*Built.Output);
-    List.insert(List.end(), Path.begin(), Path.end());
+    const Bytes &Built = std::get<Bytes>(Path);
+    List.insert(List.end(), Built.begin(), Built.end());
   }
   if (List.size() > 0xFFFF) {
     return Failure{"the paths take " + std::to_string(List.size()) +
                    " bytes, more than FilePathListLength holds (65535)"};
   }
-  Bytes Option;
-  PutLittleEndian(Option, Request.Attributes, sizeof(std::uint32_t));
-  PutLittleEndian(Option, static_cast<std::uint32_t>(List.size()), sizeof(std::uint16_t));
-  for (char16_t Character : *Description) {
-    PutLittleEndian(Option, Character, sizeof(char16_t));
-  }
-  PutLittleEndian(Option, 0, sizeof(char16_t));
-  Option.insert(Option.end(), List.begin(), List.end());
-  Option.insert(Option.end(), Request.OptionalData.begin(), Request.OptionalData.end());
-  return Option;
+  return LoadOptionBytes(Request.Attributes, *Description, List, Request.OptionalData);
 }
 
 } // namespace pathtool

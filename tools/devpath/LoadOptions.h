@@ -80,6 +80,19 @@ struct OptionRequest {
   bool Strict = false; // each path's bytes must read back as the text given
 };
 
+// A whole path's bytes from its text (UTF-8), as a load option holds it: refused when the text
+// is empty (the path would hold its end node alone) or has an argument the library does not read
+// whole, and with Strict when the bytes do not read back the same through their text.
+[[nodiscard]] std::variant<sim::Bytes, Failure> OptionPathBytes(const std::string &Text,
+                                                                bool Strict);
+
+// A load option's bytes: Attributes, FilePathListLength, the description and its NUL, the paths
+// one after another (PathList, at most 65535 bytes), then the optional data.
+[[nodiscard]] sim::Bytes LoadOptionBytes(std::uint32_t Attributes,
+                                         const std::u16string &Description,
+                                         const sim::Bytes &PathList,
+                                         const sim::Bytes &OptionalData);
+
 // The load option's bytes (the variable's data), or the first text that cannot be used.
 [[nodiscard]] std::variant<sim::Bytes, Failure> BuildLoadOption(const OptionRequest &Request);
 

@@ -21,7 +21,6 @@
 #include "Help.h"
 #include "Inputs.h"
 
-#include "sim/HostFiles.h"
 #include "tools/CommandLine.h"
 
 #include <nlohmann/json.hpp>
@@ -99,10 +98,7 @@ json LineJson(const Request &Given, const pathtool::LineResult &Result,
 // Prints one input's result; false when it failed or, with --strict, did not read back.
 bool Report(const Request &Given, const pathtool::LineResult &Result,
             const pathtool::Input &Source) {
-  std::string Where = Source.Number ? "line " + std::to_string(*Source.Number) + ": " : "";
-  if (!Source.Label.empty()) {
-    Where = Source.Label + ": ";
-  }
+  const std::string Where = pathtool::InputPlace(Source);
   if (Result.Error) {
     tool::PrintMessage(Tool, Where + Result.Error->Message);
   }
@@ -130,30 +126,26 @@ int Convert(const Request &Given) {
     return Report(Given, ConvertInput(Given, Source), Source);
   };
   if (Given.Binary) {
-    auto Read = pathtool::ReadBinaryFile(*Given.Binary);
+    const auto Read = pathtool::BinaryInput(*Given.Binary);
     if (const auto *Problem = std::get_if<std::string>(&Read)) {
       tool::PrintMessage(Tool, *Problem);
       return tool::ExitFailure;
     }
-    return Run({std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(Read)), std::nullopt,
-                sim::FileLabel(*Given.Binary)})
-               ? tool::ExitSuccess
-               : tool::ExitFailure;
+    return Run(std::get<pathtool::Input>(Read)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   if (Given.Argument && *Given.Argument != "-") {
-    pathtool::Input Source{*Given.Argument, std::nullopt, std::nullopt, {}};
-    if (Given.Way == Direction::ToText) {
-      if (auto Dump = pathtool::ArgumentDump(*Given.Argument)) {
-        if (const auto *Fault = std::get_if<pathtool::Failure>(&*Dump)) {
-          tool::PrintMessage(Tool, Fault->Message);
-          tool::Emit("\n");
-          return tool::ExitFailure;
-        }
-        Source = {
-            std::nullopt, std::move(std::get<std::vector<std::uint8_t>>(*Dump)), std::nullopt, {}};
-      }
+    // Text is never a dump; hex may be.
+    if (Given.Way == Direction::FromText) {
+      return Run({*Given.Argument, std::nullopt, std::nullopt, {}}) ? tool::ExitSuccess
+                                                                    : tool::ExitFailure;
     }
-    return Run(Source) ? tool::ExitSuccess : tool::ExitFailure;
+    const auto Source = pathtool::ArgumentInput(*Given.Argument);
+    if (const auto *Fault = std::get_if<pathtool::Failure>(&Source)) {
+      tool::PrintMessage(Tool, Fault->Message);
+      tool::Emit("\n");
+      return tool::ExitFailure;
+    }
+    return Run(std::get<pathtool::Input>(Source)) ? tool::ExitSuccess : tool::ExitFailure;
   }
   // Text is never a dump; hex on standard input may be.
   return pathtool::ForEachStandardInput(Given.Options.Node, Given.Way == Direction::ToText, Run)

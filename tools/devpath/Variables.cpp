@@ -23,9 +23,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// Far above any variable a platform's flash holds.
-constexpr std::size_t VariableFileLimit = 1 << 20;
-
 std::string Numbered(const std::string &Prefix, unsigned Number) {
   char Text[32];
   std::snprintf(Text, sizeof(Text), "%s%04X", Prefix.c_str(), Number & 0xFFFF);
@@ -41,8 +38,7 @@ std::uint32_t DoubleWord(const sim::Bytes &Data, std::size_t At) {
 }
 
 Failure SizeFault(const std::string &Name, std::size_t Size, const std::string &Wanted) {
-  return Failure{Name + ": " + std::to_string(Size) + (Size == 1 ? " byte" : " bytes") +
-                 " of data, not " + Wanted};
+  return Failure{Name + ": " + sim::ByteCount(Size) + " of data, not " + Wanted};
 }
 
 // The kinds other than those decoded, as the globally defined variables lay them out.
@@ -148,10 +144,7 @@ std::variant<DecodedVariable, Failure> WordVariable(DecodedVariable Variable,
   const unsigned Value = Word(Data, 0);
   if (Variable.Name == "Timeout") {
     Variable.Kind = "timeout";
-    Variable.Report = "  " +
-                      (Value == 0xFFFF ? std::string("65535 (wait for a key)")
-                                       : std::to_string(Value) + " seconds") +
-                      "\n";
+    Variable.Report = "  " + TimeoutText(Value) + "\n";
     Variable.Value = {{"seconds", Value}};
   } else {
     Variable.Kind = "boot entry";
@@ -253,8 +246,7 @@ std::variant<DecodedVariable, Failure> DecodeVariableFile(const std::string &Pat
     }
   }
   Variable.Kind = "other";
-  Variable.Report = "  " + std::to_string(Data.size()) + (Data.size() == 1 ? " byte" : " bytes") +
-                    ": " + Format + "\n";
+  Variable.Report = "  " + sim::ByteCount(Data.size()) + ": " + Format + "\n";
   Variable.Value = {{"format", Format}, {"hex", sim::FormatHex(Data)}};
   return Variable;
 }
