@@ -9,6 +9,7 @@
 #include "base/ServiceTables.h"
 #include "base/StringLength.h"
 #include "devicepath/HexInput.h"
+#include "devicepath/NodeModel.h"
 #include "devicepath/PathFaults.h"
 #include "devicepath/PathText.h"
 #include "devicepath/PrintableText.h"
@@ -112,10 +113,6 @@ std::variant<Bytes, Failure> ParseHexLine(const Line &Given) {
   return Data;
 }
 
-std::size_t NodeLength(const Bytes &Data, std::size_t Offset) {
-  return Data[Offset + 2] | Data[Offset + 3] << 8;
-}
-
 // The library's text to bytes, against a firmware the caller has attached.
 std::variant<Bytes, Failure> BuildBytes(const Line &Given, bool Node) {
   DevicePathNode *Built = nullptr;
@@ -165,7 +162,7 @@ std::variant<Rendered, Failure> NodeText(const Bytes &Data, const TextOptions &O
     Fault.Message += " (" + sim::ByteCount(Data.size()) + ")";
     return Fault;
   }
-  const std::size_t Length = NodeLength(Data, 0);
+  const std::size_t Length = NodeLengthAt(Data.data());
   if (Length < 4) {
     return At("node Length " + std::to_string(Length) + " is below 4", PositionKind::Byte, 0);
   }

@@ -4,7 +4,6 @@
 // already has a pool in place.
 #pragma once
 
-#include "base/ServiceTables.h"
 #include "print/PoolText.h"
 #include "sim/MallocPool.h"
 #include "sim/Text.h"
@@ -20,10 +19,9 @@ template <typename Writer> std::u16string LibraryWideText(Writer &&Write) {
   PoolText Text = {};
   Write(&Text);
   std::u16string Written(Text.Str != nullptr ? Text.Str : u"", Text.Count);
-  if (Text.Str != nullptr) {
-    BootServicesPtr->FreePool(Text.Str);
-  }
-  if (Text.Incomplete) {
+  const bool Incomplete = Text.Incomplete != FALSE;
+  ReleaseText(&Text);
+  if (Incomplete) {
     throw std::bad_alloc();
   }
   return Written;
@@ -37,9 +35,7 @@ template <typename Writer> std::string LibraryText(Writer &&Write) {
 // What a library call wrote into Text, up to its first NUL; Text's block is freed.
 inline std::u16string TakeText(PoolText &Text) {
   std::u16string Result = sim::WideFromPointer(Text.Str);
-  if (Text.Str != nullptr) {
-    BootServicesPtr->FreePool(Text.Str);
-  }
+  ReleaseText(&Text);
   return Result;
 }
 
