@@ -379,6 +379,23 @@ TEST_F(BootCli, ADamagedEntryIsNotEditedButIsDeletedAndRestoredByteForByte) {
   EXPECT_EQ(Held("Boot0000"), Damaged);
 }
 
+// A restore puts back what was there, damaged or not; its dry run says how each is damaged.
+TEST_F(BootCli, ARestoreDryRunDecodesDamagedVariablesAsTheyWereSaved) {
+  Machine();
+  Variable("BootNext", Hex("05"));
+  ASSERT_EQ(Boot({"next", "--clear"}).ExitCode, 0);
+  const std::vector<fs::path> Saved = BackupFolders(Backups);
+  ASSERT_EQ(Saved.size(), 1u);
+  const ToolRun Dry = Boot({"restore", Saved[0].string(), "--dry-run"});
+  EXPECT_EQ(Dry.ExitCode, 0) << Dry.Err;
+  EXPECT_EQ(Dry.Out,
+            "dry run: nothing is written\nBootNext: new\n  file: " + File("BootNext").string() +
+                "\n  attributes: 0x00000007 (NON_VOLATILE, BOOTSERVICE_ACCESS, "
+                "RUNTIME_ACCESS)\n  hex: 05\n  decoded: damaged: 1 byte, not the 2 of a "
+                "UINT16\n");
+  EXPECT_FALSE(fs::exists(File("BootNext")));
+}
+
 TEST_F(BootCli, RestoreRefusesABackupOfAnotherFolderOrOneChangedSince) {
   Machine();
   const std::vector<fs::path> Saved = {BackupOf(Boot({"timeout", "5"})),

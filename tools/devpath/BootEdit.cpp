@@ -51,8 +51,7 @@ bool IsEntryName(const std::string &Name) {
 std::string Decoded(const std::string &Name, const std::string &File, const std::string &Indent) {
   const auto Split = SplitVariableFile(File);
   if (!Split) {
-    return "damaged: " + std::to_string(File.size()) +
-           " bytes, shorter than the 4-byte attribute word\n";
+    return "damaged: " + sim::ByteCount(File.size()) + ", shorter than the 4-byte attribute word\n";
   }
   const Bytes &Data = Split->Data;
   if (IsEntryName(Name)) {
@@ -67,7 +66,7 @@ std::string Decoded(const std::string &Name, const std::string &File, const std:
                                 : EntryList(LittleEndianWords(Data)) + "\n";
   }
   if (Data.size() != 2) {
-    return "damaged: " + std::to_string(Data.size()) + " bytes, not the 2 of a UINT16\n";
+    return "damaged: " + sim::ByteCount(Data.size()) + ", not the 2 of a UINT16\n";
   }
   const unsigned Number = LittleEndianWords(Data)[0];
   return (Name == "Timeout" ? std::to_string(Number) + " seconds" : EntryName(Number)) + "\n";
