@@ -1,6 +1,7 @@
 // Text conversions for the simulation and its tools.
 #include "sim/Text.h"
 
+#include <nlohmann/json.hpp>
 #include <utf8.h>
 
 #include <array>

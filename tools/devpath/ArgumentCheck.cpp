@@ -11,6 +11,7 @@
 #include "devicepath/Tables.h"
 #include "sim/Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
