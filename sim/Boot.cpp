@@ -24,14 +24,19 @@ struct Producer {
   }
 };
 
-// A HOB list of the caller's bytes, an end HOB after them and then a run of 0xFF, where every
-// offset reads as HobType 0xFFFF.
-std::vector<std::uint64_t> RawHobStorage(const Bytes &Raw) {
-  constexpr std::size_t Landing = 64 * 1024;
+// A HOB list of the caller's bytes with an end HOB after them.
+Bytes RawHobListBytes(const Bytes &Raw) {
   Bytes List = Raw;
   const EFI_HOB_GENERIC_HEADER End{EFI_HOB_TYPE_END_OF_HOB_LIST, sizeof(EFI_HOB_GENERIC_HEADER), 0};
   const auto *EndBytes = reinterpret_cast<const std::uint8_t *>(&End);
   List.insert(List.end(), EndBytes, EndBytes + sizeof(End));
+  return List;
+}
+
+// The same in memory, followed by a run of 0xFF, where every offset reads as HobType 0xFFFF.
+std::vector<std::uint64_t> RawHobStorage(const Bytes &Raw) {
+  constexpr std::size_t Landing = 64 * 1024;
+  Bytes List = RawHobListBytes(Raw);
   List.resize(List.size() + Landing, 0xFF);
   std::vector<std::uint64_t> Storage((List.size() + 7) / 8, ~std::uint64_t{0});
   std::memcpy(Storage.data(), List.data(), List.size());
@@ -145,6 +150,23 @@ void BootControl::PublishResults(const Bytes &Data) {
   Blob = Data;
   Producer.ResultsData = Blob.empty() ? &NoBytes : Blob.data();
   Producer.ResultsSize = Blob.size();
+}
+
+std::optional<Bytes> PublishedHobList(const BootOptions &Options) {
+  if (!Options.PublishHobList) {
+    return std::nullopt;
+  }
+  if (Options.RawHobList) {
+    return RawHobListBytes(*Options.RawHobList);
+  }
+  if (Options.Hobs) {
+    return Options.Hobs->Finished();
+  }
+  HobList Standard;
+  if (Options.Reuse != ReuseHob::Absent) {
+    Standard.AddResultsReuse(Options.Reuse == ReuseHob::On ? 1 : 0);
+  }
+  return Standard.Finished();
 }
 
 BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const EntryPoint &Entry,

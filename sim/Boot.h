@@ -107,6 +107,10 @@ private:
 
 using EntryPoint = std::function<EFI_STATUS(EFI_HANDLE, EFI_SYSTEM_TABLE *)>;
 
+// The bytes of the HOB list a boot with Options is given, end HOB included (not the 0xFF that
+// follows a raw list); none when no list is published.
+std::optional<Bytes> PublishedHobList(const BootOptions &Options);
+
 // Runs one boot. Volatile variables of the previous boot are gone; the store keeps what the boot
 // writes. ImageName names the driver in violations.
 BootReport RunBoot(VariableStore &Store, const BootOptions &Options, const EntryPoint &Entry,

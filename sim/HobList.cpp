@@ -49,11 +49,16 @@ HobList &HobList::AddResultsReuse(UINT32 ReuseEnabled) {
   return AddGuidHob(ResultsReuseHobGuid, Data);
 }
 
+Bytes HobList::Finished() const {
+  Bytes List = Body;
+  AppendHeader(List, EFI_HOB_TYPE_END_OF_HOB_LIST, sizeof(EFI_HOB_GENERIC_HEADER));
+  return List;
+}
+
 VOID *HobList::Publish() {
-  Bytes Finished = Body;
-  AppendHeader(Finished, EFI_HOB_TYPE_END_OF_HOB_LIST, sizeof(EFI_HOB_GENERIC_HEADER));
-  Storage.assign((Finished.size() + 7) / 8, 0);
-  std::memcpy(Storage.data(), Finished.data(), Finished.size());
+  const Bytes List = Finished();
+  Storage.assign((List.size() + 7) / 8, 0);
+  std::memcpy(Storage.data(), List.data(), List.size());
   return Storage.data();
 }
 

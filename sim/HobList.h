@@ -22,8 +22,10 @@ public:
   // The reuse HOB of the results cache with its ReuseEnabled word.
   HobList &AddResultsReuse(UINT32 ReuseEnabled);
 
-  // The finished list, end HOB included; the storage is eight-byte aligned and stays valid while
-  // this builder lives and is not changed.
+  // The finished list's bytes, end HOB included.
+  [[nodiscard]] Bytes Finished() const;
+  // The finished list in memory; the storage is eight-byte aligned and stays valid while this
+  // builder lives and is not changed.
   [[nodiscard]] VOID *Publish();
 
 private:

@@ -14,7 +14,6 @@
 #include "tools/bootsim/Report.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -365,36 +364,6 @@ int Fail(const std::string &Message) {
   return tool::ExitFailure;
 }
 
-// The HOB list a boot is given, as its bytes, end HOB included; null when none is published.
-std::optional<sim::Bytes> HobListBytes(const sim::BootOptions &Options) {
-  if (!Options.PublishHobList) {
-    return std::nullopt;
-  }
-  const EFI_HOB_GENERIC_HEADER End{EFI_HOB_TYPE_END_OF_HOB_LIST, sizeof(EFI_HOB_GENERIC_HEADER), 0};
-  const auto *EndBytes = reinterpret_cast<const std::uint8_t *>(&End);
-  if (Options.RawHobList) {
-    sim::Bytes List = *Options.RawHobList;
-    List.insert(List.end(), EndBytes, EndBytes + sizeof(End));
-    return List;
-  }
-  sim::HobList Hobs;
-  if (Options.Reuse != sim::ReuseHob::Absent) {
-    Hobs.AddResultsReuse(Options.Reuse == sim::ReuseHob::On ? 1 : 0);
-  }
-  // The list as published: HOB after HOB, up to and including the end HOB.
-  const auto *Start = static_cast<const std::uint8_t *>(Hobs.Publish());
-  std::size_t Size = 0;
-  for (;;) {
-    EFI_HOB_GENERIC_HEADER Header;
-    std::memcpy(&Header, Start + Size, sizeof(Header));
-    Size += Header.HobLength;
-    if (Header.HobType == EFI_HOB_TYPE_END_OF_HOB_LIST) {
-      break;
-    }
-  }
-  return sim::Bytes(Start, Start + Size);
-}
-
 void PrintReport(const Arguments &Given, const bootsim::ReportedBoot &Boot) {
   std::ostringstream Text;
   if (Given.Json) {
@@ -448,8 +417,8 @@ int RunBoots(Arguments &Given) {
     const std::string Error =
         Given.DryRun ? std::string() : sim::WriteStoreFile(Given.StorePath, Store);
     WarnAboutFaultsNotFired(Number, Planned, *Booted.Report);
-    PrintReport(Given,
-                {Number, Planned.Options, *Booted.Report, Store, HobListBytes(Planned.Options)});
+    PrintReport(Given, {Number, Planned.Options, *Booted.Report, Store,
+                        sim::PublishedHobList(Planned.Options)});
     // The boot is reported; the sequence cannot go on from a store that was not kept.
     if (!Error.empty()) {
       return Fail(Error);
